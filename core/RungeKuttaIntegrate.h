@@ -1,0 +1,110 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "core/FloatingPoint.h"
+#include "core/ResultTable.h"
+#include "core/Vector.h"
+
+namespace gentrans {
+
+// A model's right-hand side: f(t, y, result). y is the state row (20 entries, layout of
+// ResultTable); the model may change entries of y in place, and a change made to a stored row
+// stays in the table. result receives ResultColumnCount entries: entry 0 is 0.0, entries 1..12
+// the derivatives, 13..19 the outputs at (t, y).
+template <class F>
+concept DerivativeFunctionLike = requires(F f, double t, double* y, double* result) { f(t, y, result); };
+
+namespace rk_detail {
+inline constexpr double OneSixth = 1.0 / 6.0;
+inline constexpr double OneThird = 1.0 / 3.0;
+}  // namespace rk_detail
+
+// Fixed-step explicit Runge-Kutta from y0[0] to tEnd in stepCount steps: the classical
+// four-stage scheme, or the six-stage fifth-order scheme of Nystroem. Returns stepCount + 1
+// rows of y0.size() entries. Every stage combination acts on all entries alike (time and
+// outputs included) in exactly the order written below; columns from outputStartColumn on are
+// then overwritten with the model's outputs at the stored row before the step.
+// Floating-point faults end the integration with FloatingPointError; no partial table escapes.
+// stepCount 0 fails in the division that forms h; a negative count returns the single row y0.
+template <DerivativeFunctionLike F>
+ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, const Vector& y0, double tEnd,
+                                int stepCount) {
+    using rk_detail::OneSixth;
+    using rk_detail::OneThird;
+
+    ClearFloatingPointFlags();
+    const double h = (tEnd - y0[0]) / stepCount;
+    ThrowOnFloatingPointFault();
+
+    const std::size_t n = y0.size();
+    const std::size_t rows = stepCount >= 1 ? static_cast<std::size_t>(stepCount) + 1 : 1;
+    ResultTable table(rows, n);
+    std::copy(y0.begin(), y0.end(), table.row(0));
+
+    const std::size_t width = std::max<std::size_t>(n, ResultColumnCount);
+    std::vector<double> work(8 * width);
+    double* const k1 = work.data();
+    double* const k2 = k1 + width;
+    double* const k3 = k2 + width;
+    double* const k4 = k3 + width;
+    double* const k5 = k4 + width;
+    double* const k6 = k5 + width;
+    double* const s = k6 + width;
+    double* const fx = s + width;
+
+    // k = F(t, state) * h
+    auto stage = [&](double t, double* state, double* k) {
+        f(t, state, fx);
+        for (std::size_t j = 0; j < n; ++j) k[j] = fx[j] * h;
+    };
+
+    for (int i = 1; i <= stepCount; ++i) {
+        double* const y = table.row(i - 1);
+        double* const next = table.row(i);
+        const double im1 = static_cast<double>(i - 1);
+        const double ii = static_cast<double>(i);
+
+        if (!useSixStage) {
+            stage(im1 * h, y, k1);
+            for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k1[j] * 0.5;
+            stage((ii - 0.5) * h, s, k2);
+            for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k2[j] * 0.5;
+            stage((ii - 0.5) * h, s, k3);
+            for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k3[j];
+            stage(ii * h, s, k4);
+            // y + ((((k1 + k2) + k2) + k3) + k3) + k4) * 1/6
+            for (std::size_t j = 0; j < n; ++j)
+                next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
+        } else {
+            stage(im1 * h, y, k1);
+            for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k1[j] * OneThird;
+            stage((im1 + OneThird) * h, s, k2);
+            for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + (k1[j] * 4 + k2[j] * 6) * 0.04;
+            stage((im1 + 0.4) * h, s, k3);
+            for (std::size_t j = 0; j < n; ++j) s[j] = ((y[j] + (k3[j] * 15) * 0.25) - k2[j] * 3) + k1[j] * 0.25;
+            stage(ii * h, s, k4);
+            for (std::size_t j = 0; j < n; ++j)
+                s[j] = y[j] + (((k4[j] * 8 - k3[j] * 50) + k2[j] * 90) + k1[j] * 6) / 81;
+            stage((ii - OneThird) * h, s, k5);
+            for (std::size_t j = 0; j < n; ++j)
+                s[j] = y[j] + (((k4[j] * 8 + k3[j] * 10) + k2[j] * 36) + k1[j] * 6) / 75;
+            stage((ii - 0.2) * h, s, k6);
+            for (std::size_t j = 0; j < n; ++j)
+                next[j] = y[j] + (((k1[j] * 23 + k3[j] * 125) - k5[j] * 81) + k6[j] * 125) / 192;
+        }
+
+        // The time column is accumulated, not i * h.
+        next[0] = y[0] + h;
+        // Outputs of row i are the model's outputs at the stored row i - 1; a full evaluation,
+        // since a stage may have changed model state (a dropped voltage) or clamped y itself.
+        f(im1 * h, y, fx);
+        for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < n; ++j) next[j] = fx[j];
+
+        ThrowOnFloatingPointFault();
+    }
+    return table;
+}
+
+}  // namespace gentrans

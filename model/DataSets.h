@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "model/ParameterTable.h"
+
+namespace gentrans {
+
+using DataSet = std::array<std::string_view, GeneratorColumnCount>;
+
+// The two built-in 200 MW-class generators, value texts verbatim.
+extern const DataSet DataSet1;
+extern const DataSet DataSet2;
+
+// Writes the data set of selector item `item` (0: data set 1, 1: data set 2) into the value
+// row, all 60 columns, whatever the column count; any other item changes nothing.
+void LoadDataSet(ParameterTable& table, int item);
+
+}  // namespace gentrans

@@ -29,6 +29,10 @@ struct ModelConstantsRecord {
     bool dqSameNonlinearity = false;
 };
 
+// c30 truncated toward zero. Values beyond the range of int (and NaN, which a parsed table
+// never holds) are clamped to that range instead of being undefined.
+int TruncateModelType(double value);
+
 // separateWork: the generator works alone (item "sepatated work" chosen).
 void SetOperatingOptions(ModelConstantsRecord& constants, bool separateWork);
 // modelType, Lad, Laq, Ls in this order.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/SolveLinearSystem.h"
+#include "core/Vector.h"
+#include "model/InductanceMatrices.h"
+#include "model/ModelConstants.h"
+
+namespace gentrans {
+
+// Right-hand sides of the synchronous generator in d-q axes, for RungeKuttaIntegrate.
+//
+// x is the 20-entry state row: 0 time, 1..4 Id If iD1 iD2, 5..8 Iq iQ1 iQ2 iQ3, 9 w, 10 delta,
+// 11 alfa, 12 beta, 13..19 the outputs stored with the row (Ud Uq U I P Te IU). r receives all
+// 20 entries: r[0] = 0.0, r[1..12] the derivatives, r[13..19] the outputs at (t, x).
+// Besides r, an evaluation
+//   - limits x[12] to [0, pi/2] in place (after the field voltage has used it), and
+//   - sets constants.Us to 0.0 once t > 4.0: the power system fails and stays failed until the
+//     constants are prepared again. That is why the constants are held by reference.
+// The regulator acts on the stored voltage x[15] and carries its integral term in x[19]; in
+// operation on the power system the circuits are driven by the stored voltages x[13], x[14].
+// Every floating-point operation is done in a fixed order; results are compared bit for bit.
+// Nothing is checked: a zero time constant, inertia or pole-pair count, or a diverging run,
+// only raises the floating-point flags, which the integrator tests after each step.
+// No allocation per evaluation.
+
+// Constant magnetising inductances Lad, Laq and the prepared inverses LD_1, LQ_1.
+class LinearGeneratorDerivative {
+public:
+    // LD_1 and LQ_1 must be 4 x 4; they are copied once. Throws Error otherwise.
+    LinearGeneratorDerivative(ModelConstantsRecord& constants, const Matrix& LD_1, const Matrix& LQ_1);
+
+    void operator()(double t, double* x, double* r);
+
+private:
+    ModelConstantsRecord& constants_;
+    Matrix4 inverseLD_;
+    Matrix4 inverseLQ_;
+};
+
+// Saturated magnetising inductances Ladr(Id), Laqr(Iq); the inverse incremental inductance
+// matrices are built for each incoming state. Throws Error("Inductance matrix LD is singular")
+// (or LQ) from an evaluation whose matrix cannot be inverted.
+class NonlinearGeneratorDerivative {
+public:
+    // parameterValues: the 60 prepared values; the winding parameters are taken once here.
+    NonlinearGeneratorDerivative(ModelConstantsRecord& constants, const Vector& parameterValues);
+
+    void operator()(double t, double* x, double* r);
+
+private:
+    ModelConstantsRecord& constants_;
+    InductanceParameters parameters_;
+};
+
+}  // namespace gentrans

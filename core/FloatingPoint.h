@@ -15,5 +15,7 @@ void ThrowOnFloatingPointFault();
 
 // Keeps the compiler from moving pending stores of results past a flag test.
 inline void FloatingPointBarrier() { asm volatile("" ::: "memory"); }
+// Forces a value held in a register to be computed before the next flag test.
+inline void FloatingPointBarrier(double& value) { asm volatile("" : "+x"(value)); }
 
 }  // namespace gentrans

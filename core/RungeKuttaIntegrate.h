@@ -35,7 +35,8 @@ ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, 
     using rk_detail::OneThird;
 
     ClearFloatingPointFlags();
-    const double h = (tEnd - y0[0]) / stepCount;
+    double h = (tEnd - y0[0]) / stepCount;
+    FloatingPointBarrier(h);
     ThrowOnFloatingPointFault();
 
     const std::size_t n = y0.size();

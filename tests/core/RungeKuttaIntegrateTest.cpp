@@ -1,0 +1,128 @@
+#include "core/RungeKuttaIntegrate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/Error.h"
+
+namespace gentrans {
+namespace {
+
+constexpr int Width = ResultColumnCount;
+
+Vector startRow(double t0 = 0.0) {
+    Vector y0(Width, 0.0);
+    y0[0] = t0;
+    for (int j = 1; j < Width; ++j) y0[j] = 1.0 + j;
+    return y0;
+}
+
+// Returns 0 everywhere except what `fill` writes.
+template <class Fill>
+auto model(Fill fill) {
+    return [fill](double t, double* y, double* r) {
+        for (int j = 0; j < Width; ++j) r[j] = 0.0;
+        fill(t, y, r);
+    };
+}
+
+class BothSchemes : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Scheme, BothSchemes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SixStage" : "FourStage"; });
+
+TEST_P(BothSchemes, OneStepCopiesOutputsOfStartRow) {
+    const Vector y0 = startRow(0.25);
+    auto f = model([](double, double* y, double* r) {
+        for (int j = 13; j < Width; ++j) r[j] = 10 * y[j];
+    });
+    const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, y0, 1.25, 1);
+    ASSERT_EQ(table.rowCount(), 2u);
+    EXPECT_EQ(table.rowVector(0), y0);
+    EXPECT_EQ(table(1, 0), 0.25 + 1.0);
+    for (int j = 13; j < Width; ++j) EXPECT_EQ(table(1, j), 10 * y0[j]);
+}
+
+TEST_P(BothSchemes, ZeroModelKeepsStatesAndZeroesOutputs) {
+    const Vector y0 = startRow();
+    const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, model([](double, double*, double*) {}),
+                                                  y0, 1.0, 10);
+    ASSERT_EQ(table.rowCount(), 11u);
+    double t = 0.0;
+    for (std::size_t i = 1; i < table.rowCount(); ++i) {
+        t = t + 0.1;
+        EXPECT_EQ(table(i, 0), t);
+        for (int j = 1; j < 13; ++j) EXPECT_EQ(table(i, j), y0[j]);
+        for (int j = 13; j < Width; ++j) EXPECT_EQ(table(i, j), 0.0);
+    }
+}
+
+TEST_P(BothSchemes, ExponentialGrowthMatchesTaylorPolynomial) {
+    const double h = 0.1;
+    auto f = model([](double, double* y, double* r) {
+        for (int j = 1; j < 13; ++j) r[j] = y[j];
+    });
+    const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, startRow(), h, 1);
+    double factor = 1 + h + h * h / 2 + h * h * h / 6 + h * h * h * h / 24;
+    if (GetParam()) factor += h * h * h * h * h / 120;
+    for (int j = 1; j < 13; ++j) EXPECT_NEAR(table(1, j), (1.0 + j) * factor, 1e-14 * (1.0 + j));
+}
+
+TEST_P(BothSchemes, TimeColumnIsAccumulatedWhileModelTimeIsFromStepNumber) {
+    double lastOutputTime = -1;
+    auto f = model([&lastOutputTime](double t, double*, double*) { lastOutputTime = t; });
+    const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, startRow(), 1.0, 1000);
+    const double h = 1.0 / 1000;
+    double accumulated = 0.0;
+    for (int i = 0; i < 1000; ++i) accumulated = accumulated + h;
+    EXPECT_EQ(table(1000, 0), accumulated);
+    EXPECT_EQ(lastOutputTime, 999 * h);  // the last call is the output evaluation of step 1000
+}
+
+TEST_P(BothSchemes, ConstantSlopeGrowsLinearly) {
+    auto f = model([](double, double*, double* r) { r[1] = 1.0; });
+    const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, startRow(), 2.0, 50);
+    for (std::size_t i = 0; i < table.rowCount(); ++i) EXPECT_NEAR(table(i, 1), 2.0 + i * 0.04, 1e-13);
+}
+
+TEST_P(BothSchemes, ClampOfStoredRowStaysInTable) {
+    auto f = model([](double, double* y, double*) {
+        if (y[12] > 1.0) y[12] = 1.0;
+    });
+    Vector y0 = startRow();
+    y0[12] = 5.0;
+    const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, y0, 1.0, 2);
+    EXPECT_EQ(table(0, 12), 1.0);
+    EXPECT_EQ(table(1, 12), 1.0);
+}
+
+TEST(RungeKuttaIntegrate, ZeroStepsFailsInStepSize) {
+    auto f = model([](double, double*, double*) {});
+    try {
+        RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 0.0, 0);
+        FAIL();
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
+    try {
+        RungeKuttaIntegrate(false, OutputStartColumn, f, startRow(), 5.0, 0);
+        FAIL();
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ(e.what(), "Floating point division by zero");
+    }
+}
+
+TEST(RungeKuttaIntegrate, NegativeStepCountGivesStartRowOnly) {
+    auto f = model([](double, double*, double*) {});
+    EXPECT_EQ(RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 1.0, -3).rowCount(), 1u);
+}
+
+TEST(RungeKuttaIntegrate, OverflowInModelEndsIntegration) {
+    auto f = model([](double, double* y, double* r) { r[1] = y[1] * 1e300; });
+    Vector y0 = startRow();
+    y0[1] = 1e10;
+    EXPECT_THROW(RungeKuttaIntegrate(true, OutputStartColumn, f, y0, 1.0, 10), FloatingPointError);
+}
+
+}  // namespace
+}  // namespace gentrans

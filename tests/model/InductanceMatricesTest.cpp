@@ -1,0 +1,222 @@
+#include "model/InductanceMatrices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/Error.h"
+#include "model/DataSets.h"
+#include "model/NumberText.h"
+#include "model/Saturation.h"
+
+namespace gentrans {
+namespace {
+
+Vector dataSetValues(const DataSet& set) {
+    Vector values(GeneratorColumnCount, 0.0);
+    for (std::size_t c = 1; c < values.size(); ++c) {
+        const std::string_view text = set[c];
+        values[c] = (text == InfinityText || text == ZeroText) ? 0.0 : ParseNumber(text);
+    }
+    return values;
+}
+
+ModelConstantsRecord magneticConstants(const Vector& values, bool dqSame) {
+    ModelConstantsRecord c;
+    SetMagneticConstants(c, values);
+    c.dqSameNonlinearity = dqSame;
+    return c;
+}
+
+Matrix4 product(const Matrix4& a, const Matrix4& b) {
+    Matrix4 p{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) p[i][j] += a[i][k] * b[k][j];
+    return p;
+}
+
+void expectInverse(const Matrix4& matrix, const Matrix4& inverse) {
+    const Matrix4 p = product(matrix, inverse);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(p[i][j], i == j ? 1.0 : 0.0, 1e-12) << i << "," << j;
+}
+
+void expectIdentityWinding(const Matrix4& m, int w) {
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(m[w][k], k == w ? 1.0 : 0.0) << "row " << w << " col " << k;
+        EXPECT_EQ(m[k][w], k == w ? 1.0 : 0.0) << "col " << w << " row " << k;
+    }
+}
+
+Vector stateWithCurrents(double id, double ifield, double iD1, double iD2, double iq, double iQ1, double iQ2,
+                         double iQ3) {
+    Vector x(20, 0.0);
+    x[1] = id, x[2] = ifield, x[3] = iD1, x[4] = iD2;
+    x[5] = iq, x[6] = iQ1, x[7] = iQ2, x[8] = iQ3;
+    return x;
+}
+
+TEST(InductanceMatricesTest, ParametersComeFromTheirColumns) {
+    Vector values(GeneratorColumnCount, 0.0);
+    for (std::size_t c = 0; c < values.size(); ++c) values[c] = 0.5 + static_cast<double>(c);
+    const InductanceParameters p = ExtractInductanceParameters(values);
+    EXPECT_EQ(p.modelType, 30);
+    EXPECT_EQ(p.Ls, 33.5);
+    EXPECT_EQ(p.Lsf, 35.5);
+    EXPECT_EQ(p.LD1, 37.5);
+    EXPECT_EQ(p.Lsf1, 39.5);
+    EXPECT_EQ(p.LD2, 40.5);
+    EXPECT_EQ(p.Lsf2, 42.5);
+    EXPECT_EQ(p.LQ1, 43.5);
+    EXPECT_EQ(p.Lsmf1, 45.5);
+    EXPECT_EQ(p.LQ2, 46.5);
+    EXPECT_EQ(p.Lsmf2, 48.5);
+    EXPECT_EQ(p.LQ3, 49.5);
+}
+
+// With no current the saturated matrices are the constant ones of the linear model, built from
+// the columns in their own written order, with Ladr(0) in place of Lad.
+TEST(InductanceMatricesTest, ZeroStateGivesTheConstantMatricesAtLadrOfZero) {
+    const Vector c = dataSetValues(DataSet2);  // model type 3: nothing removed
+    const ModelConstantsRecord constants = magneticConstants(c, false);
+    const InductanceParameters parameters = ExtractInductanceParameters(c);
+    const double Ld = constants.Lad * (0.506 + 1.0 / 2.001);
+    const double Lq = Laqr(constants, 0.0);
+    ASSERT_NEAR(Ladr(constants, 0.0), Ld, 1e-15);
+    const double L = Ladr(constants, 0.0);
+
+    // clang-format off
+    const Matrix4 LD = {{
+        {c[33] + L, L, L, L},
+        {L, ((L + c[35]) + c[39]) + c[42], L + c[39], (L + c[39]) + c[42]},
+        {L, L + c[39], (L + c[37]) + c[39], L + c[39]},
+        {L, (L + c[39]) + c[42], L + c[39], ((L + c[39]) + c[40]) + c[42]},
+    }};
+    const Matrix4 LQ = {{
+        {c[33] + Lq, Lq, Lq, Lq},
+        {Lq, (Lq + c[45]) + c[43], Lq + c[45], Lq + c[45]},
+        {Lq, Lq + c[45], ((Lq + c[45]) + c[48]) + c[46], (Lq + c[45]) + c[48]},
+        {Lq, Lq + c[45], (Lq + c[45]) + c[48], ((Lq + c[45]) + c[48]) + c[49]},
+    }};
+    // clang-format on
+    EXPECT_EQ(BuildLD(parameters, L, L), LD);
+    EXPECT_EQ(BuildLQ(parameters, Lq, Lq), LQ);
+
+    const Vector x(20, 0.0);
+    const Matrix4 inverseLD = BuildInverseLD(constants, parameters, x.data());
+    const Matrix4 inverseLQ = BuildInverseLQ(constants, parameters, x.data());
+    Matrix4 expected;
+    ASSERT_EQ(InvertMatrix4(LD, expected, 1e-10), SolveOk);
+    EXPECT_EQ(inverseLD, expected);
+    ASSERT_EQ(InvertMatrix4(LQ, expected, 1e-10), SolveOk);
+    EXPECT_EQ(inverseLQ, expected);
+}
+
+// The constant matrices of data set 1 and their inverses, as the matrix grids show them.
+TEST(InductanceMatricesTest, DataSet1LinearMatrices) {
+    const Vector c = dataSetValues(DataSet1);
+    const InductanceParameters parameters = ExtractInductanceParameters(c);
+    Matrix4 LD = BuildLD(parameters, c[31], c[31]);
+    Matrix4 LQ = BuildLQ(parameters, c[32], c[32]);
+    RemoveWindingsByModelType(LD, parameters.modelType);
+    RemoveWindingsByModelType(LQ, parameters.modelType);
+    // clang-format off
+    const Matrix4 shownLD = {{{2.619, 2.48, 2.48, 0}, {2.48, 2.619, 2.48, 0}, {2.48, 2.48, 2.54, 0}, {0, 0, 0, 1}}};
+    const Matrix4 shownLQ = {{{2.619, 2.48, 2.48, 0}, {2.48, 2.812, 2.48, 0}, {2.48, 2.48, 2.592, 0}, {0, 0, 0, 1}}};
+    const Matrix4 shownLD_1 = {{{5.549, -1.6453, -3.8115, 0}, {-1.6453, 5.549, -3.8115, 0},
+                                {-3.8115, -3.8115, 7.8367, 0}, {0, 0, 0, 1}}};
+    const Matrix4 shownLQ_1 = {{{4.5452, -1.1091, -3.2876, 0}, {-1.1091, 2.5477, -1.3765, 0},
+                                {-3.2876, -1.3765, 4.8484, 0}, {0, 0, 0, 1}}};
+    // clang-format on
+    const Matrix4 LD_1 = InvertInductanceMatrix(LD, parameters.modelType, "LD");
+    const Matrix4 LQ_1 = InvertInductanceMatrix(LQ, parameters.modelType, "LQ");
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(LD[i][k], shownLD[i][k], 1e-12) << i << "," << k;
+            EXPECT_NEAR(LQ[i][k], shownLQ[i][k], 1e-12) << i << "," << k;
+            EXPECT_NEAR(LD_1[i][k], shownLD_1[i][k], 5e-4) << i << "," << k;
+            EXPECT_NEAR(LQ_1[i][k], shownLQ_1[i][k], 5e-4) << i << "," << k;
+        }
+    }
+}
+
+TEST(InductanceMatricesTest, ModelTypeRemovesWindings) {
+    struct Case {
+        double modelType;
+        int firstRemoved;  // windings from here to 3 are identity rows and columns
+    };
+    const Vector x = stateWithCurrents(0.7, 1.2, 0.1, -0.2, 0.4, -0.1, 0.05, 0.3);
+    for (const Case& c : {Case{3.9, 4}, Case{3.0, 4}, Case{2.5, 3}, Case{2.0, 3}, Case{1.0, 2}, Case{-1.0, 2}}) {
+        Vector values = dataSetValues(DataSet2);
+        values[30] = c.modelType;
+        const ModelConstantsRecord constants = magneticConstants(values, false);
+        const InductanceParameters parameters = ExtractInductanceParameters(values);
+        const Matrix4 inverseLD = BuildInverseLD(constants, parameters, x.data());
+        const Matrix4 inverseLQ = BuildInverseLQ(constants, parameters, x.data());
+        for (int w = c.firstRemoved; w < 4; ++w) {
+            expectIdentityWinding(inverseLD, w);
+            expectIdentityWinding(inverseLQ, w);
+        }
+        for (int w = 0; w < c.firstRemoved; ++w) {
+            EXPECT_NE(inverseLD[0][w], 0.0) << c.modelType << " winding " << w;
+            EXPECT_NE(inverseLQ[0][w], 0.0) << c.modelType << " winding " << w;
+        }
+    }
+}
+
+TEST(InductanceMatricesTest, SaturatedMatrixIsIncrementalAndNotSymmetric) {
+    const Vector values = dataSetValues(DataSet2);
+    const ModelConstantsRecord constants = magneticConstants(values, false);
+    const InductanceParameters parameters = ExtractInductanceParameters(values);
+    const Vector x = stateWithCurrents(0.9, 1.5, 0.2, 0.1, 0.6, 0.05, -0.02, 0.01);
+
+    const double Ld = Ladr(constants, x[1]);
+    const double LdynD = Ld + dLadr(constants, x[1]) * (((x[1] + x[2]) + x[3]) + x[4]);
+    const double Lq = Laqr(constants, x[5]);
+    const double LdynQ = Lq + dLaqr(constants, x[5]) * (((x[5] + x[6]) + x[7]) + x[8]);
+    const Matrix4 LD = BuildLD(parameters, Ld, LdynD);
+    const Matrix4 LQ = BuildLQ(parameters, Lq, LdynQ);
+    EXPECT_LT(LdynD, Ld);
+    EXPECT_LT(LdynQ, Lq);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(LD[i][0], LdynD);
+        EXPECT_EQ(LD[0][i], Ld);
+        EXPECT_EQ(LQ[i][0], LdynQ);
+        EXPECT_EQ(LQ[0][i], Lq);
+    }
+    const Matrix4 inverseLD = BuildInverseLD(constants, parameters, x.data());
+    const Matrix4 inverseLQ = BuildInverseLQ(constants, parameters, x.data());
+    expectInverse(LD, inverseLD);
+    expectInverse(LQ, inverseLQ);
+    EXPECT_NE(inverseLD[0][1], inverseLD[1][0]);
+    EXPECT_NE(inverseLQ[0][1], inverseLQ[1][0]);
+}
+
+// A singular matrix used to come back as zeros and silently zero the current derivatives.
+TEST(InductanceMatricesTest, SingularMatrixIsAnError) {
+    Vector values(GeneratorColumnCount, 0.0);  // no leakage: every winding sees only L
+    values[30] = 3.0;
+    values[31] = 2.48;
+    values[32] = 2.48;
+    const ModelConstantsRecord constants = magneticConstants(values, false);
+    const InductanceParameters parameters = ExtractInductanceParameters(values);
+    const Vector x(20, 0.0);
+    struct Case {
+        Matrix4 (*build)(const ModelConstantsRecord&, const InductanceParameters&, const double*);
+        const char* message;
+    };
+    for (const Case& c : {Case{&BuildInverseLD, "Inductance matrix LD is singular"},
+                          Case{&BuildInverseLQ, "Inductance matrix LQ is singular"}}) {
+        try {
+            c.build(constants, parameters, x.data());
+            ADD_FAILURE() << "no error: " << c.message;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gentrans

@@ -77,9 +77,11 @@ bool TryParseInteger(std::string_view text, int& value) {
     while (first < last && text[first] == ' ') ++first;
     while (last > first && text[last - 1] == ' ') --last;
     std::string_view digits = text.substr(first, last - first);
-    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-    if (digits.empty() || digits[0] == '+') return false;
-    for (std::size_t k = (digits[0] == '-') ? 1 : 0; k < digits.size(); ++k)
+    const bool plus = !digits.empty() && digits[0] == '+';
+    if (plus) digits.remove_prefix(1);
+    const std::size_t firstDigit = (!plus && !digits.empty() && digits[0] == '-') ? 1 : 0;
+    if (digits.size() <= firstDigit) return false;
+    for (std::size_t k = firstDigit; k < digits.size(); ++k)
         if (!isDigit(digits[k])) return false;
     int parsed = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);

@@ -1,0 +1,249 @@
+#include "model/GeneratorDerivative.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "core/Error.h"
+#include "core/RungeKuttaIntegrate.h"
+#include "model/DataSets.h"
+#include "model/NumberText.h"
+#include "model/Saturation.h"
+
+namespace gentrans {
+namespace {
+
+constexpr double HalfPi = 1.5707963267948966;
+
+Vector dataSet1Values() {
+    Vector values(GeneratorColumnCount, 0.0);
+    for (std::size_t c = 1; c < values.size(); ++c) {
+        const std::string_view text = DataSet1[c];
+        values[c] = (text == InfinityText || text == ZeroText) ? 0.0 : ParseNumber(text);
+    }
+    return values;
+}
+
+Matrix toMatrix(const Matrix4& m) {
+    Matrix result;
+    for (const auto& row : m) result.emplace_back(row.begin(), row.end());
+    return result;
+}
+
+enum class Kind { Linear, Nonlinear };
+
+// Data set 1 prepared as a run would prepare it.
+class GeneratorDerivativeTest : public ::testing::Test {
+protected:
+    void prepare(bool separateWork) {
+        SetOperatingOptions(constants, separateWork);
+        constants.dqSameNonlinearity = true;
+        SetMagneticConstants(constants, values);
+        SetRemainingConstants(constants, values);
+        const InductanceParameters parameters = ExtractInductanceParameters(values);
+        LD_1 = toMatrix(InvertInductanceMatrix(BuildLD(parameters, constants.Lad, constants.Lad),
+                                               constants.modelType, "LD"));
+        LQ_1 = toMatrix(InvertInductanceMatrix(BuildLQ(parameters, constants.Laq, constants.Laq),
+                                               constants.modelType, "LQ"));
+    }
+
+    Vector initialState() const {
+        Vector x(ResultColumnCount, 0.0);
+        x[9] = constants.omegaS;
+        x[11] = HalfPi;
+        x[12] = HalfPi;
+        return x;
+    }
+
+    std::array<double, ResultColumnCount> evaluate(Kind kind, double t, Vector& x) {
+        std::array<double, ResultColumnCount> r;
+        r.fill(-123.0);
+        if (kind == Kind::Linear) {
+            LinearGeneratorDerivative f(constants, LD_1, LQ_1);
+            f(t, x.data(), r.data());
+        } else {
+            NonlinearGeneratorDerivative f(constants, values);
+            f(t, x.data(), r.data());
+        }
+        return r;
+    }
+
+    Vector values = dataSet1Values();
+    ModelConstantsRecord constants;
+    Matrix LD_1, LQ_1;
+};
+
+TEST_F(GeneratorDerivativeTest, InitialStateDerivatives) {
+    for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+        for (bool separateWork : {false, true}) {
+            SCOPED_TRACE(std::string(kind == Kind::Linear ? "linear" : "nonlinear") +
+                         (separateWork ? ", separate" : ", power system"));
+            prepare(separateWork);
+            Vector x = initialState();
+            const auto r = evaluate(kind, 0.0, x);
+            const ModelConstantsRecord& c = constants;
+            EXPECT_EQ(r[0], 0.0);
+            for (int j = 1; j <= 8; ++j) EXPECT_TRUE(std::isfinite(r[j])) << j;
+            EXPECT_DOUBLE_EQ(r[9], -c.Tmr * c.torqueBase * c.p / (2 * c.J));
+            EXPECT_EQ(r[10], 0.0);
+            EXPECT_DOUBLE_EQ(r[11], -(HalfPi + c.K * c.Ug_zad_r) / c.Tw1);
+            EXPECT_EQ(r[12], 0.0);
+            EXPECT_EQ(r[16], 0.0);  // I
+            EXPECT_EQ(r[17], 0.0);  // P
+            EXPECT_EQ(r[18], 0.0);  // Te
+            EXPECT_EQ(r[19], 0.0);  // IU
+            if (separateWork) {
+                EXPECT_EQ(r[1], 0.0);
+                EXPECT_EQ(r[5], 0.0);
+            } else {
+                // Driven by the stored voltages (0 in the initial row), while the outputs
+                // already show the power system: Us = Un gives U = 1.
+                EXPECT_DOUBLE_EQ(r[14], std::sqrt(3.0));
+                EXPECT_DOUBLE_EQ(r[15], 1.0);
+                EXPECT_EQ(r[5], 0.0);
+            }
+        }
+    }
+}
+
+TEST_F(GeneratorDerivativeTest, ControlAngleIsLimitedAfterTheFieldVoltageUsedIt) {
+    struct Case {
+        double beta;
+        double limited;
+        int fieldSign;  // sign of the field voltage, seen in dIf/dt with no current flowing
+    };
+    for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+        for (const Case& c : {Case{2.0, HalfPi, -1}, Case{-0.1, 0.0, +1}, Case{1.0, 1.0, +1}, Case{HalfPi, HalfPi, 0}}) {
+            prepare(false);
+            Vector x = initialState();
+            x[12] = c.beta;
+            const auto r = evaluate(kind, 0.0, x);
+            EXPECT_EQ(x[12], c.limited) << c.beta;
+            EXPECT_EQ(r[12], -(c.limited - x[11]) / constants.Tw2) << c.beta;
+            if (c.fieldSign != 0) {
+                EXPECT_EQ(r[2] > 0 ? 1 : -1, c.fieldSign) << c.beta;
+            }
+        }
+    }
+    prepare(false);
+    Vector x = initialState();
+    x[12] = std::nan("");
+    evaluate(Kind::Linear, 0.0, x);
+    EXPECT_EQ(x[12], 0.0);
+}
+
+TEST_F(GeneratorDerivativeTest, PowerSystemFailsOnlyAfterFourSeconds) {
+    for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+        prepare(false);
+        Vector x = initialState();
+        x[10] = 0.3;
+        auto r = evaluate(kind, 4.0, x);
+        EXPECT_EQ(constants.Us, 15750.0);
+        EXPECT_EQ(r[13], -15750.0 * std::sin(0.3) / constants.Ub);
+        EXPECT_EQ(r[14], 15750.0 * std::cos(0.3) / constants.Ub);
+
+        r = evaluate(kind, std::nextafter(4.0, 5.0), x);
+        EXPECT_EQ(constants.Us, 0.0);
+        EXPECT_EQ(r[13], 0.0);
+        EXPECT_EQ(r[14], 0.0);
+        r = evaluate(kind, 1.0, x);  // stays failed until prepared again
+        EXPECT_EQ(r[14], 0.0);
+    }
+}
+
+TEST_F(GeneratorDerivativeTest, SeparateOperationStatorCurrentsDecay) {
+    for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+        prepare(true);
+        Vector x = initialState();
+        x[1] = 0.3;
+        x[2] = 1.1;
+        x[5] = -0.2;
+        x[6] = 0.05;
+        const auto r = evaluate(kind, 0.0, x);
+        EXPECT_EQ(r[1], 0.3 * (constants.omegaN * constants.b));
+        EXPECT_EQ(r[5], -0.2 * (constants.omegaN * constants.b));
+        EXPECT_NEAR(1.0 / (constants.omegaN * std::fabs(constants.b)), 0.635e-3, 1e-6);
+    }
+}
+
+// Model type 2 decouples D2 and Q3: their derivatives follow their own resistance alone.
+TEST_F(GeneratorDerivativeTest, RemovedDampersOnlyDecay) {
+    for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+        for (bool separateWork : {false, true}) {
+            values[41] = 0.01;  // RD2
+            values[50] = 0.02;  // RQ3
+            prepare(separateWork);
+            Vector x = initialState();
+            x[1] = 0.4, x[2] = 1.0, x[3] = 0.1, x[4] = 0.5;
+            x[5] = 0.3, x[6] = 0.2, x[7] = -0.1, x[8] = -0.25;
+            x[13] = 0.2, x[14] = 0.9, x[15] = 1.0;
+            const auto r = evaluate(kind, 0.0, x);
+            EXPECT_EQ(r[4], constants.omegaN * (-constants.RD2 * 0.5));
+            EXPECT_EQ(r[8], constants.omegaN * (-constants.RQ3 * -0.25));
+        }
+    }
+}
+
+TEST_F(GeneratorDerivativeTest, OutputsOfALoadedMachine) {
+    prepare(false);
+    Vector x = initialState();
+    x[1] = -0.6, x[5] = -0.8, x[2] = 1.5, x[10] = 0.4;
+    x[15] = 1.02, x[19] = 0.01, x[0] = 0.001;
+    const auto r = evaluate(Kind::Nonlinear, 0.0015, x);
+    const double ud = r[13], uq = r[14];
+    EXPECT_DOUBLE_EQ(r[15], std::sqrt(ud * ud + uq * uq) / std::sqrt(3.0));
+    EXPECT_DOUBLE_EQ(r[16], 1.0 / std::sqrt(3.0));
+    EXPECT_DOUBLE_EQ(r[17], -(x[1] * ud + x[5] * uq) / 3.0);
+    EXPECT_GT(r[17], 0.0);  // delivering
+    EXPECT_DOUBLE_EQ(r[19], 0.01 + (1.02 - constants.Ug_zad_r) * 0.0005);
+    const double Lmd = Ladr(constants, x[1]);
+    const double Lmq = Laqr(constants, x[5]);
+    const double psiD = x[1] * (Lmd + constants.Ls) + Lmd * x[2];
+    const double psiQ = x[5] * (Lmq + constants.Ls);
+    const double kT = constants.p * constants.psiB * constants.Ib / constants.torqueBase;
+    EXPECT_DOUBLE_EQ(r[18], kT * (x[5] * psiD - x[1] * psiQ));
+}
+
+TEST_F(GeneratorDerivativeTest, LinearNeedsFourByFourInverses) {
+    prepare(false);
+    EXPECT_THROW(LinearGeneratorDerivative(constants, Matrix{}, LQ_1), Error);
+}
+
+TEST_F(GeneratorDerivativeTest, NonlinearSingularMatrixEndsTheEvaluation) {
+    for (int c = 33; c <= 49; ++c) values[c] = 0.0;
+    SetMagneticConstants(constants, values);
+    SetRemainingConstants(constants, values);
+    Vector x = initialState();
+    NonlinearGeneratorDerivative f(constants, values);
+    double r[ResultColumnCount];
+    try {
+        f(0.0, x.data(), r);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Inductance matrix LD is singular");
+    }
+}
+
+// A short run on the power system through the failure at 4 s: bounded, and the power system
+// voltage is gone afterwards.
+TEST_F(GeneratorDerivativeTest, RunThroughThePowerSystemFailure) {
+    prepare(false);
+    const Vector y0 = initialState();
+    NonlinearGeneratorDerivative f(constants, values);
+    const ResultTable table = RungeKuttaIntegrate(true, OutputStartColumn, f, y0, 4.5, 4500);
+    ASSERT_EQ(table.rowCount(), 4501u);
+    EXPECT_EQ(constants.Us, 0.0);
+    for (std::size_t i = 0; i < table.rowCount(); ++i) {
+        for (int j = 0; j < ResultColumnCount; ++j) ASSERT_TRUE(std::isfinite(table(i, j))) << i << "," << j;
+        if (i + 1 == table.rowCount()) break;  // the last row is limited only when evaluated
+        ASSERT_GE(table(i, 12), 0.0) << i;
+        ASSERT_LE(table(i, 12), HalfPi) << i;
+    }
+    EXPECT_NEAR(table(4000, 15), 1.0, 1e-12);  // Us = Un
+    EXPECT_EQ(table(4500, 15), 0.0);
+}
+
+}  // namespace
+}  // namespace gentrans

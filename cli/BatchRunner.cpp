@@ -1,1 +1,133 @@
-// Batch runner library.
+#include "cli/BatchRunner.h"
+
+#include <ostream>
+#include <string>
+
+#include "cli/CsvText.h"
+#include "core/Error.h"
+#include "model/AtomicFile.h"
+#include "model/Calculate.h"
+#include "model/DataSets.h"
+#include "model/ParameterFile.h"
+
+namespace gentrans {
+namespace {
+
+const char* problemName(ProblemType type) {
+    switch (type) {
+        case ProblemType::RlcCircuit: return "circuit RLC";
+        case ProblemType::LinearGenerator: return "linear generator";
+        case ProblemType::NonlinearGenerator: return "nonlinear generator";
+    }
+    return "";
+}
+
+std::string shortest(double value) {
+    std::string text;
+    AppendShortest(text, value);
+    return text;
+}
+
+class BatchObserver : public RunObserver {
+public:
+    explicit BatchObserver(CsvText* csv) : csv_(csv) {}
+    void runFinished(const ResultTable& results, std::optional<double> change) override {
+        ++runs_;
+        if (csv_) csv_->appendRun(results, change ? std::optional<double>(*change * 100) : std::nullopt);
+    }
+    int runs() const { return runs_; }
+
+private:
+    CsvText* csv_;
+    int runs_ = 0;
+};
+
+void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
+    for (int g = 0; g < 4; ++g) {
+        out << "SG" << g + 1 << '\n';
+        for (int i = 0; i < 4; ++i)
+            out << grids[g][i][0] << '\t' << grids[g][i][1] << '\t' << grids[g][i][2] << '\t' << grids[g][i][3]
+                << '\n';
+    }
+}
+
+void printSummary(std::ostream& out, const CliOptions& options, const SimulationState& state, int runs) {
+    const RunSettings& settings = options.settings;
+    const ResultTable& results = state.StoredResults;
+    out << "problem: " << problemName(settings.preparation.problemType) << '\n'
+        << "scheme: Runge-Kutta order " << (options.sixStage ? 6 : 4) << '\n'
+        << "step: " << shortest(1.0 / settings.stepsPerSecond) << " s\n"
+        << "steps: " << (results.rowCount() > 0 ? results.rowCount() - 1 : 0) << '\n';
+    if (runs > 1) out << "runs: " << runs << " (the last one below)\n";
+    if (results.empty()) return;
+    out << "last row:\n";
+    const std::size_t last = results.rowCount() - 1;
+    for (std::size_t c = 0; c < results.columnCount(); ++c)
+        out << "  " << ResultColumnNames[c] << " = " << shortest(results(last, c)) << '\n';
+}
+
+// Only the linear preparation builds the constant matrices; for the other problem types it
+// runs on copies so the command's own state stays as the run left it.
+MatrixGridTexts matrixGridsFor(const CliOptions& options, const SimulationState& state, const ParameterTable& table) {
+    if (options.settings.preparation.problemType == ProblemType::LinearGenerator) return state.matrixGrids;
+    SimulationState linearState;
+    ParameterTable linearTable = table;
+    PreparationOptions linear = options.settings.preparation;
+    linear.problemType = ProblemType::LinearGenerator;
+    PrepareModel(linearState, linearTable, linear);
+    return linearState.matrixGrids;
+}
+
+}  // namespace
+
+int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, const ChartPlotter& plotter) {
+    SimulationState state;
+    ParameterTable table;
+    table.writeGeneratorHeaders();
+    state.IntegrationMethod = options.sixStage;
+    try {
+        LoadDataSet(table, options.dataSet - 1);
+        if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
+        for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
+
+        std::optional<CsvText> csv;
+        if (options.csvPath) csv.emplace(options.settings.sweep);
+        BatchObserver observer(csv ? &*csv : nullptr);
+        Calculate(state, table, options.settings, observer);
+
+        const bool csvToOutput = csv && *options.csvPath == "-";
+        if (options.plotPath || options.inductancePlotPath) {
+            if (!plotter) throw Error("Charts cannot be drawn by this build");
+            plotter(options, state, table);
+        }
+        if (csv && !csvToOutput) WriteFileAtomically(*options.csvPath, csv->text());
+        if (csvToOutput) {
+            out << csv->text() << std::flush;
+        } else {
+            if (!csv && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, observer.runs());
+            if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
+        }
+        if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);
+    } catch (const std::exception& e) {
+        err << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const ChartPlotter& plotter) {
+    CliOptions options;
+    try {
+        options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        err << "gentrans-cli: " << e.what() << " (try --help)" << std::endl;
+        return 2;
+    }
+    if (options.help) {
+        out << CliUsage;
+        return 0;
+    }
+    return RunBatch(options, out, err, plotter);
+}
+
+}  // namespace gentrans

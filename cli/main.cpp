@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include <iostream>
+
+#include "cli/BatchRunner.h"
+
+int main(int argc, char** argv) { return gentrans::RunCli(argc, argv, std::cout, std::cerr); }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Calculate.h"
+
+namespace gentrans {
+
+// What one invocation of the batch runner asks for.
+struct CliOptions {
+    RunSettings settings;  // defaults: the window's start state
+    bool sixStage = true;
+    int dataSet = 1;
+    std::optional<std::string> parameterFile;
+    std::vector<std::pair<int, std::string>> cellTexts;  // --set N=TEXT, in order
+    std::optional<std::string> csvPath;                   // "-" is standard output
+    bool showMatrices = false;
+    std::optional<std::string> saveParametersPath;
+    std::optional<std::string> plotPath;
+    std::vector<std::string> plotColumns;
+    std::optional<std::string> inductancePlotPath;
+    bool help = false;
+};
+
+// A malformed command line; what() is the one-line reason.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+extern const char* const CliUsage;
+
+}  // namespace gentrans

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/ResultTable.h"
+
+namespace gentrans {
+
+// The result table as CSV for other programs: a header of the column names, one line per row,
+// every number in the shortest text that reads back to the same double, point decimals.
+// A sweep's runs carry a first column "change" (percent).
+class CsvText {
+public:
+    explicit CsvText(bool withChange);
+    void appendRun(const ResultTable& results, std::optional<double> changePercent);
+    const std::string& text() const { return text_; }
+
+private:
+    bool withChange_;
+    std::string text_;
+};
+
+// Shortest round-trip text of a double, locale-free.
+void AppendShortest(std::string& out, double value);
+
+}  // namespace gentrans

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ResultTable.h"
+#include "ui/chart/DataBounds.h"
 #include "ui/chart/ResultSeriesStyle.h"
 #include "ui/chart/SeriesPoints.h"
 
@@ -63,8 +64,8 @@ private:
         QCPGraph* legendEntry = nullptr;
         std::vector<QCPGraph*> curves;
         // Finite bounds of each drawn curve, so fitting the axes does not rescan the points.
-        std::vector<QCPRange> keyBounds;
-        std::vector<QCPRange> valueBounds;
+        std::vector<DataBounds> keyBounds;
+        std::vector<DataBounds> valueBounds;
     };
 
     Series& seriesAt(int s);

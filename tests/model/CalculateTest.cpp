@@ -1,0 +1,139 @@
+#include "model/Calculate.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "model/DataSets.h"
+
+namespace gentrans {
+namespace {
+
+class RecordingObserver : public RunObserver {
+public:
+    void initialStateFormed(ProblemType type) override { initialStates.push_back(type); }
+    void runFinished(const ResultTable& results, std::optional<double> change) override {
+        changes.push_back(change);
+        rows.push_back(results.rowCount());
+        sweptCells.push_back(table ? table->cell(column, 1) : "");
+    }
+    const ParameterTable* table = nullptr;
+    int column = 0;
+    std::vector<ProblemType> initialStates;
+    std::vector<std::optional<double>> changes;
+    std::vector<std::size_t> rows;
+    std::vector<std::string> sweptCells;
+};
+
+class CalculateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table.writeGeneratorHeaders();
+        LoadDataSet(table, 0);
+        settings.duration = 1;
+    }
+    SimulationState state;
+    ParameterTable table;
+    RunSettings settings;
+    RecordingObserver observer;
+};
+
+TEST_F(CalculateTest, GeneratorRunStartsFromInitialState) {
+    Calculate(state, table, settings, observer);
+    ASSERT_EQ(state.StoredResults.rowCount(), 1001u);
+    EXPECT_EQ(observer.changes, std::vector<std::optional<double>>{std::nullopt});
+    const ResultTable& r = state.StoredResults;
+    EXPECT_EQ(r(0, 9), 6.283185307179586 * 50);
+    EXPECT_EQ(r(0, 11), 1.5707963267948966);
+    EXPECT_EQ(r(0, 12), 1.5707963267948966);
+    for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 15, 16, 17, 18, 19}) EXPECT_EQ(r(0, c), 0.0) << c;
+}
+
+TEST_F(CalculateTest, StepCountComesFromStepsPerSecondTimesDuration) {
+    settings.stepsPerSecond = StepsPerSecondForItem(2);
+    settings.duration = 0.2;
+    Calculate(state, table, settings, observer);
+    EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
+    EXPECT_EQ(StepsPerSecondForItem(-1), 1000);
+    EXPECT_EQ(StepsPerSecondForItem(1), 2000);
+}
+
+TEST_F(CalculateTest, SweepRunsThreeTimesAndWritesBaseBack) {
+    settings.sweep = true;
+    settings.parameterNumber = 37;
+    settings.sweepBand = 25 * 0.01;
+    observer.table = &table;
+    observer.column = 37;
+    Calculate(state, table, settings, observer);
+    ASSERT_EQ(observer.changes.size(), 3u);
+    EXPECT_EQ(ChangeText(observer.changes[0]), "change = -25,00 %");
+    EXPECT_EQ(ChangeText(observer.changes[1]), "change = 0,00 %");
+    EXPECT_EQ(ChangeText(observer.changes[2]), "change = 25,00 %");
+    EXPECT_EQ(observer.sweptCells, (std::vector<std::string>{"0,045", "0,06", "0,075"}));
+    EXPECT_EQ(table.cell(37, 1), "0,06");
+    EXPECT_EQ(state.ParameterValues[37], 0.075) << "the last sweep value stays until the next preparation";
+}
+
+TEST_F(CalculateTest, ZeroBandIsOneRunReportedAsNoChange) {
+    settings.sweep = true;
+    settings.sweepBand = 0;
+    Calculate(state, table, settings, observer);
+    ASSERT_EQ(observer.changes.size(), 1u);
+    EXPECT_EQ(ChangeText(observer.changes[0]), "change = 0,00 %");
+}
+
+TEST_F(CalculateTest, SweepNumberOutsideModelColumnsIsRefusedBeforeAnyRun) {
+    settings.sweep = true;
+    for (int n : {0, 60, 100, -1}) {
+        settings.parameterNumber = n;
+        try {
+            Calculate(state, table, settings, observer);
+            FAIL() << n;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), "Parameter " + std::to_string(n) + " cannot be varied for this problem type");
+        }
+    }
+    EXPECT_TRUE(observer.changes.empty());
+    settings.sweep = false;
+    settings.parameterNumber = 100;  // a single run ignores the number
+    EXPECT_NO_THROW(Calculate(state, table, settings, observer));
+}
+
+TEST_F(CalculateTest, ZeroDurationFailsWithEmptyResultsAndFirstSweepValueLeft) {
+    Calculate(state, table, settings, observer);
+    settings.duration = 0;
+    settings.sweep = true;
+    try {
+        Calculate(state, table, settings, observer);
+        FAIL();
+    } catch (const FloatingPointError& e) {
+        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
+    EXPECT_TRUE(state.StoredResults.empty());
+    EXPECT_EQ(table.cell(37, 1), "0,045");
+}
+
+TEST_F(CalculateTest, RlcRunStartsFromInitialChargeAndCurrent) {
+    const char* values[] = {"10", "1", "0,1", "0,001", "0,002", "-0,5"};
+    for (int c = 0; c < 6; ++c) table.setCell(c, 1, values[c]);
+    settings.preparation.problemType = ProblemType::RlcCircuit;
+    Calculate(state, table, settings, observer);
+    EXPECT_EQ(observer.initialStates, std::vector<ProblemType>{ProblemType::RlcCircuit});
+    const ResultTable& r = state.StoredResults;
+    EXPECT_EQ(r(0, 1), 0.002);
+    EXPECT_EQ(r(0, 2), -0.5);
+    for (std::size_t i = 0; i < r.rowCount(); i += 97)
+        for (int c = 3; c < 20; ++c) EXPECT_EQ(r(i, c), 0.0);
+}
+
+TEST_F(CalculateTest, PowerSystemVoltageIsRestoredByEachPreparation) {
+    settings.duration = 5;
+    Calculate(state, table, settings, observer);
+    EXPECT_EQ(state.ModelConstants.Us, 0.0) << "dropped after 4 s";
+    const ResultTable first = state.StoredResults;
+    Calculate(state, table, settings, observer);
+    for (std::size_t i = 0; i < first.rowCount(); i += 250)
+        for (int c = 0; c < 20; ++c) ASSERT_EQ(state.StoredResults(i, c), first(i, c)) << "row " << i;
+}
+
+}  // namespace
+}  // namespace gentrans

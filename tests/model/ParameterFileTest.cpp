@@ -1,0 +1,189 @@
+#include "model/ParameterFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+#include "core/Error.h"
+#include "model/DataSets.h"
+
+namespace gentrans {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ParameterFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("gentrans-params-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        table.writeGeneratorHeaders();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string path(const char* name) const { return (folder / name).string(); }
+
+    static std::string readBytes(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static void writeBytes(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    static std::vector<std::string> crlfLines(const std::string& bytes) {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            const std::size_t end = bytes.find("\r\n", start);
+            if (end == std::string::npos) break;
+            lines.push_back(bytes.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    fs::path folder;
+    ParameterTable table;
+};
+
+TEST_F(ParameterFileTest, DataSetOneWritesTheKnownLines) {
+    LoadDataSet(table, 0);
+    WriteParameterFile(table, path("generator.txt"));
+    const std::string bytes = readBytes(path("generator.txt"));
+    const auto lines = crlfLines(bytes);
+    ASSERT_EQ(lines.size(), 122u);
+    EXPECT_EQ(bytes.size(), [&] { std::size_t n = 0; for (auto& l : lines) n += l.size() + 2; return n; }());
+    // clang-format off
+    const std::pair<int, const char*> expected[] = {
+        {1, "Liczba parametrow dla modelu  ="}, {2, "60"}, {3, "Name ="}, {4, "  DO_22"},
+        {5, "Sn ="}, {6, "     270e+6"}, {7, "Pn ="}, {8, "     230,0e+6"},
+        {83, "40. LD2 ="}, {84, "  infinity"}, {85, "41. RD2 ="}, {86, "  infinity"}, {122, "     0"}};
+    // clang-format on
+    for (const auto& [number, text] : expected) EXPECT_EQ(lines[number - 1], text) << "line " << number;
+}
+
+TEST_F(ParameterFileTest, RoundTripNormalisesNumbersOnly) {
+    LoadDataSet(table, 0);
+    WriteParameterFile(table, path("one.txt"));
+    LoadDataSet(table, 1);
+    ReadParameterFile(table, path("one.txt"));
+    for (int c = 0; c < GeneratorColumnCount; ++c) {
+        const std::string expected = c == 1 ? "270000000" : c == 2 ? "230000000" : std::string(DataSet1[c]);
+        EXPECT_EQ(table.cell(c, 1), expected) << "column " << c;
+    }
+    EXPECT_EQ(table.cell(1, 0), "Sn");
+}
+
+TEST_F(ParameterFileTest, DataSetTwoComesBackNormalised) {
+    LoadDataSet(table, 1);
+    WriteParameterFile(table, path("two.txt"));
+    LoadDataSet(table, 0);
+    ReadParameterFile(table, path("two.txt"));
+    EXPECT_EQ(table.cell(22, 1), "0");  // "0,00"
+    EXPECT_EQ(table.cell(39, 1), "-0,00527");
+    EXPECT_EQ(table.cell(5, 1), "0,85");
+    EXPECT_EQ(table.cell(0, 1), "  DO_33");
+}
+
+TEST_F(ParameterFileTest, ReaderAcceptsLfAndKeepsHeadersAndNonNumbers) {
+    writeBytes(path("six.txt"), "count\n6\nx\n  my name\na\n     1,5\nb\n  infinity\nc\n     abc\nd\n     zero\n");
+    ReadParameterFile(table, path("six.txt"));
+    EXPECT_EQ(table.columnCount(), 6);
+    EXPECT_EQ(table.cell(0, 0), "Name");
+    EXPECT_EQ(table.cell(0, 1), "  my name");
+    EXPECT_EQ(table.cell(1, 1), "1,5");
+    EXPECT_EQ(table.cell(2, 1), "  infinity");
+    EXPECT_EQ(table.cell(3, 1), "     abc");
+    EXPECT_EQ(table.cell(4, 1), "     zero");
+    EXPECT_EQ(table.cell(5, 1), "") << "a missing pair reads as empty";
+}
+
+TEST_F(ParameterFileTest, CountBeyondSixtyGrowsTable) {
+    writeBytes(path("hundred.txt"), "n\r\n100\r\n");
+    ReadParameterFile(table, path("hundred.txt"));
+    EXPECT_EQ(table.columnCount(), 100);
+    EXPECT_EQ(table.cell(99, 0), "");
+}
+
+TEST_F(ParameterFileTest, ReadFailuresLeaveTableUnchanged) {
+    LoadDataSet(table, 0);
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing.txt", std::nullopt, "Cannot open file " + path("missing.txt")},
+        {"empty.txt", "", "'' is not a valid integer value"},
+        {"point.txt", "n\r\n6.0\r\n", "'6.0' is not a valid integer value"},
+        {"huge.txt", "n\r\n100000000\r\n", "'100000000' is not a valid column count"},
+        {"garbage.txt", std::string("\x01\xff\x00\x7f\n\x80\x81", 7), "'\x80\x81' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        if (c.bytes) writeBytes(path(c.name), *c.bytes);
+        try {
+            ReadParameterFile(table, path(c.name));
+            ADD_FAILURE() << c.name;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), c.message) << c.name;
+        }
+        EXPECT_EQ(table.columnCount(), 60);
+        EXPECT_EQ(table.cell(1, 1), "270e+6");
+    }
+}
+
+TEST_F(ParameterFileTest, OverlongLinesKeepTheFollowingLinesInStep) {
+    std::string bytes = "n\r\n3\r\nname\r\n" + std::string(1500, 'x') + "\r\nb\r\n     2,5\r\nc\r\n     7\r\n";
+    writeBytes(path("long.txt"), bytes);
+    ReadParameterFile(table, path("long.txt"));
+    EXPECT_EQ(table.cell(0, 1), std::string(999, 'x'));
+    EXPECT_EQ(table.cell(1, 1), "2,5");
+    EXPECT_EQ(table.cell(2, 1), "7");
+}
+
+TEST_F(ParameterFileTest, FailedSaveKeepsOldFile) {
+    LoadDataSet(table, 0);
+    const std::string target = path("keep.txt");
+    writeBytes(target, "precious");
+    const std::string missingFolder = (folder / "no" / "such" / "file.txt").string();
+    try {
+        WriteParameterFile(table, missingFolder);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), "Cannot create file " + missingFolder);
+    }
+    EXPECT_EQ(readBytes(target), "precious");
+    WriteParameterFile(table, target);
+    EXPECT_EQ(readBytes(target).substr(0, 31), "Liczba parametrow dla modelu  =");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1) << "no temporary left";
+}
+
+// Bounded randomized reading: any bytes either read or fail with a message, never crash.
+TEST_F(ParameterFileTest, RandomFilesNeverCrash) {
+    std::mt19937 random(7);
+    const std::string pieces[] = {"\r\n", "\n", "60", "6", "  infinity", "     zero", "1,5", "x", "\0", "\xff", " ", "-3"};
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 40);
+        for (int k = 0; k < count; ++k) bytes += pieces[random() % std::size(pieces)];
+        writeBytes(path("random.txt"), bytes);
+        ParameterTable scratch;
+        try {
+            ReadParameterFile(scratch, path("random.txt"));
+            EXPECT_GE(scratch.columnCount(), 1);
+            EXPECT_LE(scratch.columnCount(), 1000);
+        } catch (const Error&) {
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gentrans

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "core/ResultTable.h"
+#include "ui/chart/ResultChart.h"
+
+namespace gentrans {
+namespace {
+
+// Row r: time 0.1 * r, column c = offset + 10 * c + r.
+ResultTable makeResults(std::size_t rows, double offset = 0.0)
+{
+    ResultTable table(rows, ResultColumnCount);
+    for (std::size_t r = 0; r < rows; ++r) {
+        table(r, 0) = 0.1 * static_cast<double>(r);
+        for (std::size_t c = 1; c < ResultColumnCount; ++c) {
+            table(r, c) = offset + 10.0 * static_cast<double>(c) + static_cast<double>(r);
+        }
+    }
+    return table;
+}
+
+std::vector<double> keysOf(const QCPGraph& graph)
+{
+    std::vector<double> keys;
+    for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it) {
+        keys.push_back(it->key);
+    }
+    return keys;
+}
+
+struct ExpectedSeries {
+    const char* title;
+    SeriesKind kind;
+    QColor colour;      // the legend's
+    QColor drawn;       // line pen, or marker fill
+    int penWidth;
+    Qt::PenStyle penStyle;
+    QCPScatterStyle::ScatterShape marker;
+};
+
+const QColor Red(255, 0, 0), Green(0, 128, 0), Purple(128, 0, 128), Yellow(255, 255, 0), Blue(0, 0, 255),
+    Gray(128, 128, 128), Fuchsia(255, 0, 255), Teal(0, 128, 128), Navy(0, 0, 128), Maroon(128, 0, 0),
+    Lime(0, 255, 0), Olive(128, 128, 0), Black(0, 0, 0), White(255, 255, 255), FieldBlue(0, 128, 192);
+constexpr auto Sq = QCPScatterStyle::ssSquare;
+constexpr auto NoMarker = QCPScatterStyle::ssNone;
+constexpr auto P = SeriesKind::Points;
+constexpr auto F = SeriesKind::FastLine;
+
+const ExpectedSeries Expected[ResultSeriesCount] = {
+    {"time", P, Red, Red, 1, Qt::SolidLine, Sq},
+    {"Id", F, Green, Green, 1, Qt::SolidLine, NoMarker},
+    {"If", F, FieldBlue, Purple, 1, Qt::SolidLine, NoMarker},
+    {"iD1", P, Yellow, Yellow, 1, Qt::SolidLine, Sq},
+    {"iD2", P, Blue, Blue, 1, Qt::SolidLine, Sq},
+    {"Iq", F, Red, Red, 1, Qt::SolidLine, NoMarker},
+    {"iQ1", P, Gray, Gray, 1, Qt::SolidLine, Sq},
+    {"iQ2", P, Fuchsia, Fuchsia, 1, Qt::SolidLine, Sq},
+    {"iQ3", P, Teal, Teal, 1, Qt::SolidLine, Sq},
+    {"w", F, Navy, Navy, 1, Qt::SolidLine, NoMarker},
+    {"delta", F, Maroon, Maroon, 1, Qt::SolidLine, NoMarker},
+    {"alfa", F, Lime, Lime, 1, Qt::SolidLine, NoMarker},
+    {"beta", F, Olive, Olive, 1, Qt::SolidLine, NoMarker},
+    {"Ud", F, Red, Red, 1, Qt::SolidLine, NoMarker},
+    {"Uq", F, Black, Black, 1, Qt::SolidLine, NoMarker},
+    {"U", F, Blue, Blue, 2, Qt::SolidLine, NoMarker},
+    {"I", F, Olive, Olive, 1, Qt::SolidLine, NoMarker},
+    {"P", F, Maroon, Maroon, 1, Qt::SolidLine, NoMarker},
+    {"Te", P, White, Fuchsia, 1, Qt::SolidLine, QCPScatterStyle::ssDisc},
+    {"IU", F, Black, Black, 1, Qt::DotLine, NoMarker},
+    {"for comparison", SeriesKind::Line, Black, Black, 1, Qt::SolidLine, NoMarker},
+};
+
+class ResultChartTest : public ::testing::Test {
+protected:
+    ResultChart chart;
+};
+
+TEST_F(ResultChartTest, SeriesTableTitlesKindsColoursAndDrawing)
+{
+    ASSERT_EQ(chart.seriesCount(), ResultSeriesCount);
+    const ResultTable results = makeResults(3);
+    for (int s = 0; s < ResultSeriesCount; ++s) {
+        SCOPED_TRACE(s);
+        const ExpectedSeries& e = Expected[s];
+        const ResultSeriesStyle& style = resultSeriesStyles()[static_cast<std::size_t>(s)];
+        EXPECT_EQ(chart.seriesTitle(s), QString(e.title));
+        if (s < ResultColumnCount) {
+            EXPECT_EQ(chart.seriesTitle(s).toStdString(), ResultColumnNames[static_cast<std::size_t>(s)]);
+        }
+        EXPECT_EQ(style.kind, e.kind);
+        EXPECT_EQ(style.colour, e.colour);
+        EXPECT_EQ(chart.legendGraph(s)->name(), QString(e.title));
+
+        chart.PlotResultColumn(results, s == ComparisonSeries ? 2 : s, s);
+        const QCPGraph& drawn = *chart.curveGraph(s, 0);
+        if (e.kind == SeriesKind::Points) {
+            EXPECT_EQ(drawn.lineStyle(), QCPGraph::lsNone);
+            EXPECT_EQ(drawn.scatterStyle().shape(), e.marker);
+            EXPECT_EQ(drawn.scatterStyle().brush().color(), e.drawn);
+            EXPECT_LE(drawn.scatterStyle().size(), 4.0);  // pointer size 1: a dot of about 3 pixels
+            EXPECT_EQ(chart.legendGraph(s)->scatterStyle().brush().color(), e.colour);
+        } else {
+            EXPECT_EQ(drawn.lineStyle(), QCPGraph::lsLine);
+            EXPECT_EQ(drawn.scatterStyle().shape(), QCPScatterStyle::ssNone);
+            EXPECT_EQ(drawn.pen().color(), e.drawn);
+            EXPECT_EQ(drawn.pen().width(), e.penWidth);
+            EXPECT_EQ(drawn.pen().style(), e.penStyle);
+            EXPECT_EQ(chart.legendGraph(s)->pen().color(), e.colour);
+        }
+    }
+}
+
+TEST_F(ResultChartTest, StartsEmptyWithFootTextHiddenLegendAndNoTitle)
+{
+    for (int s = 0; s < chart.seriesCount(); ++s) {
+        EXPECT_TRUE(chart.seriesPoints(s).empty());
+        EXPECT_EQ(chart.curveGraphCount(s), 0);
+    }
+    EXPECT_EQ(chart.footText(), QString("time [s]"));
+    EXPECT_FALSE(chart.legendVisible());
+    // Only the plot area and the foot text: no title row.
+    EXPECT_EQ(chart.plotLayout()->elementCount(), 2);
+}
+
+TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes)
+{
+    chart.PlotResultColumn(makeResults(3), 5, 5);
+
+    const SeriesPoints& points = chart.seriesPoints(5);
+    ASSERT_EQ(points.size(), 3u);
+    for (std::size_t r = 0; r < 3; ++r) {
+        EXPECT_DOUBLE_EQ(points.x(r), 0.1 * static_cast<double>(r));
+        EXPECT_EQ(points.y(r), 50.0 + static_cast<double>(r));
+    }
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().lower, 0.0);
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, 0.2);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, 50.0);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 52.0);
+
+    // Time against time: the diagonal.
+    chart.PlotResultColumn(makeResults(3), 0, 0);
+    EXPECT_EQ(chart.seriesPoints(0).y(2), chart.seriesPoints(0).x(2));
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, 0.0);
+
+    chart.PlotResultColumn(ResultTable(), 5, 5);
+    EXPECT_EQ(chart.seriesPoints(5).size(), 3u);
+    EXPECT_EQ(chart.curveGraphCount(5), 1);
+}
+
+TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
+{
+    chart.PlotResultColumn(makeResults(3, 0.0), 2, ComparisonSeries);
+    chart.PlotResultColumn(makeResults(3, 1000.0), 2, ComparisonSeries);
+
+    ASSERT_EQ(chart.curveGraphCount(ComparisonSeries), 2);
+    for (int c = 0; c < 2; ++c) {
+        const QCPGraph& graph = *chart.curveGraph(ComparisonSeries, c);
+        const std::vector<double> keys = keysOf(graph);
+        EXPECT_EQ(keys.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        EXPECT_EQ(graph.data()->at(0)->value, 1000.0 * c + 20.0);
+    }
+    const SeriesPoints& points = chart.seriesPoints(ComparisonSeries);
+    ASSERT_EQ(points.size(), 6u);
+    const double values[] = {20, 1020, 21, 1021, 22, 1022};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(points.y(i), values[i]) << i;
+    }
+    // Curve graphs stay out of the legend: it lists the 21 series once each.
+    EXPECT_EQ(chart.legend->itemCount(), ResultSeriesCount);
+}
+
+TEST_F(ResultChartTest, ClearSeriesEmptiesOnlyThatSeriesAndClearAllEmptiesAll)
+{
+    const ResultTable results = makeResults(4);
+    chart.PlotResultColumn(results, 2, 2);
+    chart.PlotResultColumn(results, 2, 2);
+    chart.PlotResultColumn(results, 2, ComparisonSeries);
+    chart.PlotResultColumn(results, 15, 15);
+    const int graphsBefore = chart.graphCount();
+
+    chart.ClearSeries(2);
+    EXPECT_TRUE(chart.seriesPoints(2).empty());
+    EXPECT_EQ(chart.curveGraphCount(2), 0);
+    EXPECT_EQ(chart.graphCount(), graphsBefore - 2);
+    EXPECT_EQ(chart.seriesPoints(ComparisonSeries).size(), 4u);
+    EXPECT_EQ(chart.seriesPoints(15).size(), 4u);
+    // The axes follow what is left.
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 153.0);
+
+    chart.ClearAllSeries();
+    for (int s = 0; s < chart.seriesCount(); ++s) {
+        EXPECT_TRUE(chart.seriesPoints(s).empty()) << s;
+    }
+    EXPECT_EQ(chart.graphCount(), ResultSeriesCount);  // only the legend entries remain
+}
+
+TEST_F(ResultChartTest, LegendToggleListsTheSeriesTitlesInOrder)
+{
+    chart.setLegendVisible(true);
+    EXPECT_TRUE(chart.legendVisible());
+    ASSERT_EQ(chart.legend->itemCount(), ResultSeriesCount);
+    for (int s = 0; s < ResultSeriesCount; ++s) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(s));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->plottable()->name(), chart.seriesTitle(s));
+    }
+    chart.setLegendVisible(false);
+    EXPECT_FALSE(chart.legendVisible());
+}
+
+TEST_F(ResultChartTest, OperationsQueueOneRepaintInsteadOfPaintingAtOnce)
+{
+    int replots = 0;
+    QObject::connect(&chart, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    const ResultTable results = makeResults(50);
+    for (int k = 1; k < ResultColumnCount; ++k) {
+        chart.PlotResultColumn(results, k, k);
+    }
+    chart.ClearSeries(3);
+    chart.setLegendVisible(true);
+    EXPECT_EQ(replots, 0);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, 1);
+}
+
+TEST_F(ResultChartTest, BadIndicesThrowAndLeaveTheChartAsItWas)
+{
+    const ResultTable results = makeResults(3);
+    EXPECT_THROW(chart.PlotResultColumn(results, 1, 21), std::out_of_range);
+    EXPECT_THROW(chart.PlotResultColumn(results, 1, -1), std::out_of_range);
+    EXPECT_THROW(chart.PlotResultColumn(results, 20, 1), std::out_of_range);
+    EXPECT_THROW(chart.PlotResultColumn(ResultTable(3, 5), 7, 1), std::out_of_range);
+    EXPECT_THROW(chart.ClearSeries(21), std::out_of_range);
+    EXPECT_THROW(chart.seriesPoints(-1), std::out_of_range);
+    for (int s = 0; s < chart.seriesCount(); ++s) {
+        EXPECT_TRUE(chart.seriesPoints(s).empty());
+    }
+}
+
+TEST_F(ResultChartTest, NonFiniteValuesAreKeptButNeitherDrawnNorFittedTo)
+{
+    ResultTable results = makeResults(4);
+    results(1, 0) = std::numeric_limits<double>::quiet_NaN();
+    results(2, 9) = std::numeric_limits<double>::infinity();
+    chart.PlotResultColumn(results, 9, 9);
+
+    EXPECT_EQ(chart.seriesPoints(9).size(), 4u);
+    EXPECT_EQ(chart.curveGraph(9, 0)->data()->size(), 3);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, 90.0);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 93.0);
+
+    QImage image(300, 200, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    chart.renderTo(painter, 300, 200);
+}
+
+TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize)
+{
+    chart.PlotResultColumn(makeResults(20), 15, 15);
+
+    const QRect viewport = chart.viewport();
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        chart.renderTo(painter, 200, 150);
+    }
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));     // chart background inside the size
+    EXPECT_EQ(image.pixelColor(300, 250).alpha(), 0);           // nothing beyond it
+    bool blue = false;
+    for (int y = 0; y < 150 && !blue; ++y) {
+        for (int x = 0; x < 200 && !blue; ++x) {
+            blue = image.pixelColor(x, y) == QColor(0, 0, 255);
+        }
+    }
+    EXPECT_TRUE(blue) << "the U curve is drawn";
+    EXPECT_EQ(chart.viewport(), viewport);
+
+    QImage tiny(1, 1, QImage::Format_ARGB32);
+    QPainter painter(&tiny);
+    chart.renderTo(painter, 0, -5);
+}
+
+}  // namespace
+}  // namespace gentrans

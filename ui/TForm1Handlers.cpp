@@ -1,0 +1,136 @@
+// The window's handlers apart from the Calculate command.
+#include <QFile>
+#include <QFileInfo>
+
+#include "model/DataSets.h"
+#include "model/ParameterFile.h"
+#include "model/Saturation.h"
+#include "ui/ComboSelection.h"
+#include "ui/InductanceCurve.h"
+#include "ui/ParameterTableModel.h"
+#include "ui/TForm1.h"
+#include "ui_TForm1.h"
+
+namespace gentrans {
+
+namespace {
+
+std::string localPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+PreparationOptions TForm1::readPreparationOptions() const
+{
+    PreparationOptions options;
+    if (ui_->RG1_0->isChecked())
+        options.problemType = ProblemType::RlcCircuit;
+    else if (ui_->RG1_2->isChecked())
+        options.problemType = ProblemType::NonlinearGenerator;
+    else
+        options.problemType = ProblemType::LinearGenerator;
+    options.separateWork = SelectedItem(*ui_->ComboBox2) == 0;
+    options.dqSameNonlinearity = ui_->Nonlin_dq_the_same->isChecked();
+    return options;
+}
+
+void TForm1::ComboBox1Change()
+{
+    // Only "Runge-Kutta order 4" selects the four-stage scheme; no selection keeps six stages.
+    state_.IntegrationMethod = SelectedItem(*ui_->ComboBox1) != 0;
+}
+
+void TForm1::ComboBox3Change()
+{
+    runHandler([this] {
+        commitPendingEdit();
+        LoadDataSet(table_, SelectedItem(*ui_->ComboBox3));
+        refreshDataGrid();
+    });
+}
+
+void TForm1::Save_ParametersClick()
+{
+    runHandler([this] {
+        commitPendingEdit();
+        const std::optional<QString> path = fileDialogs_->getSaveFileName(this);
+        if (path)
+            WriteParameterFile(table_, localPath(*path));
+    });
+}
+
+void TForm1::Read_ParametersClick()
+{
+    runHandler([this] {
+        commitPendingEdit();
+        const std::optional<QString> chosen = fileDialogs_->getOpenFileName(this);
+        if (!chosen)
+            return;
+        const QString path = QFileInfo(*chosen).absoluteFilePath();
+        setStatusPanel(2, QStringLiteral("data from file: ") + path);
+        ReadParameterFile(table_, localPath(path));
+    }, true);
+}
+
+void TForm1::CheckBox1Click()
+{
+    runHandler([this] {
+        commitPendingEdit();
+        ApplyDataControl(state_, table_, readPreparationOptions(), ui_->CheckBox1->isChecked());
+    }, true);
+}
+
+void TForm1::Button3Click()
+{
+    runHandler([this] {
+        commitPendingEdit();
+        InductanceChart& chart = *ui_->Chart2;
+        for (int s = 0; s < chart.seriesCount(); ++s)
+            chart.ClearSeries(s);
+        PrepareModel(state_, table_, readPreparationOptions());
+        chart.setLabelSteps(0.1, 0.25);
+        for (const QPointF& point : InductanceCurve(&Ladr, state_.ModelConstants))
+            chart.addPoint(0, point.x(), point.y());
+        for (const QPointF& point : InductanceCurve(&Laqr, state_.ModelConstants))
+            chart.addPoint(1, point.x(), point.y());
+    }, true);
+}
+
+void TForm1::CBClick(int n)
+{
+    runHandler([this, n] {
+        auto* box = findChild<QCheckBox*>(QStringLiteral("CB%1").arg(n));
+        if (box->isChecked())
+            ui_->Chart1->PlotResultColumn(state_.StoredResults, n, n);
+        else
+            ui_->Chart1->ClearSeries(n);
+    });
+}
+
+void TForm1::clear_chartsClick()
+{
+    ui_->Chart1->ClearAllSeries();
+}
+
+void TForm1::Show_LegendClick()
+{
+    ui_->Chart1->setLegendVisible(ui_->Show_Legend->isChecked());
+}
+
+void TForm1::TrackBar1Change()
+{
+    ui_->TrackBar1->setToolTip(QString::number(ui_->TrackBar1->value()) + QStringLiteral(" procent"));
+}
+
+void TForm1::TrackBar2Change()
+{
+    ui_->TrackBar2->setToolTip(QString::number(ui_->TrackBar2->value()) + QStringLiteral(" seconds"));
+}
+
+// Chart export belongs to the metafile writer.
+void TForm1::Button1Click() {}
+void TForm1::Button2Click() {}
+
+}  // namespace gentrans

@@ -1,0 +1,30 @@
+#include <exception>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "model/ParameterTable.h"
+#include "model/SimulationState.h"
+#include "ui/TForm1.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("gentrans"));
+    try {
+        // Created before the window and destroyed after it.
+        gentrans::SimulationState state;
+        gentrans::ParameterTable table;
+        gentrans::TForm1 window(state, table);
+        if (const QScreen* screen = window.screen())
+            window.move(screen->availableGeometry().center() - window.rect().center());
+        window.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(error.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), QString());
+    }
+    return 0;
+}

@@ -19,27 +19,12 @@ concept DerivativeFunctionLike = requires(F f, double t, double* y, double* resu
 namespace rk_detail {
 inline constexpr double OneSixth = 1.0 / 6.0;
 inline constexpr double OneThird = 1.0 / 3.0;
-}  // namespace rk_detail
 
-// Fixed-step explicit Runge-Kutta from y0[0] to tEnd in stepCount steps: the classical
-// four-stage scheme, or the six-stage fifth-order scheme of Nystroem. Returns stepCount + 1
-// rows of y0.size() entries. Every stage combination acts on all entries alike (time and
-// outputs included) in exactly the order written below; columns from outputStartColumn on are
-// then overwritten with the model's outputs at the stored row before the step.
-// Floating-point faults end the integration with FloatingPointError; no partial table escapes.
-// stepCount 0 fails in the division that forms h; a negative count returns the single row y0.
-template <DerivativeFunctionLike F>
-ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, const Vector& y0, double tEnd,
-                                int stepCount) {
-    using rk_detail::OneSixth;
-    using rk_detail::OneThird;
-
-    ClearFloatingPointFlags();
-    double h = (tEnd - y0[0]) / stepCount;
-    FloatingPointBarrier(h);
-    ThrowOnFloatingPointFault();
-
-    const std::size_t n = y0.size();
+// StaticWidth > 0 fixes the row length at compile time so the entry loops unroll; 0 reads it
+// from y0.
+template <std::size_t StaticWidth, class F>
+ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vector& y0, double h, int stepCount) {
+    const std::size_t n = StaticWidth ? StaticWidth : y0.size();
     const std::size_t rows = stepCount >= 1 ? static_cast<std::size_t>(stepCount) + 1 : 1;
     ResultTable table(rows, n);
     std::copy(y0.begin(), y0.end(), table.row(0));
@@ -106,6 +91,27 @@ ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, 
         ThrowOnFloatingPointFault();
     }
     return table;
+}
+
+}  // namespace rk_detail
+
+// Fixed-step explicit Runge-Kutta from y0[0] to tEnd in stepCount steps: the classical
+// four-stage scheme, or the six-stage fifth-order scheme of Nystroem. Returns stepCount + 1
+// rows of y0.size() entries. Every stage combination acts on all entries alike (time and
+// outputs included) in exactly the order written below; columns from outputStartColumn on are
+// then overwritten with the model's outputs at the stored row before the step.
+// Floating-point faults end the integration with FloatingPointError; no partial table escapes.
+// stepCount 0 fails in the division that forms h; a negative count returns the single row y0.
+template <DerivativeFunctionLike F>
+ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, const Vector& y0, double tEnd,
+                                int stepCount) {
+    ClearFloatingPointFlags();
+    double h = (tEnd - y0[0]) / stepCount;
+    FloatingPointBarrier(h);
+    ThrowOnFloatingPointFault();
+    if (y0.size() == ResultColumnCount)
+        return rk_detail::integrate<ResultColumnCount>(useSixStage, outputStartColumn, f, y0, h, stepCount);
+    return rk_detail::integrate<0>(useSixStage, outputStartColumn, f, y0, h, stepCount);
 }
 
 }  // namespace gentrans

@@ -20,7 +20,7 @@ QCPScatterStyle::ScatterShape scatterShape(MarkerShape marker)
     case MarkerShape::Square:
         return QCPScatterStyle::ssSquare;
     case MarkerShape::Circle:
-        return QCPScatterStyle::ssDisc;
+        return QCPScatterStyle::ssCircle;
     case MarkerShape::None:
         break;
     }

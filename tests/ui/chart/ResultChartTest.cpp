@@ -75,7 +75,7 @@ const ExpectedSeries Expected[ResultSeriesCount] = {
     {"U", F, Blue, Blue, 2, Qt::SolidLine, NoMarker},
     {"I", F, Olive, Olive, 1, Qt::SolidLine, NoMarker},
     {"P", F, Maroon, Maroon, 1, Qt::SolidLine, NoMarker},
-    {"Te", P, White, Fuchsia, 1, Qt::SolidLine, QCPScatterStyle::ssDisc},
+    {"Te", P, White, Fuchsia, 1, Qt::SolidLine, QCPScatterStyle::ssCircle},
     {"IU", F, Black, Black, 1, Qt::DotLine, NoMarker},
     {"for comparison", SeriesKind::Line, Black, Black, 1, Qt::SolidLine, NoMarker},
 };

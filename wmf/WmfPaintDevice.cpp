@@ -31,6 +31,14 @@ WmfPaintDevice::WmfPaintDevice(int widthPx, int heightPx)
     records_.record(wmf::MetaSetWindowExt, {height_, width_});
     records_.record(wmf::MetaSetBkMode, {wmf::BkModeTransparent});
     records_.record(wmf::MetaSetTextAlign, {wmf::TextAlignLeftBaseline});
+
+    // Players that size the picture by what is drawn rather than by the placeable header would
+    // crop or stretch it, or reject an empty one; an invisible frame spans the whole picture.
+    objects_.saveDc();
+    objects_.selectPen({wmf::PenNull, 0, 0});
+    objects_.selectBrush({wmf::BrushNull, 0, 0});
+    records_.record(wmf::MetaRectangle, {height_, width_, 0, 0});
+    objects_.restoreDc();
 }
 
 WmfPaintDevice::~WmfPaintDevice() = default;

@@ -29,6 +29,23 @@ protected:
     }
 };
 
+// Records of one function, leaving out the invisible frame every picture starts with and the
+// null pens and brushes it is drawn with.
+std::vector<const ReadRecord*> drawn(const WmfReading& reading, std::uint16_t function) {
+    std::vector<const ReadRecord*> found;
+    const std::vector<std::int16_t> frame = {static_cast<std::int16_t>(reading.bottom),
+                                             static_cast<std::int16_t>(reading.right), 0, 0};
+    for (const ReadRecord* r : reading.find(function)) {
+        const bool isFrame = function == fn::Rectangle && r->words == frame;
+        const bool isNull = (function == fn::CreatePen && r->words[0] == 5) ||
+                            (function == fn::CreateBrush && r->words[0] == 1);
+        if (!isFrame && !isNull) {
+            found.push_back(r);
+        }
+    }
+    return found;
+}
+
 std::vector<ReadPoint> pointsOf(const WmfReading& reading, std::uint16_t function) {
     const auto found = reading.find(function);
     return found.empty() ? std::vector<ReadPoint>{} : polylinePoints(*found.front());
@@ -40,7 +57,9 @@ TEST_F(WmfPaintDeviceTest, EmptyPictureIsValidWithOrWithoutAPainter) {
     EXPECT_EQ(reading.right, 912);
     EXPECT_EQ(reading.bottom, 560);
     EXPECT_EQ(reading.unitsPerInch, 96);
-    EXPECT_EQ(reading.announcedObjects, 0);
+    EXPECT_EQ(reading.announcedObjects, 2);  // the frame's null pen and brush
+    ASSERT_EQ(reading.find(fn::Rectangle).size(), 1u);
+    EXPECT_EQ(reading.find(fn::Rectangle)[0]->words, (std::vector<std::int16_t>{560, 912, 0, 0}));
     ASSERT_EQ(reading.find(fn::SetMapMode).size(), 1u);
     EXPECT_EQ(reading.find(fn::SetMapMode)[0]->words, std::vector<std::int16_t>{8});
     ASSERT_EQ(reading.find(fn::SetWindowExt).size(), 1u);
@@ -95,15 +114,15 @@ TEST_F(WmfPaintDeviceTest, LinesShapesAndTextFollowThePainterTransform) {
     const WmfReading reading = readValid(device);
 
     EXPECT_EQ(pointsOf(reading, fn::Polyline), (std::vector<ReadPoint>{{10, 20}, {110, 20}}));
-    const auto pens = reading.find(fn::CreatePen);
+    const auto pens = drawn(reading, fn::CreatePen);
     ASSERT_FALSE(pens.empty());
     EXPECT_EQ(pens[0]->words[0], 0);                                     // PS_SOLID
     EXPECT_EQ(pens[0]->words[1], 2);                                     // width
     EXPECT_EQ(static_cast<std::uint16_t>(pens[0]->words[3]), 0x00FFu);  // COLORREF red
 
     // Rectangle and ellipse parameters are bottom, right, top, left, right and bottom exclusive.
-    ASSERT_EQ(reading.find(fn::Rectangle).size(), 1u);
-    EXPECT_EQ(reading.find(fn::Rectangle)[0]->words, (std::vector<std::int16_t>{56, 66, 25, 15}));
+    ASSERT_EQ(drawn(reading, fn::Rectangle).size(), 1u);
+    EXPECT_EQ(drawn(reading, fn::Rectangle)[0]->words, (std::vector<std::int16_t>{56, 66, 25, 15}));
     ASSERT_EQ(reading.find(fn::Ellipse).size(), 1u);
     EXPECT_EQ(reading.find(fn::Ellipse)[0]->words, (std::vector<std::int16_t>{141, 151, 120, 110}));
 
@@ -160,7 +179,7 @@ TEST_F(WmfPaintDeviceTest, PenStyleAndWidthInDeviceUnits) {
             painter.drawLine(QPointF(1, 1), QPointF(20, 1));
         }
         const WmfReading reading = readValid(device);
-        const auto pens = reading.find(fn::CreatePen);
+        const auto pens = drawn(reading, fn::CreatePen);
         ASSERT_EQ(pens.size(), 1u);
         EXPECT_EQ(pens[0]->words[0], c.style);
         EXPECT_EQ(pens[0]->words[1], c.width);
@@ -183,8 +202,8 @@ TEST_F(WmfPaintDeviceTest, InvisibleStrokesAndFillsWriteNothingAndTranslucencyIs
     const WmfReading reading = readValid(device);
     EXPECT_TRUE(reading.find(fn::Polyline).empty());
     EXPECT_TRUE(reading.find(fn::ExtTextOut).empty());
-    ASSERT_EQ(reading.find(fn::Rectangle).size(), 1u);
-    const auto brushes = reading.find(fn::CreateBrush);
+    ASSERT_EQ(drawn(reading, fn::Rectangle).size(), 1u);
+    const auto brushes = drawn(reading, fn::CreateBrush);
     ASSERT_EQ(brushes.size(), 1u);
     const auto colorRef = static_cast<std::uint16_t>(brushes[0]->words[1]) |
                           (static_cast<std::uint32_t>(static_cast<std::uint16_t>(brushes[0]->words[2])) << 16);

@@ -1,6 +1,7 @@
 #include "model/GeneratorDerivative.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/Error.h"
 #include "core/ResultTable.h"
@@ -151,11 +152,19 @@ NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(ModelConstantsRecord&
     : constants_(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
 
 void NonlinearGeneratorDerivative::operator()(double t, double* x, double* r) {
-    const double Lmd = Ladr(constants_, x[1]);
-    const double Lmq = Laqr(constants_, x[5]);
-    const Matrix4 Md = BuildInverseLD(constants_, parameters_, x);
-    const Matrix4 Mq = BuildInverseLQ(constants_, parameters_, x);
-    evaluateGenerator(constants_, t, x, r, Lmd, Lmq, Md, Mq);
+    double key[11];
+    for (int i = 0; i < 8; ++i) key[i] = x[i + 1];
+    key[8] = constants_.Lad;
+    key[9] = constants_.Laq;
+    key[10] = constants_.dqSameNonlinearity ? 1.0 : 0.0;
+    // Bitwise, so that -0.0 and 0.0 (or NaNs) never share an entry.
+    if (!cacheValid_ || std::memcmp(key, cachedKey_, sizeof key) != 0) {
+        cacheValid_ = false;
+        saturated_ = BuildSaturatedInverses(constants_, parameters_, x);
+        std::memcpy(cachedKey_, key, sizeof key);
+        cacheValid_ = true;
+    }
+    evaluateGenerator(constants_, t, x, r, saturated_.Ld, saturated_.Lq, saturated_.inverseLD, saturated_.inverseLQ);
 }
 
 }  // namespace gentrans

@@ -50,6 +50,13 @@ public:
 private:
     ModelConstantsRecord& constants_;
     InductanceParameters parameters_;
+
+    // The output evaluation of a step sees the same currents as the step's first stage, so the
+    // inductances of the last state are kept and reused when the currents (and the magnetic
+    // constants) match bit for bit.
+    bool cacheValid_ = false;
+    double cachedKey_[11] = {};  // x[1..8], Lad, Laq, dqSameNonlinearity
+    SaturatedInverses saturated_{};
 };
 
 }  // namespace gentrans

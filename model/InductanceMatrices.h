@@ -50,6 +50,18 @@ Matrix4 BuildInverseLD(const ModelConstantsRecord& constants, const InductancePa
 Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
                        const double* x);
 
+// Both inverses for state x with the magnetising inductances they use, Ld = Ladr(x[1]) and
+// Lq = Laqr(x[5]): the same numbers as BuildInverseLD and BuildInverseLQ, computed side by side.
+// Throws as they do, LD first.
+struct SaturatedInverses {
+    Matrix4 inverseLD;
+    Matrix4 inverseLQ;
+    double Ld;
+    double Lq;
+};
+SaturatedInverses BuildSaturatedInverses(const ModelConstantsRecord& constants,
+                                         const InductanceParameters& parameters, const double* x);
+
 // Reduces by modelType and inverts with the pivot tolerance 1e-10; throws
 // Error("Inductance matrix <axisName> is singular") instead of returning zeros.
 Matrix4 InvertInductanceMatrix(Matrix4 matrix, int modelType, const char* axisName);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/Error.h"
@@ -204,6 +205,33 @@ TEST_F(GeneratorDerivativeTest, OutputsOfALoadedMachine) {
     const double psiQ = x[5] * (Lmq + constants.Ls);
     const double kT = constants.p * constants.psiB * constants.Ib / constants.torqueBase;
     EXPECT_DOUBLE_EQ(r[18], kT * (x[5] * psiD - x[1] * psiQ));
+}
+
+// The nonlinear model keeps the matrices of the last currents; reusing them must not change
+// a bit, nor outlive a change of the magnetic constants.
+TEST_F(GeneratorDerivativeTest, ReusedMatricesGiveTheSameResult) {
+    prepare(false);
+    Vector x = initialState();
+    x[1] = 0.4, x[2] = 1.2, x[3] = 0.1, x[5] = -0.3, x[6] = 0.2, x[7] = 0.05;
+    Vector other = x;
+    other[1] = 0.41;
+    NonlinearGeneratorDerivative kept(constants, values);
+    double r[ResultColumnCount];
+    double fresh[ResultColumnCount];
+    kept(0.0, x.data(), r);
+    kept(0.0, other.data(), r);
+    x[12] = 0.7;
+    x[10] = 0.2;
+    Vector y = x;
+    kept(0.1, x.data(), r);
+    NonlinearGeneratorDerivative(constants, values)(0.1, y.data(), fresh);
+    EXPECT_EQ(std::memcmp(r, fresh, sizeof r), 0);
+
+    constants.Lad = 2.0;
+    y = x;
+    kept(0.1, x.data(), r);
+    NonlinearGeneratorDerivative(constants, values)(0.1, y.data(), fresh);
+    EXPECT_EQ(std::memcmp(r, fresh, sizeof r), 0);
 }
 
 TEST_F(GeneratorDerivativeTest, LinearNeedsFourByFourInverses) {

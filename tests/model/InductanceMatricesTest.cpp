@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "core/Error.h"
@@ -194,6 +196,55 @@ TEST(InductanceMatricesTest, SaturatedMatrixIsIncrementalAndNotSymmetric) {
     EXPECT_NE(inverseLQ[0][1], inverseLQ[1][0]);
 }
 
+// The inversion takes a register-only path while every pivot is already on the diagonal and
+// must give exactly the bits of InvertMatrix4 on every path.
+TEST(InductanceMatricesTest, InversionMatchesInvertMatrix4BitForBit) {
+    const unsigned seed = 20240611u;
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    int exchanged = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        Matrix4 m;
+        for (auto& row : m)
+            for (double& v : row) v = uniform(random);
+        if (trial % 2 == 0)  // dominant diagonal, as the inductance matrices have
+            for (int i = 0; i < 4; ++i) m[i][i] += 4.0 * (m[i][i] < 0 ? -1.0 : 1.0);
+        const int modelType = 1 + trial % 3;
+        Matrix4 reduced = m;
+        RemoveWindingsByModelType(reduced, modelType);
+        Matrix4 expected;
+        const int status = InvertMatrix4(reduced, expected, 1e-10);
+        if (status != SolveOk) {
+            EXPECT_THROW(InvertInductanceMatrix(m, modelType, "LD"), Error);
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int p = k + 1; p < 4; ++p)
+                if (std::fabs(reduced[p][k]) > std::fabs(reduced[k][k])) ++exchanged;
+        const Matrix4 inverse = InvertInductanceMatrix(m, modelType, "LD");
+        ASSERT_EQ(std::memcmp(&inverse, &expected, sizeof inverse), 0) << "seed " << seed << " trial " << trial;
+    }
+    EXPECT_GT(exchanged, 100);
+}
+
+TEST(InductanceMatricesTest, BothAxesAtOnceGiveTheSameNumbers) {
+    for (const DataSet* set : {&DataSet1, &DataSet2}) {
+        const Vector values = dataSetValues(*set);
+        for (bool dqSame : {false, true}) {
+            const ModelConstantsRecord constants = magneticConstants(values, dqSame);
+            const InductanceParameters parameters = ExtractInductanceParameters(values);
+            const Vector x = stateWithCurrents(-0.4, 1.3, 0.2, -0.1, 0.5, 0.1, -0.3, 0.2);
+            const SaturatedInverses both = BuildSaturatedInverses(constants, parameters, x.data());
+            const Matrix4 inverseLD = BuildInverseLD(constants, parameters, x.data());
+            const Matrix4 inverseLQ = BuildInverseLQ(constants, parameters, x.data());
+            EXPECT_EQ(std::memcmp(&both.inverseLD, &inverseLD, sizeof inverseLD), 0);
+            EXPECT_EQ(std::memcmp(&both.inverseLQ, &inverseLQ, sizeof inverseLQ), 0);
+            EXPECT_EQ(both.Ld, Ladr(constants, x[1]));
+            EXPECT_EQ(both.Lq, Laqr(constants, x[5]));
+        }
+    }
+}
+
 // A singular matrix used to come back as zeros and silently zero the current derivatives.
 TEST(InductanceMatricesTest, SingularMatrixIsAnError) {
     Vector values(GeneratorColumnCount, 0.0);  // no leakage: every winding sees only L
@@ -215,6 +266,12 @@ TEST(InductanceMatricesTest, SingularMatrixIsAnError) {
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
+    }
+    try {
+        BuildSaturatedInverses(constants, parameters, x.data());
+        ADD_FAILURE() << "no error for both axes";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Inductance matrix LD is singular");
     }
 }
 

@@ -1,0 +1,17 @@
+# Installs the build into a scratch prefix and runs the batch runner from there.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE installed OUTPUT_QUIET)
+if(NOT installed EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+execute_process(COMMAND "${PREFIX}/bin/gentrans-cli" --help RESULT_VARIABLE status OUTPUT_VARIABLE help)
+if(NOT status EQUAL 0 OR NOT help MATCHES "Usage: gentrans-cli")
+  message(FATAL_ERROR "installed gentrans-cli --help failed: ${status}")
+endif()
+foreach(file bin/gentrans share/applications/gentrans.desktop share/icons/hicolor/scalable/apps/gentrans.svg)
+  if(HAS_UI AND NOT EXISTS "${PREFIX}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")

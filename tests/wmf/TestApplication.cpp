@@ -1,15 +1,33 @@
 #include "TestApplication.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+
+#include <memory>
 
 namespace gentrans::wmf::test {
 
+namespace {
+
+int argc = 1;
+char name[] = "wmf_tests";
+char* argv[] = {name, nullptr};
+std::unique_ptr<QApplication> application;
+
+// Ends the application after the last test, while the rest of the process is still intact.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { application.reset(); }
+};
+
+[[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
+
 void ensureQtApplication() {
-    static int argc = 1;
-    static char name[] = "wmf_tests";
-    static char* argv[] = {name, nullptr};
     if (QApplication::instance() == nullptr) {
-        new QApplication(argc, argv);  // lives until the process ends
+        application = std::make_unique<QApplication>(argc, argv);
     }
 }
 

@@ -157,7 +157,7 @@ void NonlinearGeneratorDerivative::operator()(double t, double* x, double* r) {
     key[8] = constants_.Lad;
     key[9] = constants_.Laq;
     key[10] = constants_.dqSameNonlinearity ? 1.0 : 0.0;
-    // Bitwise, so that -0.0 and 0.0 (or NaNs) never share an entry.
+    // Bitwise, so that -0.0 and 0.0 never share an entry.
     if (!cacheValid_ || std::memcmp(key, cachedKey_, sizeof key) != 0) {
         cacheValid_ = false;
         saturated_ = BuildSaturatedInverses(constants_, parameters_, x);

@@ -1,9 +1,12 @@
 #include "wmf/WmfPaintEngine.h"
 
 #include "wmf/WmfRecordType.h"
+#include "wmf/WmfStretchDib.h"
 #include "wmf/WmfStyleConversion.h"
 
+#include <QImage>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPolygonF>
 #include <QTextItem>
 
@@ -124,7 +127,11 @@ void WmfPaintEngine::applyClip(const std::optional<QRect>& clip) {
 }
 
 QRect WmfPaintEngine::deviceBounds(const QRectF& logicalBounds) const {
-    const QRectF r = transform_.mapRect(logicalBounds);
+    return deviceAlignedRect(logicalBounds, transform_);
+}
+
+QRect WmfPaintEngine::deviceAlignedRect(const QRectF& rect, const QTransform& transform) {
+    const QRectF r = transform.mapRect(rect);
     const int left = toLogicalUnit(std::floor(r.left()));
     const int top = toLogicalUnit(std::floor(r.top()));
     const int right = toLogicalUnit(std::ceil(r.right()));
@@ -318,11 +325,19 @@ void WmfPaintEngine::drawPolygon(const QPointF* points, int pointCount, PolygonD
     writePolygon(polygon);
 }
 
-void WmfPaintEngine::drawPixmap(const QRectF&, const QPixmap&, const QRectF&) {
-    // Raster content is left out: charts draw their own lines and text.
+void WmfPaintEngine::drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) {
+    drawImage(target, pixmap.toImage(), source, Qt::AutoColor);
 }
 
-void WmfPaintEngine::drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) {}
+void WmfPaintEngine::drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                               Qt::ImageConversionFlags) {
+    const QRect part = deviceAlignedRect(source, QTransform()).intersected(image.rect());
+    const QRect destination = deviceAlignedRect(target, transform_);
+    if (part.isEmpty() || destination.isEmpty()) {
+        return;
+    }
+    writeStretchDib(out_, part == image.rect() ? image : image.copy(part), destination);
+}
 
 void WmfPaintEngine::drawTextItem(const QPointF& position, const QTextItem& textItem) {
     const QString text = textItem.text();

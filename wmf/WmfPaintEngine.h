@@ -22,7 +22,8 @@ namespace gentrans::wmf {
 // Supported: lines, polylines (split into records of at most MaxPolylinePoints), polygons, paths
 // (flattened), rectangles, ellipses and text (as the painter's font, rotated by the transform).
 // Clipping is approximated by the bounding rectangle of the clip (SaveDC + IntersectClipRect).
-// Pixmaps and images are left out. Every pen, brush and font created is deleted by end().
+// Pixmaps and images become 24-bit DIBs in the bounding box of their target (not rotated).
+// Every pen, brush and font created is deleted by end().
 // Work is linear in the number of points drawn.
 class WmfPaintEngine : public QPaintEngine {
 public:
@@ -60,6 +61,8 @@ private:
     void updateClip(const QPaintEngineState& state);
     void applyClip(const std::optional<QRect>& clip);
     QRect deviceBounds(const QRectF& logicalBounds) const;
+    // The rectangle's transformed bounds in whole pixels, clamped to the 16-bit range.
+    static QRect deviceAlignedRect(const QRectF& rect, const QTransform& transform);
 
     bool penVisible();
     bool brushVisible();

@@ -314,6 +314,37 @@ TEST_F(WmfPaintDeviceTest, PathsAreFilledAndStroked) {
     EXPECT_GE(reading.find(fn::Polyline).size(), 3u);
 }
 
+TEST_F(WmfPaintDeviceTest, ImagesBecomeBottomUpDibsOnWhiteAndHugeOnesShrinkToTheirTarget) {
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255, 0));                      // transparent: white in the file
+    for (int x = 0; x < 20; ++x) {
+        image.setPixelColor(x, 0, QColor(255, 0, 0));      // top row red
+    }
+    QImage huge(3000, 3000, QImage::Format_RGB32);
+    huge.fill(Qt::green);
+    WmfPaintDevice device(200, 200);
+    {
+        QPainter painter(&device);
+        painter.translate(5, 5);
+        painter.drawImage(QRectF(10, 10, 40, 20), image);
+        painter.drawImage(QRectF(100, 100, 30, 30), huge);
+    }
+    const WmfReading reading = readValid(device);
+    const auto dibs = reading.find(fn::StretchDib);
+    ASSERT_EQ(dibs.size(), 2u);
+    const ReadRecord& small = *dibs[0];
+    // raster op (2 words), colour use, source height, width, y, x, destination height, width, y, x
+    EXPECT_EQ(std::vector<std::int16_t>(small.words.begin() + 3, small.words.begin() + 11),
+              (std::vector<std::int16_t>{10, 20, 0, 0, 20, 40, 15, 15}));
+    const QByteArray bits = small.bytes.mid(22 + 40);
+    const int stride = 60;
+    ASSERT_EQ(bits.size(), stride * 10);
+    EXPECT_EQ(bits.left(3), QByteArray("\xFF\xFF\xFF"));              // bottom row first: white
+    EXPECT_EQ(bits.mid(9 * stride, 3), QByteArray("\x00\x00\xFF", 3));  // top row: red as B, G, R
+    EXPECT_EQ(dibs[1]->words[3], 30);  // source height after shrinking
+    EXPECT_EQ(dibs[1]->words[4], 30);
+}
+
 TEST_F(WmfPaintDeviceTest, TextOutsideLatin1BecomesQuestionMarks) {
     WmfPaintDevice device(100, 100);
     {

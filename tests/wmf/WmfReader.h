@@ -27,6 +27,7 @@ inline constexpr std::uint16_t PolyPolygon = 0x0538;
 inline constexpr std::uint16_t Rectangle = 0x041B;
 inline constexpr std::uint16_t Ellipse = 0x0418;
 inline constexpr std::uint16_t ExtTextOut = 0x0A32;
+inline constexpr std::uint16_t StretchDib = 0x0F43;
 }  // namespace fn
 
 // One record after the metafile header: its function and its parameter words.

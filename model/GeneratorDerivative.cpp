@@ -1,7 +1,9 @@
 #include "model/GeneratorDerivative.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "core/Error.h"
 #include "core/ResultTable.h"
@@ -151,20 +153,31 @@ NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(ModelConstantsRecord&
                                                            const Vector& parameterValues)
     : constants_(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
 
-void NonlinearGeneratorDerivative::operator()(double t, double* x, double* r) {
-    double key[11];
+const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double* x) {
+    double key[KeyLength];
     for (int i = 0; i < 8; ++i) key[i] = x[i + 1];
     key[8] = constants_.Lad;
     key[9] = constants_.Laq;
     key[10] = constants_.dqSameNonlinearity ? 1.0 : 0.0;
-    // Bitwise, so that -0.0 and 0.0 never share an entry.
-    if (!cacheValid_ || std::memcmp(key, cachedKey_, sizeof key) != 0) {
-        cacheValid_ = false;
-        saturated_ = BuildSaturatedInverses(constants_, parameters_, x);
-        std::memcpy(cachedKey_, key, sizeof key);
-        cacheValid_ = true;
+    // Bitwise, so that -0.0 and 0.0 never share an entry; almost every miss ends at x[1].
+    for (KeptInverses& kept : kept_) {
+        if (!kept.valid) continue;
+        int i = 0;
+        while (i < KeyLength && std::bit_cast<std::uint64_t>(key[i]) == std::bit_cast<std::uint64_t>(kept.key[i])) ++i;
+        if (i == KeyLength) return kept.inverses;
     }
-    evaluateGenerator(constants_, t, x, r, saturated_.Ld, saturated_.Lq, saturated_.inverseLD, saturated_.inverseLQ);
+    KeptInverses& slot = kept_[nextKept_];
+    slot.valid = false;
+    slot.inverses = BuildSaturatedInverses(constants_, parameters_, x);
+    std::copy(key, key + KeyLength, slot.key);
+    slot.valid = true;
+    nextKept_ = (nextKept_ + 1) % KeptStates;
+    return slot.inverses;
+}
+
+void NonlinearGeneratorDerivative::operator()(double t, double* x, double* r) {
+    const SaturatedInverses& saturated = inversesFor(x);
+    evaluateGenerator(constants_, t, x, r, saturated.Ld, saturated.Lq, saturated.inverseLD, saturated.inverseLQ);
 }
 
 }  // namespace gentrans

@@ -51,12 +51,20 @@ private:
     ModelConstantsRecord& constants_;
     InductanceParameters parameters_;
 
-    // The output evaluation of a step sees the same currents as the step's first stage, so the
-    // inductances of the last state are kept and reused when the currents (and the magnetic
-    // constants) match bit for bit.
-    bool cacheValid_ = false;
-    double cachedKey_[11] = {};  // x[1..8], Lad, Laq, dqSameNonlinearity
-    SaturatedInverses saturated_{};
+    // The output evaluation of a step sees the same currents as the step's first stage, six
+    // evaluations earlier. The matrices of the last few states are kept and reused when the
+    // currents and the magnetic constants match bit for bit.
+    static constexpr int KeptStates = 8;
+    static constexpr int KeyLength = 11;  // x[1..8], Lad, Laq, dqSameNonlinearity
+    struct KeptInverses {
+        bool valid = false;
+        double key[KeyLength] = {};
+        SaturatedInverses inverses{};
+    };
+    const SaturatedInverses& inversesFor(const double* x);
+
+    KeptInverses kept_[KeptStates];
+    int nextKept_ = 0;
 };
 
 }  // namespace gentrans

@@ -39,12 +39,11 @@ TEST(WmfCustomPlotTest, ChartDrawnIntoTheDeviceIsAValidMetafileWithItsTexts) {
     WmfPaintDevice device(912, 560);
     {
         QCPPainter painter(&device);
-        // Without this the chart caches tick labels as pixmaps, which a metafile leaves out.
-        painter.setModes(QCPPainter::pmVectorized | QCPPainter::pmNoCaching);
         plot.toPainter(&painter, 912, 560);
     }
     const QByteArray wmf = device.toByteArray();
     const WmfReading reading = readWmf(wmf);
+    EXPECT_TRUE(reading.find(fn::StretchDib).empty());
     ASSERT_TRUE(reading.problems.empty()) << describeProblems(reading);
     EXPECT_EQ(reading.right, 912);
     EXPECT_EQ(reading.bottom, 560);
@@ -60,8 +59,8 @@ TEST(WmfCustomPlotTest, ChartDrawnIntoTheDeviceIsAValidMetafileWithItsTexts) {
     EXPECT_TRUE(texts.contains("time [s]")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("current [pu]"));
     EXPECT_TRUE(texts.contains("Transient"));
-    EXPECT_TRUE(texts.contains("0.5") || texts.contains("0"));  // tick labels as text
-    EXPECT_GE(rotated, 1);                                         // the y-axis label
+    EXPECT_TRUE(texts.contains("0.5"));  // tick labels as text, not cached pixmaps
+    EXPECT_GE(rotated, 1);               // the y-axis label
     EXPECT_GE(joinedPolylines(reading).size(), 100u);
 
     if (!wmf2svgAvailable()) {

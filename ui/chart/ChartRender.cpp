@@ -22,7 +22,16 @@ void renderChart(QCustomPlot& plot, QPainter& painter, int width, int height)
         recorder.setMode(QCPPainter::pmNoCaching);
         plot.toPainter(&recorder, width, height);
     }
+    // Replay scales a picture by the device's resolution over its own; undo that, so the
+    // size given is in device pixels on every device.
+    painter.save();
+    if (const QPaintDevice* device = painter.device();
+        device != nullptr && device->logicalDpiX() > 0 && device->logicalDpiY() > 0) {
+        painter.scale(static_cast<qreal>(picture.logicalDpiX()) / device->logicalDpiX(),
+                      static_cast<qreal>(picture.logicalDpiY()) / device->logicalDpiY());
+    }
     painter.drawPicture(0, 0, picture);
+    painter.restore();
 }
 
 }  // namespace gentrans

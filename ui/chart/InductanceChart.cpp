@@ -24,9 +24,10 @@ InductanceChart::InductanceChart(QWidget* parent) : QCustomPlot(parent)
 {
     setBackground(QBrush(Qt::white));
     legend->setVisible(true);
-    legend->setFont(chartFont(9));
+    useChartFonts(*this);
 
-    title_ = new QCPTextElement(this, QStringLiteral("Inductance for d and q axes /relative values/"), chartFont(9));
+    title_ = new QCPTextElement(this, QStringLiteral("Inductance for d and q axes /relative values/"),
+                                chartFont(LabelTextPixels));
     title_->setTextColor(Qt::black);
     plotLayout()->insertRow(0);
     plotLayout()->addElement(0, 0, title_);

@@ -64,9 +64,9 @@ ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
     setBackground(QBrush(Qt::white));
     setAutoAddPlottableToLegend(false);
     legend->setVisible(false);
-    legend->setFont(chartFont(9));
+    useChartFonts(*this);
 
-    foot_ = new QCPTextElement(this, QStringLiteral("time [s]"), chartFont(9));
+    foot_ = new QCPTextElement(this, QStringLiteral("time [s]"), chartFont(FootTextPixels));
     foot_->setTextColor(Qt::black);
     plotLayout()->insertRow(1);
     plotLayout()->addElement(1, 0, foot_);

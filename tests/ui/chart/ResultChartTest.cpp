@@ -293,5 +293,23 @@ TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize)
     chart.renderTo(painter, 0, -5);
 }
 
+TEST_F(ResultChartTest, RenderingDoesNotDependOnTheDeviceResolution)
+{
+    chart.PlotResultColumn(makeResults(20), 15, 15);
+    const auto render = [this](int dotsPerInch) {
+        QImage image(320, 240, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(qRound(dotsPerInch / 0.0254));
+        image.setDotsPerMeterY(qRound(dotsPerInch / 0.0254));
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        chart.renderTo(painter, 320, 240);
+        painter.end();
+        return image;
+    };
+    const QImage screen = render(96);
+    EXPECT_EQ(render(192), screen);
+    EXPECT_EQ(render(1440), screen);  // a metafile in twips
+}
+
 }  // namespace
 }  // namespace gentrans

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -76,19 +77,31 @@ void TForm1::applyStoredEditTexts()
     }
 }
 
+// The last panel reaches to the right edge; a window narrower than the panels cuts them off
+// instead of being held wide by them.
 void TForm1::createStatusPanels()
 {
     QStatusBar* bar = ui_->StatusBar1;
     bar->setFixedHeight(StatusBarHeight);
     bar->setSizeGripEnabled(false);
+    auto* strip = new QWidget(bar);
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
-        auto* panel = new QLabel(bar);
+        auto* panel = new QLabel(strip);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setFixedWidth(StatusPanelWidths[i]);
-        bar->addWidget(panel);
+        const bool last = i + 1 == statusPanels_.size();
+        if (last)
+            panel->setMinimumWidth(StatusPanelWidths[i]);
+        else
+            panel->setFixedWidth(StatusPanelWidths[i]);
+        layout->addWidget(panel, last ? 1 : 0);
         statusPanels_[i] = panel;
     }
+    bar->addWidget(strip, 1);
 }
 
 void TForm1::connectHandlers()

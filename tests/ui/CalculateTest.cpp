@@ -1,0 +1,187 @@
+// The Calculate command as the window runs it: settings from the controls, texts, plotting.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include "model/ParameterTable.h"
+#include "tests/ui/WindowFixture.h"
+
+namespace gentrans::test {
+namespace {
+
+using CalculateTest = WindowTest;
+
+const QString WorkingText = "   Calculations have been being performed currently ......";
+const QString ElapsedPrefix = "  Calculation Time (including chart drawing) = ";
+
+TEST_F(CalculateTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
+{
+    calculate();
+
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
+    EXPECT_NEAR(state.StoredResults(5000, 0), 5.0, 1e-9);
+    EXPECT_EQ(control<QLineEdit>("Edit1")->text(), "no change");
+    for (int s = 0; s < chart().seriesCount(); ++s)
+        EXPECT_EQ(points(s), (s == 2 || s == 15) ? 5001u : 0u) << s;
+    EXPECT_EQ(chart().seriesPoints(15).y(7), state.StoredResults(7, 15));
+    EXPECT_TRUE(window->statusPanelText(1).startsWith(ElapsedPrefix));
+    EXPECT_TRUE(window->statusPanelText(3).startsWith("  Start Time : "));
+    EXPECT_TRUE(window->statusPanelText(2).isEmpty());
+
+    // The linear preparation shows LD and the inverse of LD.
+    EXPECT_EQ(control<QTableWidget>("SG1")->item(0, 0)->text(), "2,619");
+    EXPECT_EQ(control<QTableWidget>("SG3")->item(0, 1)->text(), "-1,6453");
+    EXPECT_EQ(control<QTableWidget>("SG2")->item(3, 3)->text(), "1");
+
+    // A second run replaces the curves instead of adding to them.
+    calculate();
+    EXPECT_EQ(points(2), 5001u);
+}
+
+TEST_F(CalculateTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPage)
+{
+    QWidget* surface = window->centralWidget();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 805));  // beside Label5, under nothing
+    // Label5 and a page are controls of their own.
+    QTest::mouseClick(control<QWidget>("Label5"), Qt::LeftButton);
+    QTest::mouseClick(control<QWidget>("TabSheet1"), Qt::LeftButton, {}, QPoint(5, 600));
+    EXPECT_EQ(state.StoredResults.rowCount(), 0u);
+
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
+    EXPECT_EQ(points(15), 5001u);
+}
+
+TEST_F(CalculateTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItChanged)
+{
+    calculate();  // a curve to be emptied by the failing run
+    control<QRadioButton>("RG1_0")->setChecked(true);
+    calculate();
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "'  DO_22' is not a valid floating point value");
+    EXPECT_EQ(grid().columnCount(), 6);
+    const char* rlcHeaders[] = {"  U=", "  R=", "  L=", "  C=", "  q0=", "  I0="};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(gridText(c, 0), rlcHeaders[c]) << c;
+    // The failure came before the initial state, so the boxes keep their checks.
+    EXPECT_FALSE(box(1)->isChecked());
+    EXPECT_TRUE(box(15)->isChecked());
+    EXPECT_EQ(points(2), 0u);
+    EXPECT_EQ(points(15), 0u);
+    EXPECT_EQ(window->statusPanelText(1), WorkingText);
+
+    // The window stays usable: the generator brings the hidden columns back under RLC headers.
+    control<QRadioButton>("RG1_1")->setChecked(true);
+    calculate();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(grid().columnCount(), 60);
+    EXPECT_EQ(gridText(0, 0), "  U=");
+    EXPECT_EQ(gridText(6, 0), "fn");
+    EXPECT_EQ(gridText(6, 1), "50");
+}
+
+TEST_F(CalculateTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce)
+{
+    calculate();  // 5001 rows of the generator to be drawn by CB1's handler
+    const double previousId = state.StoredResults(100, 1);
+    const char* circuit[] = {"10", "1", "0,1", "0,001", "0", "0"};
+    for (int c = 0; c < 6; ++c)
+        editCell(c, 1, circuit[c]);
+    control<QRadioButton>("RG1_0")->setChecked(true);
+    calculate();
+
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_TRUE(box(1)->isChecked());
+    EXPECT_FALSE(box(15)->isChecked());
+    // Series 2 holds the previous run's Id (drawn when CB1 became checked) and the new one.
+    EXPECT_EQ(points(1), 5001u + 5001u);
+    EXPECT_EQ(points(15), 0u);
+    EXPECT_EQ(chart().seriesPoints(1).y(1), state.StoredResults(0, 1));
+    EXPECT_EQ(chart().seriesPoints(1).y(200), previousId);
+}
+
+TEST_F(CalculateTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
+{
+    control<QSlider>("TrackBar2")->setValue(1);
+    control<QCheckBox>("interval")->setChecked(true);
+    QStringList shown;
+    QObject::connect(control<QLineEdit>("Edit1"), &QLineEdit::textChanged,
+                     [&shown](const QString& text) { shown << text; });
+    calculate();
+
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(shown, QStringList({"change = -25,00 %", "change = 0,00 %", "change = 25,00 %"}));
+    EXPECT_EQ(gridText(37, 1), "0,06");
+    EXPECT_DOUBLE_EQ(state.ParameterValues[37], 1.25 * 0.06);
+    EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
+    EXPECT_EQ(points(2), 3u * 1001u);
+    EXPECT_EQ(points(15), 3u * 1001u);
+    EXPECT_EQ(points(20), 0u);
+}
+
+TEST_F(CalculateTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent)
+{
+    control<QSlider>("TrackBar2")->setValue(1);
+    calculate();
+    control<QCheckBox>("Both_curves")->setChecked(true);
+
+    calculate();  // single run: only the comparison series grows
+    EXPECT_EQ(points(2), 1001u);
+    EXPECT_EQ(points(15), 1001u);
+    EXPECT_EQ(points(20), 1001u);
+    calculate();
+    EXPECT_EQ(points(20), 2u * 1001u);
+
+    control<QCheckBox>("interval")->setChecked(true);
+    calculate();  // sweep: every checked column but "If" per step, then the last "If"
+    EXPECT_EQ(points(2), 1001u);
+    EXPECT_EQ(points(15), 4u * 1001u);
+    EXPECT_EQ(points(20), 3u * 1001u);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CalculateTest, ZeroDurationFailsWithTheWorkingTextLeftInPlace)
+{
+    control<QSlider>("TrackBar2")->setValue(0);
+    calculate();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Invalid floating point operation");
+    EXPECT_EQ(window->statusPanelText(1), WorkingText);
+    EXPECT_EQ(state.StoredResults.rowCount(), 0u);
+
+    control<QSlider>("TrackBar2")->setValue(1);
+    calculate();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
+}
+
+TEST_F(CalculateTest, StepAndSchemeComeFromTheirChoices)
+{
+    control<QSlider>("TrackBar2")->setValue(1);
+    auto* step = control<QComboBox>("skok");
+    step->setCurrentIndex(2);
+    calculate();
+    EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
+    step->setCurrentIndex(1);
+    calculate();
+    EXPECT_EQ(state.StoredResults.rowCount(), 2001u);
+    step->setEditText("dt = 7 ms");  // typed: no item, the default step
+    calculate();
+    EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
+
+    auto* scheme = control<QComboBox>("ComboBox1");
+    scheme->setCurrentIndex(0);
+    EXPECT_FALSE(state.IntegrationMethod);
+    scheme->setCurrentIndex(1);
+    EXPECT_TRUE(state.IntegrationMethod);
+    scheme->setCurrentIndex(0);
+    scheme->setEditText("Runge-Kutta");
+    EXPECT_TRUE(state.IntegrationMethod);
+}
+
+}  // namespace
+}  // namespace gentrans::test

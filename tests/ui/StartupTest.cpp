@@ -1,0 +1,135 @@
+// The window as the program starts it: layout, stored defaults, first activation.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "model/DataSets.h"
+#include "tests/ui/WindowFixture.h"
+
+namespace gentrans::test {
+namespace {
+
+using StartupTest = WindowTest;
+
+struct Placement {
+    const char* name;
+    int x, y, width, height;
+};
+
+// clang-format off
+constexpr Placement Placements[] = {
+    {"Data", 16, 16, 1297, 73},           {"CheckBox1", 88, 96, 97, 17},
+    {"interval", 520, 96, 169, 17},       {"CSpinEdit1", 704, 96, 41, 22},
+    {"TrackBar1", 760, 96, 393, 33},      {"Edit1", 1168, 96, 105, 21},
+    {"PageControl1", 16, 128, 1281, 649}, {"Label5", 280, 792, 101, 16},
+    {"TrackBar2", 384, 792, 697, 25},     {"Chart1", 8, 32, 913, 561},
+    {"GroupBox1", 936, 32, 105, 561},     {"RG1", 1064, 184, 193, 121},
+    {"Nonlin_dq_the_same", 1064, 312, 193, 17}, {"Calc", 1104, 352, 97, 41},
+    {"GroupBox2", 1056, 8, 201, 121},     {"ComboBox3", 8, 20, 177, 21},
+    {"Read_Parameters", 8, 48, 177, 25},  {"Save_Parameters", 8, 80, 177, 25},
+    {"ComboBox2", 1088, 144, 137, 21},    {"GroupBox3", 1064, 408, 193, 105},
+    {"Both_curves", 32, 16, 113, 17},     {"skok", 48, 44, 73, 21},
+    {"ComboBox1", 32, 76, 121, 21},       {"clear_charts", 1072, 536, 81, 33},
+    {"Button2", 1168, 536, 81, 33},       {"Show_Legend", 1112, 584, 105, 25},
+    {"Label1", 104, 96, 87, 20},          {"SG1", 104, 128, 409, 105},
+    {"Label2", 536, 104, 87, 20},         {"SG2", 536, 128, 409, 105},
+    {"Label3", 104, 264, 163, 20},        {"SG3", 104, 296, 409, 105},
+    {"Label4", 536, 264, 163, 20},        {"SG4", 536, 296, 409, 105},
+    {"Chart2", 40, 24, 889, 569},         {"Button3", 1072, 312, 113, 49},
+    {"Button1", 1072, 392, 113, 41},      {"CB0", 16, 24, 73, 17},
+    {"CB12", 16, 312, 73, 17},            {"CB13", 16, 352, 65, 17},
+    {"CB17", 16, 448, 49, 25},            {"CB19", 16, 504, 57, 17},
+};
+// clang-format on
+
+QRect placementRect(const Placement& p)
+{
+    return QRect(p.x, p.y, p.width, p.height);
+}
+
+TEST_F(StartupTest, ControlsStandWhereTheLayoutPutsThemAndStayThereWhenTheWindowIsResized)
+{
+    EXPECT_EQ(window->windowTitle(), "Form1");
+    for (const Placement& p : Placements)
+        EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
+
+    window->resize(900, 600);
+    QCoreApplication::processEvents();
+    for (const Placement& p : Placements)
+        EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
+    const QStatusBar* bar = window->statusBar();
+    EXPECT_EQ(bar->width(), 900);
+    EXPECT_EQ(bar->geometry().bottom(), window->height() - 1);
+}
+
+TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts)
+{
+    struct ComboCase {
+        const char* name;
+        int selected;
+        QString text;
+        int items;
+    };
+    for (const auto& c : {ComboCase{"ComboBox1", -1, QString::fromUtf8("Runge-Kutta rząd 6"), 2},
+                          ComboCase{"skok", -1, "dt = 1 ms", 3},
+                          ComboCase{"ComboBox2", -1, "work in power system", 2},
+                          ComboCase{"ComboBox3", 0, "1. GS_model_22_TWW_200_2", 3}}) {
+        const auto* combo = control<QComboBox>(c.name);
+        EXPECT_EQ(combo->currentIndex(), c.selected) << c.name;
+        EXPECT_EQ(combo->currentText(), c.text) << c.name;
+        EXPECT_EQ(combo->count(), c.items) << c.name;
+    }
+    EXPECT_TRUE(state.IntegrationMethod);
+    EXPECT_TRUE(control<QRadioButton>("RG1_1")->isChecked());
+    EXPECT_EQ(control<QRadioButton>("RG1_1")->text(), "Linear Syn Generator ");
+    EXPECT_EQ(control<QSpinBox>("CSpinEdit1")->value(), 37);
+    EXPECT_EQ(control<QSpinBox>("CSpinEdit1")->maximum(), 100);
+    EXPECT_EQ(control<QSlider>("TrackBar1")->value(), 25);
+    EXPECT_EQ(control<QSlider>("TrackBar2")->value(), 5);
+    EXPECT_EQ(control<QLineEdit>("Edit1")->text(), "Edit1");
+    EXPECT_FALSE(control<QLineEdit>("Edit1")->isEnabled());
+    EXPECT_TRUE(control<QCheckBox>("Nonlin_dq_the_same")->isChecked());
+    EXPECT_EQ(control<QTabWidget>("PageControl1")->currentIndex(), 0);
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(box(n)->isChecked(), n == 2 || n == 15) << n;
+}
+
+TEST_F(StartupTest, StoredChecksPlotNothingAndTrackBarsHaveNoHint)
+{
+    for (int s = 0; s < chart().seriesCount(); ++s)
+        EXPECT_EQ(points(s), 0u) << s;
+    EXPECT_TRUE(control<QSlider>("TrackBar1")->toolTip().isEmpty());
+    EXPECT_TRUE(control<QSlider>("TrackBar2")->toolTip().isEmpty());
+    for (int panel = 0; panel < 4; ++panel)
+        EXPECT_TRUE(window->statusPanelText(panel).isEmpty()) << panel;
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StartupTest, GridShowsHeadersInRowZeroAndDataSetOneAfterActivation)
+{
+    ASSERT_EQ(grid().columnCount(), 60);
+    ASSERT_EQ(grid().rowCount(), 2);
+    for (int c = 0; c < 60; ++c) {
+        EXPECT_EQ(gridText(c, 0).toStdString(), GeneratorHeaders[c]) << c;
+        EXPECT_EQ(gridText(c, 1).toStdString(), DataSet1[c]) << c;
+    }
+    EXPECT_FALSE(grid().flags(grid().index(0, 3)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid().flags(grid().index(1, 3)) & Qt::ItemIsEditable);
+    EXPECT_EQ(control<QTableView>("Data")->height(), 73);
+}
+
+TEST_F(StartupTest, OnlyTheFirstActivationLoadsTheDataSet)
+{
+    editCell(3, 1, "16000");
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window.get(), &activation);
+    EXPECT_EQ(gridText(3, 1), "16000");
+    EXPECT_EQ(table.cell(3, 1), "16000");
+}
+
+}  // namespace
+}  // namespace gentrans::test

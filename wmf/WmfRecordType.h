@@ -28,6 +28,7 @@ enum RecordType : std::uint16_t {
     MetaRectangle = 0x041B,
     MetaPolyPolygon = 0x0538,
     MetaExtTextOut = 0x0A32,
+    MetaStretchDib = 0x0F43,
 };
 
 // Constants of the records above.

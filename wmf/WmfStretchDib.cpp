@@ -1,12 +1,13 @@
 #include "wmf/WmfStretchDib.h"
 
+#include "wmf/WmfRecordType.h"
+
 #include <algorithm>
 
 namespace gentrans::wmf {
 
 namespace {
 
-constexpr std::uint16_t MetaStretchDib = 0x0F43;
 constexpr std::uint32_t SourceCopy = 0x00CC0020;
 constexpr std::uint32_t BitmapInfoHeaderBytes = 40;
 

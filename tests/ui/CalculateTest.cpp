@@ -1,4 +1,5 @@
 // The Calculate command as the window runs it: settings from the controls, texts, plotting.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -53,6 +54,24 @@ TEST_F(CalculateTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPag
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
     EXPECT_EQ(points(15), 5001u);
+}
+
+TEST_F(CalculateTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
+{
+    auto* view = control<QTableView>("Data");
+    const QModelIndex lad = grid().index(1, 31);
+    view->setCurrentIndex(lad);
+    view->edit(lad);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(view->isAncestorOf(editor));
+    QTest::keyClicks(editor, "2.5");
+
+    // The bare surface takes no focus, so the editor would stay open without the handler.
+    QTest::mouseClick(window->centralWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value");
+    EXPECT_EQ(gridText(31, 1), "2.5");
 }
 
 TEST_F(CalculateTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItChanged)

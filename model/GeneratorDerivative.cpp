@@ -168,7 +168,7 @@ const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double*
     }
     KeptInverses& slot = kept_[nextKept_];
     slot.valid = false;
-    slot.inverses = BuildSaturatedInverses(constants_, parameters_, x);
+    BuildSaturatedInverses(constants_, parameters_, x, slot.inverses);
     std::copy(key, key + KeyLength, slot.key);
     slot.valid = true;
     nextKept_ = (nextKept_ + 1) % KeptStates;

@@ -155,9 +155,8 @@ Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductancePa
     return InvertInductanceMatrix(BuildLQ(parameters, L, Ldyn), parameters.modelType, "LQ");
 }
 
-SaturatedInverses BuildSaturatedInverses(const ModelConstantsRecord& constants,
-                                         const InductanceParameters& parameters, const double* x) {
-    SaturatedInverses result;
+void BuildSaturatedInverses(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
+                            const double* x, SaturatedInverses& result) {
     double LdynD, LdynQ;
     saturatedLD(constants, x, result.Ld, LdynD);
     saturatedLQ(constants, x, result.Lq, LdynQ);
@@ -172,7 +171,6 @@ SaturatedInverses BuildSaturatedInverses(const ModelConstantsRecord& constants,
         throw Error("Inductance matrix LD is singular");
     if (!doneQ && InvertMatrix4(LQ, result.inverseLQ, PivotTolerance) != SolveOk)
         throw Error("Inductance matrix LQ is singular");
-    return result;
 }
 
 }  // namespace gentrans

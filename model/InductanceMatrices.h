@@ -51,16 +51,16 @@ Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductancePa
                        const double* x);
 
 // Both inverses for state x with the magnetising inductances they use, Ld = Ladr(x[1]) and
-// Lq = Laqr(x[5]): the same numbers as BuildInverseLD and BuildInverseLQ, computed side by side.
-// Throws as they do, LD first.
+// Lq = Laqr(x[5]): the same numbers as BuildInverseLD and BuildInverseLQ, computed side by side
+// and written straight into result. Throws as they do, LD first; result is then unspecified.
 struct SaturatedInverses {
     Matrix4 inverseLD;
     Matrix4 inverseLQ;
     double Ld;
     double Lq;
 };
-SaturatedInverses BuildSaturatedInverses(const ModelConstantsRecord& constants,
-                                         const InductanceParameters& parameters, const double* x);
+void BuildSaturatedInverses(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
+                            const double* x, SaturatedInverses& result);
 
 // Reduces by modelType and inverts with the pivot tolerance 1e-10; throws
 // Error("Inductance matrix <axisName> is singular") instead of returning zeros.

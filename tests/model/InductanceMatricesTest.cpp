@@ -234,7 +234,8 @@ TEST(InductanceMatricesTest, BothAxesAtOnceGiveTheSameNumbers) {
             const ModelConstantsRecord constants = magneticConstants(values, dqSame);
             const InductanceParameters parameters = ExtractInductanceParameters(values);
             const Vector x = stateWithCurrents(-0.4, 1.3, 0.2, -0.1, 0.5, 0.1, -0.3, 0.2);
-            const SaturatedInverses both = BuildSaturatedInverses(constants, parameters, x.data());
+            SaturatedInverses both;
+            BuildSaturatedInverses(constants, parameters, x.data(), both);
             const Matrix4 inverseLD = BuildInverseLD(constants, parameters, x.data());
             const Matrix4 inverseLQ = BuildInverseLQ(constants, parameters, x.data());
             EXPECT_EQ(std::memcmp(&both.inverseLD, &inverseLD, sizeof inverseLD), 0);
@@ -268,7 +269,8 @@ TEST(InductanceMatricesTest, SingularMatrixIsAnError) {
         }
     }
     try {
-        BuildSaturatedInverses(constants, parameters, x.data());
+        SaturatedInverses both;
+        BuildSaturatedInverses(constants, parameters, x.data(), both);
         ADD_FAILURE() << "no error for both axes";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Inductance matrix LD is singular");

@@ -30,15 +30,19 @@ std::string shortest(double value) {
 
 class BatchObserver : public RunObserver {
 public:
-    explicit BatchObserver(CsvText* csv) : csv_(csv) {}
+    BatchObserver(const CliOptions& options, CsvText* csv, ChartPlotter* plotter)
+        : options_(options), csv_(csv), plotter_(plotter) {}
     void runFinished(const ResultTable& results, std::optional<double> change) override {
         ++runs_;
         if (csv_) csv_->appendRun(results, change ? std::optional<double>(*change * 100) : std::nullopt);
+        if (plotter_) plotter_->runFinished(options_, results);
     }
     int runs() const { return runs_; }
 
 private:
+    const CliOptions& options_;
     CsvText* csv_;
+    ChartPlotter* plotter_;
     int runs_ = 0;
 };
 
@@ -80,7 +84,7 @@ MatrixGridTexts matrixGridsFor(const CliOptions& options, const SimulationState&
 
 }  // namespace
 
-int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, const ChartPlotter& plotter) {
+int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
@@ -90,16 +94,18 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
         if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
         for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
 
+        std::unique_ptr<ChartPlotter> plotter;
+        if (options.plotPath || options.inductancePlotPath) {
+            if (makePlotter) plotter = makePlotter();
+            if (!plotter) throw Error("Charts cannot be drawn by this build");
+        }
         std::optional<CsvText> csv;
         if (options.csvPath) csv.emplace(options.settings.sweep);
-        BatchObserver observer(csv ? &*csv : nullptr);
+        BatchObserver observer(options, csv ? &*csv : nullptr, plotter.get());
         Calculate(state, table, options.settings, observer);
 
         const bool csvToOutput = csv && *options.csvPath == "-";
-        if (options.plotPath || options.inductancePlotPath) {
-            if (!plotter) throw Error("Charts cannot be drawn by this build");
-            plotter(options, state, table);
-        }
+        if (plotter) plotter->finish(options, state, table);
         if (csv && !csvToOutput) WriteFileAtomically(*options.csvPath, csv->text());
         if (csvToOutput) {
             out << csv->text() << std::flush;
@@ -115,7 +121,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
     return 0;
 }
 
-int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const ChartPlotter& plotter) {
+int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
     CliOptions options;
     try {
         options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -127,7 +133,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Ch
         out << CliUsage;
         return 0;
     }
-    return RunBatch(options, out, err, plotter);
+    return RunBatch(options, out, err, makePlotter);
 }
 
 }  // namespace gentrans

@@ -90,6 +90,17 @@ TEST_F(HandlersTest, SavedFileReadsBackIntoTheTable)
     EXPECT_TRUE(window->statusPanelText(1).isEmpty());
 }
 
+TEST_F(HandlersTest, SaveIntoAMissingFolderShowsTheFileName)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("missing/generator.txt");
+    dialogs->saveAnswer = path;
+    click("Save_Parameters");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot create file " + path);
+    EXPECT_EQ(gridText(0, 1), "  DO_22");
+}
+
 TEST_F(HandlersTest, ReadingFailsWithTheFileNameShownAndTheTableUnchanged)
 {
     QTemporaryDir folder;

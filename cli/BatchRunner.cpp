@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli/CsvText.h"
+#include "model/CsvText.h"
 #include "core/Error.h"
 #include "model/AtomicFile.h"
 #include "model/Calculate.h"

@@ -1,4 +1,4 @@
-#include "cli/CsvText.h"
+#include "model/CsvText.h"
 
 #include <charconv>
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include "model/ParameterTable.h"
@@ -161,6 +162,20 @@ TEST_F(CalculateTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent
     EXPECT_EQ(points(15), 4u * 1001u);
     EXPECT_EQ(points(20), 3u * 1001u);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CalculateTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep)
+{
+    control<QSlider>("TrackBar2")->setValue(1);
+    control<QSpinBox>("CSpinEdit1")->setValue(100);
+    calculate();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
+
+    control<QCheckBox>("interval")->setChecked(true);
+    calculate();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Parameter 100 cannot be varied for this problem type");
 }
 
 TEST_F(CalculateTest, ZeroDurationFailsWithTheWorkingTextLeftInPlace)

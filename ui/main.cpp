@@ -20,6 +20,8 @@ int main(int argc, char* argv[])
         if (const QScreen* screen = window.screen())
             window.move(screen->availableGeometry().center() - window.rect().center());
         window.show();
+        // Without a window manager nothing would activate it, and activation loads the data set.
+        window.activateWindow();
         QApplication::exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(error.what()));

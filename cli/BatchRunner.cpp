@@ -28,22 +28,35 @@ std::string shortest(double value) {
     return text;
 }
 
+// The CSV is written only once the whole command has succeeded.
 class BatchObserver : public RunObserver {
 public:
-    BatchObserver(const CliOptions& options, CsvText* csv, ChartPlotter* plotter)
-        : options_(options), csv_(csv), plotter_(plotter) {}
+    BatchObserver(const CliOptions& options, ChartPlotter* plotter) : options_(options), plotter_(plotter) {}
     void runFinished(const ResultTable& results, std::optional<double> change) override {
         ++runs_;
-        if (csv_) csv_->appendRun(results, change ? std::optional<double>(*change * 100) : std::nullopt);
+        if (options_.csvPath) {
+            // The next run of a sweep replaces StoredResults; a single run can be read there.
+            if (options_.settings.sweep) keptRuns_.push_back(results);
+            lastRun_ = &results;
+            changes_.push_back(change ? std::optional<double>(*change * 100) : std::nullopt);
+        }
         if (plotter_) plotter_->runFinished(options_, results);
     }
     int runs() const { return runs_; }
 
+    void writeCsv(const CsvSink& sink) const {
+        WriteCsvHeader(options_.settings.sweep, sink);
+        for (std::size_t i = 0; i < changes_.size(); ++i)
+            WriteCsvRun(i < keptRuns_.size() ? keptRuns_[i] : *lastRun_, changes_[i], sink);
+    }
+
 private:
     const CliOptions& options_;
-    CsvText* csv_;
     ChartPlotter* plotter_;
     int runs_ = 0;
+    std::vector<ResultTable> keptRuns_;
+    std::vector<std::optional<double>> changes_;
+    const ResultTable* lastRun_ = nullptr;
 };
 
 void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
@@ -99,18 +112,21 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
             if (makePlotter) plotter = makePlotter();
             if (!plotter) throw Error("Charts cannot be drawn by this build");
         }
-        std::optional<CsvText> csv;
-        if (options.csvPath) csv.emplace(options.settings.sweep);
-        BatchObserver observer(options, csv ? &*csv : nullptr, plotter.get());
+        BatchObserver observer(options, plotter.get());
         Calculate(state, table, options.settings, observer);
 
-        const bool csvToOutput = csv && *options.csvPath == "-";
+        const bool csvToOutput = options.csvPath && *options.csvPath == "-";
         if (plotter) plotter->finish(options, state, table);
-        if (csv && !csvToOutput) WriteFileAtomically(*options.csvPath, csv->text());
+        if (options.csvPath && !csvToOutput) {
+            AtomicFileWriter file(*options.csvPath);
+            observer.writeCsv([&file](std::string_view chunk) { file.write(chunk); });
+            file.commit();
+        }
         if (csvToOutput) {
-            out << csv->text() << std::flush;
+            observer.writeCsv([&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
+            out.flush();
         } else {
-            if (!csv && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, observer.runs());
+            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, observer.runs());
             if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
         }
         if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);

@@ -34,11 +34,9 @@ std::string FullPath(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::string full = FullPath(path);
-    const Error cannotCreate("Cannot create file " + full);
-    const std::filesystem::path target(full);
-    if (target.filename().empty()) throw cannotCreate;
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(FullPath(path)) {
+    const std::filesystem::path target(target_);
+    if (target.filename().empty()) fail();
 
     std::string hiddenName(1, '.');
     hiddenName += target.filename().string();
@@ -46,24 +44,45 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string pattern = (target.parent_path() / hiddenName).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw cannotCreate;
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) fail();
+    temporary_ = name.data();
 
     // mkstemp creates 0600; a saved file gets the usual permissions, or keeps the old file's.
     struct stat old {};
-    if (::stat(full.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(target_.c_str(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd_, 0666 & ~mask);
     }
+}
 
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || std::rename(name.data(), full.c_str()) != 0) {
-        ::unlink(name.data());
-        throw cannotCreate;
-    }
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ < 0 || !writeAll(fd_, bytes)) fail();
+}
+
+void AtomicFileWriter::commit() {
+    if (fd_ < 0) fail();
+    const bool synced = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) fail();
+    temporary_.clear();
+}
+
+void AtomicFileWriter::fail() { throw Error("Cannot create file " + target_); }
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFileWriter file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 }  // namespace gentrans

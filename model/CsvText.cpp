@@ -3,6 +3,42 @@
 #include <charconv>
 
 namespace gentrans {
+namespace {
+
+constexpr std::size_t ChunkSize = 1 << 20;
+
+std::string headerText(bool withChange) {
+    std::string text = withChange ? "change," : "";
+    for (std::size_t c = 0; c < ResultColumnNames.size(); ++c) {
+        if (c > 0) text += ',';
+        text += ResultColumnNames[c];
+    }
+    text += '\n';
+    return text;
+}
+
+// Appends rows to out, handing full chunks to sink when one is given.
+void formatRows(std::string& out, const ResultTable& results, std::optional<double> changePercent,
+                const CsvSink* sink) {
+    for (std::size_t r = 0; r < results.rowCount(); ++r) {
+        if (changePercent) {
+            AppendShortest(out, *changePercent);
+            out += ',';
+        }
+        const double* row = results.row(r);
+        for (std::size_t c = 0; c < results.columnCount(); ++c) {
+            if (c > 0) out += ',';
+            AppendShortest(out, row[c]);
+        }
+        out += '\n';
+        if (sink && out.size() >= ChunkSize) {
+            (*sink)(out);
+            out.clear();
+        }
+    }
+}
+
+}  // namespace
 
 void AppendShortest(std::string& out, double value) {
     char buffer[32];
@@ -10,29 +46,21 @@ void AppendShortest(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
-CsvText::CsvText(bool withChange) : withChange_(withChange) {
-    if (withChange_) text_ += "change,";
-    for (std::size_t c = 0; c < ResultColumnNames.size(); ++c) {
-        if (c > 0) text_ += ',';
-        text_ += ResultColumnNames[c];
-    }
-    text_ += '\n';
-}
+CsvText::CsvText(bool withChange) : withChange_(withChange), text_(headerText(withChange)) {}
 
 void CsvText::appendRun(const ResultTable& results, std::optional<double> changePercent) {
     text_.reserve(text_.size() + results.rowCount() * results.columnCount() * 24);
-    for (std::size_t r = 0; r < results.rowCount(); ++r) {
-        if (withChange_) {
-            AppendShortest(text_, changePercent.value_or(0.0));
-            text_ += ',';
-        }
-        const double* row = results.row(r);
-        for (std::size_t c = 0; c < results.columnCount(); ++c) {
-            if (c > 0) text_ += ',';
-            AppendShortest(text_, row[c]);
-        }
-        text_ += '\n';
-    }
+    formatRows(text_, results, withChange_ ? std::optional<double>(changePercent.value_or(0.0)) : std::nullopt,
+               nullptr);
+}
+
+void WriteCsvHeader(bool withChange, const CsvSink& sink) { sink(headerText(withChange)); }
+
+void WriteCsvRun(const ResultTable& results, std::optional<double> changePercent, const CsvSink& sink) {
+    std::string chunk;
+    chunk.reserve(ChunkSize + 1024);
+    formatRows(chunk, results, changePercent, &sink);
+    if (!chunk.empty()) sink(chunk);
 }
 
 }  // namespace gentrans

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/ResultTable.h"
 
@@ -20,6 +22,12 @@ private:
     bool withChange_;
     std::string text_;
 };
+
+// The same text handed to sink in pieces of about a megabyte, so a long run is written without
+// building the whole text in memory: the header, then each run's rows.
+using CsvSink = std::function<void(std::string_view)>;
+void WriteCsvHeader(bool withChange, const CsvSink& sink);
+void WriteCsvRun(const ResultTable& results, std::optional<double> changePercent, const CsvSink& sink);
 
 // Shortest round-trip text of a double, locale-free.
 void AppendShortest(std::string& out, double value);

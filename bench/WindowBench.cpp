@@ -1,0 +1,94 @@
+// From a click on Calculate to the first paint of the finished chart, through the real window.
+#ifdef GENTRANS_BENCH_WINDOW
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "model/ParameterTable.h"
+#include "model/SimulationState.h"
+#include "ui/TForm1.h"
+#include "ui/chart/ResultChart.h"
+
+namespace gentrans {
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "gentrans_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+template <class T>
+T* control(TForm1& window, const char* name) {
+    return window.findChild<T*>(name);
+}
+
+// Runs Calculate and waits until the chart has painted once after it.
+double clickToPaintSeconds(TForm1& window) {
+    auto* chart = control<ResultChart>(window, "Chart1");
+    bool painted = false;
+    const auto connection = QObject::connect(chart, &QCustomPlot::afterReplot, [&painted] { painted = true; });
+    QElapsedTimer timer;
+    timer.start();
+    window.CalcClick();
+    while (!painted) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const double seconds = timer.nsecsElapsed() * 1e-9;
+    QObject::disconnect(connection);
+    return seconds;
+}
+
+void reportPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_DefaultCalculate(benchmark::State& state) {
+    application();
+    SimulationState simulation;
+    ParameterTable table;
+    TForm1 window(simulation, table);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    for (auto _ : state) state.SetIterationTime(clickToPaintSeconds(window));
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_DefaultCalculate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Nonlinear generator, 0.2 ms, 20 s, sweep of column 37 at 25 %, all 19 boxes checked.
+void BM_WorstCaseSweep(benchmark::State& state) {
+    application();
+    SimulationState simulation;
+    ParameterTable table;
+    TForm1 window(simulation, table);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    control<QRadioButton>(window, "RG1_2")->setChecked(true);
+    control<QComboBox>(window, "skok")->setCurrentIndex(2);
+    control<QSlider>(window, "TrackBar2")->setValue(20);
+    control<QCheckBox>(window, "interval")->setChecked(true);
+    for (int k = 1; k <= 19; ++k) control<QCheckBox>(window, ("CB" + std::to_string(k)).c_str())->setChecked(true);
+    window.clear_chartsClick();
+    QApplication::processEvents();
+    for (auto _ : state) state.SetIterationTime(clickToPaintSeconds(window));
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_WorstCaseSweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace gentrans
+
+#endif

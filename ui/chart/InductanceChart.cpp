@@ -8,6 +8,7 @@
 
 #include "ui/chart/AxisFit.h"
 #include "ui/chart/ChartFont.h"
+#include "ui/chart/ChartInteraction.h"
 #include "ui/chart/ChartRender.h"
 #include "ui/chart/CurveData.h"
 #include "ui/chart/LabelStepTicker.h"
@@ -49,6 +50,8 @@ InductanceChart::InductanceChart(QWidget* parent) : QCustomPlot(parent)
     laqr->setPen(QPen(QColor(0, 128, 0)));
     series_[0].graph = ladr;
     series_[1].graph = laqr;
+    new ChartInteraction(*this, QStringLiteral("I"), QString(),
+                         [this, left = yAxis->range()] { yAxis->setRange(left); changed(); });
 }
 
 InductanceChart::Series& InductanceChart::seriesAt(int s)

@@ -5,6 +5,7 @@
 
 #include "ui/chart/AxisFit.h"
 #include "ui/chart/ChartFont.h"
+#include "ui/chart/ChartInteraction.h"
 #include "ui/chart/ChartRender.h"
 #include "ui/chart/CurveData.h"
 
@@ -77,6 +78,7 @@ ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
         entry->addToLegend();
         series_[static_cast<std::size_t>(s)].legendEntry = entry;
     }
+    new ChartInteraction(*this, QStringLiteral("t"), QStringLiteral("s"), [this] { fitAxes(); });
 }
 
 ResultChart::Series& ResultChart::seriesAt(int s)

@@ -8,24 +8,46 @@ class QWidget;
 
 namespace gentrans {
 
-// The parameter file's save and open dialogs, behind an interface so that tests can answer them.
+// The window's file dialogs, behind an interface so that tests can answer them.
+// Each returns the chosen file's full path, or nothing when the user cancels.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // The chosen file's full path, or nothing when the user cancels.
+    // SaveDialog1 and OpenDialog1: parameter files.
     virtual std::optional<QString> getSaveFileName(QWidget* parent) = 0;
     virtual std::optional<QString> getOpenFileName(QWidget* parent) = 0;
+    // SavePictureDialog1: the metafile of either chart.
+    virtual std::optional<QString> getSavePictureFileName(QWidget* parent) = 0;
+    // A chart picture in any format SaveChartPicture knows; the name ends in the suffix of the
+    // format chosen.
+    virtual std::optional<QString> getSaveChartPictureFileName(QWidget* parent) = 0;
+    // The results as CSV.
+    virtual std::optional<QString> getSaveCsvFileName(QWidget* parent) = 0;
 };
 
-// SaveDialog1 and OpenDialog1: "*.txt" files; each offers the name chosen last.
+// The name filters of the chart picture dialog, one per format.
+extern const QStringList ChartPictureFilters;
+
+// The chosen name with the suffix of the chosen filter appended, unless it already ends in the
+// suffix of a format that SaveChartPicture knows.
+QString WithPictureSuffix(const QString& chosen, const QString& selectedFilter);
+
+// Qt file dialogs; each offers the name chosen last, or before any choice a starting name in
+// the user's home folder.
 class QtFileDialogs : public FileDialogs {
 public:
     std::optional<QString> getSaveFileName(QWidget* parent) override;
     std::optional<QString> getOpenFileName(QWidget* parent) override;
+    std::optional<QString> getSavePictureFileName(QWidget* parent) override;
+    std::optional<QString> getSaveChartPictureFileName(QWidget* parent) override;
+    std::optional<QString> getSaveCsvFileName(QWidget* parent) override;
 
 private:
     QString saveName_ = QStringLiteral("generator");
     QString openName_;
+    QString pictureName_;
+    QString chartPictureName_;
+    QString csvName_;
 };
 
 }  // namespace gentrans

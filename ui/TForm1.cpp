@@ -47,6 +47,8 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
 
     // Connected only now, so the stored checks and positions of the layout run no handler.
     connectHandlers();
+    createShortcuts();
+    createChartMenus();
 }
 
 TForm1::~TForm1() = default;

@@ -11,6 +11,7 @@
 #include "model/PrepareModel.h"
 #include "model/SimulationState.h"
 #include "ui/FileDialogs.h"
+#include "ui/KeptRuns.h"
 #include "ui/MessageDisplay.h"
 
 class QLabel;
@@ -21,6 +22,7 @@ class TForm1;
 
 namespace gentrans {
 
+class ChartContextMenu;
 class ParameterTableModel;
 
 // The main window. Its controls come from TForm1.ui; each user action reaches one handler,
@@ -53,6 +55,17 @@ public slots:
     void Button1Click();
     void Button2Click();
 
+    // The charts' context menus; the results are those kept from the last Calculate.
+    void Chart1SavePictureClick() { saveChartPicture(1); }
+    void Chart1CopyPictureClick() { copyChartPicture(1); }
+    void Chart2SavePictureClick() { saveChartPicture(2); }
+    void Chart2CopyPictureClick() { copyChartPicture(2); }
+    void SaveResultsClick();
+    void CopyResultsClick();
+
+    // A parameter file dropped on the window, read as "Read Data from File" reads it.
+    void FileDropped(const QString& path);
+
     // The handlers of CB0 ... CB19 differ only in their box number.
     void CB0Click() { CBClick(0); }
     void CB1Click() { CBClick(1); }
@@ -78,6 +91,9 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class CalcObserver;
@@ -87,6 +103,12 @@ private:
     void connectHandlers();
     void createStatusPanels();
     void applyStoredEditTexts();
+    void createShortcuts();
+    void createChartMenus();
+    void readParameters(const QString& chosen);
+    void exportChart(int chart);
+    void saveChartPicture(int chart);
+    void copyChartPicture(int chart);
 
     // Runs a handler's body; a failure becomes the message box and the window goes on.
     // With refreshViews, the grids show the table and the matrices afterwards, failed or not.
@@ -108,6 +130,9 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     std::unique_ptr<FileDialogs> fileDialogs_;
     std::unique_ptr<MessageDisplay> messageDisplay_;
+    KeptRuns keptRuns_;
+    ChartContextMenu* chart1Menu_ = nullptr;
+    ChartContextMenu* chart2Menu_ = nullptr;
     bool activated_ = false;
     bool surfacePressed_ = false;
 };

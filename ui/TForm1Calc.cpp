@@ -24,6 +24,7 @@ public:
 
     void runFinished(const ResultTable& results, std::optional<double> change) override
     {
+        form_.keptRuns_.add(results, change);
         Ui::TForm1& ui = *form_.ui_;
         ui.Edit1->setText(QString::fromStdString(ChangeText(change)));
         ui.Edit1->repaint();
@@ -71,6 +72,7 @@ void TForm1::CalcClick()
 
 void TForm1::calculate()
 {
+    keptRuns_.clear();
     commitPendingEdit();
     const QTime start = QTime::currentTime();
     const RunSettings settings = readRunSettings();

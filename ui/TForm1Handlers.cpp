@@ -3,10 +3,9 @@
 #include <QFileInfo>
 
 #include "model/DataSets.h"
+#include "model/InductanceCurves.h"
 #include "model/ParameterFile.h"
-#include "model/Saturation.h"
 #include "ui/ComboSelection.h"
-#include "ui/InductanceCurve.h"
 #include "ui/ParameterTableModel.h"
 #include "ui/TForm1.h"
 #include "ui_TForm1.h"
@@ -66,12 +65,24 @@ void TForm1::Read_ParametersClick()
     runHandler([this] {
         commitPendingEdit();
         const std::optional<QString> chosen = fileDialogs_->getOpenFileName(this);
-        if (!chosen)
-            return;
-        const QString path = QFileInfo(*chosen).absoluteFilePath();
-        setStatusPanel(2, QStringLiteral("data from file: ") + path);
-        ReadParameterFile(table_, localPath(path));
+        if (chosen)
+            readParameters(*chosen);
     }, true);
+}
+
+void TForm1::FileDropped(const QString& path)
+{
+    runHandler([this, &path] {
+        commitPendingEdit();
+        readParameters(path);
+    }, true);
+}
+
+void TForm1::readParameters(const QString& chosen)
+{
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    setStatusPanel(2, QStringLiteral("data from file: ") + path);
+    ReadParameterFile(table_, localPath(path));
 }
 
 void TForm1::CheckBox1Click()
@@ -89,12 +100,12 @@ void TForm1::Button3Click()
         InductanceChart& chart = *ui_->Chart2;
         for (int s = 0; s < chart.seriesCount(); ++s)
             chart.ClearSeries(s);
-        PrepareModel(state_, table_, readPreparationOptions());
+        const InductanceCurves curves = ShowInductances(state_, table_, readPreparationOptions());
         chart.setLabelSteps(0.1, 0.25);
-        for (const QPointF& point : InductanceCurve(&Ladr, state_.ModelConstants))
-            chart.addPoint(0, point.x(), point.y());
-        for (const QPointF& point : InductanceCurve(&Laqr, state_.ModelConstants))
-            chart.addPoint(1, point.x(), point.y());
+        for (std::size_t i = 0; i < curves.x.size(); ++i)
+            chart.addPoint(0, curves.x[i], curves.ladr[i]);
+        for (std::size_t i = 0; i < curves.x.size(); ++i)
+            chart.addPoint(1, curves.x[i], curves.laqr[i]);
     }, true);
 }
 
@@ -128,9 +139,5 @@ void TForm1::TrackBar2Change()
 {
     ui_->TrackBar2->setToolTip(QString::number(ui_->TrackBar2->value()) + QStringLiteral(" seconds"));
 }
-
-// Chart export belongs to the metafile writer.
-void TForm1::Button1Click() {}
-void TForm1::Button2Click() {}
 
 }  // namespace gentrans

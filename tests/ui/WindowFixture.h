@@ -26,8 +26,14 @@ class ScriptedFileDialogs : public FileDialogs {
 public:
     std::optional<QString> saveAnswer;
     std::optional<QString> openAnswer;
+    std::optional<QString> pictureAnswer;
+    std::optional<QString> chartPictureAnswer;
+    std::optional<QString> csvAnswer;
     int saveCalls = 0;
     int openCalls = 0;
+    int pictureCalls = 0;
+    int chartPictureCalls = 0;
+    int csvCalls = 0;
 
     std::optional<QString> getSaveFileName(QWidget*) override
     {
@@ -38,6 +44,21 @@ public:
     {
         ++openCalls;
         return openAnswer;
+    }
+    std::optional<QString> getSavePictureFileName(QWidget*) override
+    {
+        ++pictureCalls;
+        return pictureAnswer;
+    }
+    std::optional<QString> getSaveChartPictureFileName(QWidget*) override
+    {
+        ++chartPictureCalls;
+        return chartPictureAnswer;
+    }
+    std::optional<QString> getSaveCsvFileName(QWidget*) override
+    {
+        ++csvCalls;
+        return csvAnswer;
     }
 };
 

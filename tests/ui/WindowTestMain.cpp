@@ -6,10 +6,13 @@ namespace {
 
 QtMessageHandler defaultHandler = nullptr;
 
-// The offscreen platform warns about every window it shows; the warning says nothing here.
+// The offscreen platform warns about every window and popup menu it shows; the warnings say
+// nothing here.
 void dropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QLatin1String("does not support propagateSizeHints")))
+    if (message.contains(QLatin1String("does not support propagateSizeHints"))
+        || message.contains(QLatin1String("does not support raise()"))
+        || message.contains(QLatin1String("does not support grabbing the keyboard")))
         return;
     if (defaultHandler != nullptr)
         defaultHandler(type, context, message);

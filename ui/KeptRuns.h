@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ResultTable.h"
+
+namespace gentrans {
+
+// The result tables of the last Calculate command, one per run, with the sweep's relative
+// change of each (none for a single run), so they can be taken elsewhere after the command.
+class KeptRuns {
+public:
+    void clear() { runs_.clear(); }
+    void add(const ResultTable& results, std::optional<double> change);
+    bool empty() const { return runs_.empty(); }
+    std::size_t size() const { return runs_.size(); }
+
+    // The batch runner's CSV of the same command: a sweep adds the "change" column in percent.
+    std::string csvText() const;
+    // The same table with tabs between the fields, for pasting into a spreadsheet.
+    std::string tabSeparatedText() const;
+
+private:
+    struct Run {
+        ResultTable results;
+        std::optional<double> change;
+    };
+    std::vector<Run> runs_;
+};
+
+}  // namespace gentrans

@@ -1,0 +1,70 @@
+// Keyboard shortcuts and parameter files dropped on the window.
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QShortcut>
+
+#include "ui/TForm1.h"
+#include "ui_TForm1.h"
+
+namespace gentrans {
+
+namespace {
+
+// The local path of a drop that is one parameter file, or an empty text.
+QString droppedParameterFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return path.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ? path : QString();
+}
+
+}  // namespace
+
+void TForm1::createShortcuts()
+{
+    const struct {
+        QKeySequence keys;
+        QPushButton* button;
+        void (TForm1::*handler)();
+    } bindings[] = {
+        {QKeySequence(Qt::Key_F5), ui_->Calc, &TForm1::CalcClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), ui_->Read_Parameters, &TForm1::Read_ParametersClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), ui_->Save_Parameters, &TForm1::Save_ParametersClick},
+    };
+    for (const auto& binding : bindings) {
+        auto* shortcut = new QShortcut(binding.keys, this);
+        connect(shortcut, &QShortcut::activated, this, binding.handler);
+        binding.button->setToolTip(binding.button->text() + QStringLiteral(" (")
+                                   + binding.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
+    setAcceptDrops(true);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedParameterFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedParameterFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedParameterFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Read once the drop is over, so a message box does not hold the dragging program.
+    QMetaObject::invokeMethod(this, [this, path] { FileDropped(path); }, Qt::QueuedConnection);
+}
+
+}  // namespace gentrans

@@ -2,6 +2,8 @@
 #ifdef GENTRANS_BENCH_CHART
 
 #include "core/ResultTable.h"
+#include "ui/chart/ChartInteraction.h"
+#include "ui/chart/PointReadout.h"
 #include "ui/chart/ResultChart.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,8 @@
 #include <QApplication>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -77,6 +81,40 @@ void BM_ResultChartRepaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ResultChartRepaint)->Arg(100'001)->Unit(benchmark::kMillisecond);
+
+// The readout at rest over that chart: 64 positions, half on curve points (a hit), half on a
+// grid across the plot (mostly nothing near). Time per position.
+void BM_PointReadoutNearest(benchmark::State& state)
+{
+    ensureApplication();
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
+    gentrans::ResultChart chart;
+    chart.resize(913, 561);
+    chart.show();
+    fillSweep(chart, steps);
+    chart.replot();
+    const gentrans::PointReadout& readout = chart.findChild<gentrans::ChartInteraction*>()->readout();
+
+    std::vector<QPointF> positions;
+    for (int i = 0; i < 32; ++i) {
+        const std::size_t r = (rows - 1) * static_cast<std::size_t>(i) / 31;
+        const std::size_t k = 1 + static_cast<std::size_t>(i) % 19;
+        positions.emplace_back(chart.xAxis->coordToPixel(steps[1](r, 0)), chart.yAxis->coordToPixel(steps[1](r, k)));
+    }
+    const QRect plot = chart.axisRect()->rect();
+    for (int i = 0; i < 32; ++i) {
+        positions.emplace_back(plot.left() + plot.width() * (i % 8 + 0.5) / 8,
+                               plot.top() + plot.height() * (i / 8 + 0.5) / 4);
+    }
+    for (auto _ : state) {
+        for (const QPointF& at : positions) {
+            benchmark::DoNotOptimize(readout.textAt(at));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(positions.size()));
+}
+BENCHMARK(BM_PointReadoutNearest)->Arg(100'001)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

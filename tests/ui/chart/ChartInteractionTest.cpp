@@ -8,10 +8,10 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <random>
+#include <stdexcept>
+#include <type_traits>
 
 #include "core/ResultTable.h"
 #include "ui/chart/ChartInteraction.h"

@@ -8,6 +8,7 @@
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/ChartRender.h"
 #include "ui/chart/CurveData.h"
+#include "ui/chart/ThinnedGraph.h"
 
 namespace gentrans {
 namespace {
@@ -157,7 +158,8 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s)
 
 QCPGraph* ResultChart::makeCurveGraph(int s)
 {
-    QCPGraph* graph = addGraph();
+    // Owned by the plot, like the graphs addGraph() makes.
+    QCPGraph* graph = new ThinnedGraph(xAxis, yAxis);
     graph->setName(seriesTitle(s));
     styleCurveGraph(*graph, resultSeriesStyles()[static_cast<std::size_t>(s)]);
     return graph;

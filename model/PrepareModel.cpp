@@ -3,12 +3,11 @@
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
 #include "core/SolveLinearSystem.h"
+#include "model/InductanceMatrices.h"
 #include "model/NumberText.h"
 
 namespace gentrans {
 namespace {
-
-constexpr double PivotTolerance = 1e-10;
 
 void readRlcValues(SimulationState& state, ParameterTable& table) {
     table.setColumnCount(RlcColumnCount);
@@ -27,69 +26,38 @@ void readGeneratorValues(SimulationState& state, const ParameterTable& table) {
     }
 }
 
-// A removed rotor circuit becomes a decoupled unit self-inductance.
-void reduceByModelType(Matrix& m, int modelType) {
-    auto removeCircuit = [&m](int index) {
-        for (int k = 0; k < 4; ++k) {
-            m[index][k] = 0.0;
-            m[k][index] = 0.0;
-        }
-        m[index][index] = 1.0;
-    };
-    if (modelType < 3) removeCircuit(3);
-    if (modelType < 2) removeCircuit(2);
-}
-
-Matrix buildLD(const Vector& c, double Lad) {
-    const double c33 = c[33], c35 = c[35], c37 = c[37], c39 = c[39], c40 = c[40], c42 = c[42];
-    return {
-        {c33 + Lad, Lad, Lad, Lad},
-        {Lad, Lad + c35 + c39 + c42, Lad + c39, Lad + c39 + c42},
-        {Lad, Lad + c39, Lad + c37 + c39, Lad + c39},
-        {Lad, Lad + c39 + c42, Lad + c39, Lad + c39 + c40 + c42},
-    };
-}
-
-Matrix buildLQ(const Vector& c, double Laq) {
-    const double c33 = c[33], c43 = c[43], c45 = c[45], c46 = c[46], c48 = c[48], c49 = c[49];
-    return {
-        {c33 + Laq, Laq, Laq, Laq},
-        {Laq, Laq + c45 + c43, Laq + c45, Laq + c45},
-        {Laq, Laq + c45, Laq + c45 + c48 + c46, Laq + c45 + c48},
-        {Laq, Laq + c45, Laq + c45 + c48, Laq + c45 + c48 + c49},
-    };
-}
-
-void showMatrix(MatrixGridTexts& grids, int grid, const Matrix& m, int precision) {
+void showMatrix(MatrixGridTexts& grids, int grid, const Matrix4& m, int precision) {
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 4; ++k) grids[grid][i][k] = FormatGeneral(m[i][k], precision);
 }
 
-Matrix invert(const Matrix& m, const char* name) {
-    Matrix inverse;
-    if (SolveLinearSystem(true, m, inverse, IdentityMatrix(4), PivotTolerance) != SolveOk)
-        throw Error(std::string("Inductance matrix ") + name + " is singular");
-    return inverse;
+Matrix toMatrix(const Matrix4& m) {
+    Matrix result = ZeroMatrix(4, 4);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) result[i][k] = m[i][k];
+    return result;
 }
 
+// The constant matrices are the saturated ones with both inductances at the unsaturated value.
 void prepareLinearMatrices(SimulationState& state) {
     const ModelConstantsRecord& constants = state.ModelConstants;
+    const InductanceParameters parameters = ExtractInductanceParameters(state.ParameterValues);
     ClearFloatingPointFlags();
-    Matrix LD = buildLD(state.ParameterValues, constants.Lad);
-    Matrix LQ = buildLQ(state.ParameterValues, constants.Laq);
+    Matrix4 LD = BuildLD(parameters, constants.Lad, constants.Lad);
+    Matrix4 LQ = BuildLQ(parameters, constants.Laq, constants.Laq);
     ThrowOnFloatingPointFault();
-    reduceByModelType(LD, constants.modelType);
-    reduceByModelType(LQ, constants.modelType);
+    RemoveWindingsByModelType(LD, constants.modelType);
+    RemoveWindingsByModelType(LQ, constants.modelType);
     showMatrix(state.matrixGrids, 0, LD, 15);
     showMatrix(state.matrixGrids, 1, LQ, 15);
 
-    Matrix inverseLD = invert(LD, "LD");
-    Matrix inverseLQ = invert(LQ, "LQ");
+    const Matrix4 inverseLD = InvertInductanceMatrix(LD, constants.modelType, "LD");
+    const Matrix4 inverseLQ = InvertInductanceMatrix(LQ, constants.modelType, "LQ");
     ThrowOnFloatingPointFault();
-    state.LD_1 = std::move(inverseLD);
-    state.LQ_1 = std::move(inverseLQ);
-    showMatrix(state.matrixGrids, 2, state.LD_1, 5);
-    showMatrix(state.matrixGrids, 3, state.LQ_1, 5);
+    state.LD_1 = toMatrix(inverseLD);
+    state.LQ_1 = toMatrix(inverseLQ);
+    showMatrix(state.matrixGrids, 2, inverseLD, 5);
+    showMatrix(state.matrixGrids, 3, inverseLQ, 5);
 }
 
 }  // namespace

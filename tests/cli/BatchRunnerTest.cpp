@@ -147,5 +147,23 @@ TEST(BatchRunner, MatricesPrintFourGrids) {
     EXPECT_NE(out.find("SG4\n4,5452\t-1,1091\t-3,2876\t0\n"), std::string::npos);
 }
 
+TEST(BatchRunner, SavedParametersReadBackIntoTheSameRun) {
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto saved = folder / "gentrans-cli-saved.txt";
+    std::filesystem::remove(saved);
+    CliResult result = runCli({"--dataset", "2", "--set", "37=0,002", "--duration", "0.05", "--save-params", saved.string(),
+                               "--csv", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string direct = result.out;
+    result = runCli({"--params", saved.string(), "--duration", "0.05", "--csv", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, direct) << "data set 2 with the edit, read back from the file";
+    std::filesystem::remove(saved);
+
+    result = runCli({"--params", (folder / "gentrans-no-such-file.txt").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot open file " + (folder / "gentrans-no-such-file.txt").string() + "\n");
+}
+
 }  // namespace
 }  // namespace gentrans

@@ -82,6 +82,22 @@ void BM_ResultChartRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_ResultChartRepaint)->Arg(100'001)->Unit(benchmark::kMillisecond);
 
+// The same repaint while a pan is in progress: curves drawn without antialiasing.
+void BM_ResultChartRepaintWhilePanning(benchmark::State& state)
+{
+    ensureApplication();
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
+    gentrans::ResultChart chart;
+    chart.resize(913, 561);
+    fillSweep(chart, steps);
+    chart.setNotAntialiasedElements(QCP::aePlottables);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chart.toPixmap(913, 561));
+    }
+}
+BENCHMARK(BM_ResultChartRepaintWhilePanning)->Arg(100'001)->Unit(benchmark::kMillisecond);
+
 // The readout at rest over that chart: 64 positions, half on curve points (a hit), half on a
 // grid across the plot (mostly nothing near). Time per position.
 void BM_PointReadoutNearest(benchmark::State& state)

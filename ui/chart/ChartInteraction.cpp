@@ -111,6 +111,11 @@ void ChartInteraction::move(const QMouseEvent& event)
             return;
         }
         dragStarted_ = true;
+        if (drag_ == Drag::Pan) {
+            // Curves without antialiasing repaint in about half the time while the view moves.
+            notAntialiasedBeforePan_ = plot_.notAntialiasedElements();
+            plot_.setNotAntialiasedElements(notAntialiasedBeforePan_ | QCP::aePlottables);
+        }
     }
     if (drag_ == Drag::Band) {
         const QPoint corner = clampedInto(plot_.axisRect()->rect(), position);
@@ -156,6 +161,10 @@ void ChartInteraction::zoomToBand(QPoint corner)
 
 void ChartInteraction::endDrag()
 {
+    if (drag_ == Drag::Pan && dragStarted_) {
+        plot_.setNotAntialiasedElements(notAntialiasedBeforePan_);
+        plot_.replot(QCustomPlot::rpQueuedReplot);
+    }
     drag_ = Drag::None;
     dragStarted_ = false;
     band_->hide();

@@ -70,6 +70,7 @@ private:
 
     Drag drag_ = Drag::None;
     bool dragStarted_ = false;
+    QCP::AntialiasedElements notAntialiasedBeforePan_;
     QPoint pressPosition_;
     QCPRange pressKeys_;
     QCPRange pressValues_;

@@ -210,6 +210,20 @@ TYPED_TEST(GestureTest, DragPansByThePixelsMovedAndAClickMovesNothing)
     expectRanges(chart, this->automatic);
 }
 
+TYPED_TEST(GestureTest, CurvesLoseAntialiasingOnlyWhilePanning)
+{
+    QCustomPlot& chart = this->chart;
+    const QPoint from = plotCentre(chart);
+    mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(chart, QEvent::MouseMove, from + QPoint(40, 10), Qt::LeftButton);
+    EXPECT_TRUE(chart.notAntialiasedElements().testFlag(QCP::aePlottables));
+    mouse(chart, QEvent::MouseButtonRelease, from + QPoint(40, 10), Qt::NoButton);
+    EXPECT_FALSE(chart.notAntialiasedElements().testFlag(QCP::aePlottables));
+
+    drag(chart, from, from + QPoint(40, 40), Qt::ControlModifier);  // a rubber band changes nothing
+    EXPECT_FALSE(chart.notAntialiasedElements().testFlag(QCP::aePlottables));
+}
+
 TYPED_TEST(GestureTest, CtrlDragZoomsToTheBandUnlessItIsTooThin)
 {
     QCustomPlot& chart = this->chart;

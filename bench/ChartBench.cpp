@@ -10,25 +10,13 @@
 
 #include <QApplication>
 
+#include "bench/BenchApplication.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-void ensureApplication()
-{
-    if (QApplication::instance() != nullptr) {
-        return;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "gentrans_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 gentrans::ResultTable sweepStep(std::size_t rows, int step)
 {
@@ -55,7 +43,7 @@ void fillSweep(gentrans::ResultChart& chart, const gentrans::ResultTable (&steps
 // Three sweep steps of 100 001 rows into 19 series: 300 003 points per series.
 void BM_ResultChartPlotSweep(benchmark::State& state)
 {
-    ensureApplication();
+    EnsureBenchApplication();
     const auto rows = static_cast<std::size_t>(state.range(0));
     const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
     gentrans::ResultChart chart;
@@ -67,42 +55,30 @@ void BM_ResultChartPlotSweep(benchmark::State& state)
 }
 BENCHMARK(BM_ResultChartPlotSweep)->Arg(10'001)->Arg(100'001)->Unit(benchmark::kMillisecond);
 
-// One full repaint of that chart at its window size.
+// One full repaint of that chart at its window size; with the second argument 1 the curves are
+// drawn without antialiasing, as while a pan is in progress.
 void BM_ResultChartRepaint(benchmark::State& state)
 {
-    ensureApplication();
+    EnsureBenchApplication();
     const auto rows = static_cast<std::size_t>(state.range(0));
     const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
     gentrans::ResultChart chart;
     chart.resize(913, 561);
     fillSweep(chart, steps);
+    if (state.range(1) != 0) {
+        chart.setNotAntialiasedElements(QCP::aePlottables);
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(chart.toPixmap(913, 561));
     }
 }
-BENCHMARK(BM_ResultChartRepaint)->Arg(100'001)->Unit(benchmark::kMillisecond);
-
-// The same repaint while a pan is in progress: curves drawn without antialiasing.
-void BM_ResultChartRepaintWhilePanning(benchmark::State& state)
-{
-    ensureApplication();
-    const auto rows = static_cast<std::size_t>(state.range(0));
-    const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
-    gentrans::ResultChart chart;
-    chart.resize(913, 561);
-    fillSweep(chart, steps);
-    chart.setNotAntialiasedElements(QCP::aePlottables);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(chart.toPixmap(913, 561));
-    }
-}
-BENCHMARK(BM_ResultChartRepaintWhilePanning)->Arg(100'001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultChartRepaint)->Args({100'001, 0})->Args({100'001, 1})->Unit(benchmark::kMillisecond);
 
 // The readout at rest over that chart: 64 positions, half on curve points (a hit), half on a
 // grid across the plot (mostly nothing near). Time per position.
 void BM_PointReadoutNearest(benchmark::State& state)
 {
-    ensureApplication();
+    EnsureBenchApplication();
     const auto rows = static_cast<std::size_t>(state.range(0));
     const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
     gentrans::ResultChart chart;

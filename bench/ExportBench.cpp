@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
+#include "bench/BenchApplication.h"
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -18,20 +20,6 @@
 #include <vector>
 
 namespace {
-
-void ensureApplication()
-{
-    if (QApplication::instance() != nullptr) {
-        return;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "gentrans_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 // The worst case the window can produce: a sweep of three 20 s runs at 0.2 ms (100 001 rows
 // each) of the linear generator with data set 1, computed once for all iterations.
@@ -64,7 +52,7 @@ const std::vector<gentrans::ResultTable>& sweepRuns()
 // temporary file.
 void BM_ExportSweepChartAsMetafile(benchmark::State& state)
 {
-    ensureApplication();
+    EnsureBenchApplication();
     gentrans::ResultChart chart;
     chart.resize(913, 561);
     for (const gentrans::ResultTable& run : sweepRuns()) {

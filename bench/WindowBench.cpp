@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include "bench/BenchApplication.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 #include "ui/TForm1.h"
@@ -20,14 +21,17 @@
 namespace gentrans {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "gentrans_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+// The real window, shown and activated (data set 1 loaded), with its own state and table.
+struct ShownWindow {
+    ShownWindow() : window(simulation, table) {
+        window.show();
+        window.activateWindow();
+        QApplication::processEvents();
+    }
+    SimulationState simulation;
+    ParameterTable table;
+    TForm1 window;
+};
 
 template <class T>
 T* control(TForm1& window, const char* name) {
@@ -55,13 +59,9 @@ void reportPeakMemory(benchmark::State& state) {
 }
 
 void BM_DefaultCalculate(benchmark::State& state) {
-    application();
-    SimulationState simulation;
-    ParameterTable table;
-    TForm1 window(simulation, table);
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
+    EnsureBenchApplication();
+    ShownWindow shown;
+    TForm1& window = shown.window;
     for (auto _ : state) state.SetIterationTime(clickToPaintSeconds(window));
     reportPeakMemory(state);
 }
@@ -69,13 +69,9 @@ BENCHMARK(BM_DefaultCalculate)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 // Nonlinear generator, 0.2 ms, 20 s, sweep of column 37 at 25 %, all 19 boxes checked.
 void BM_WorstCaseSweep(benchmark::State& state) {
-    application();
-    SimulationState simulation;
-    ParameterTable table;
-    TForm1 window(simulation, table);
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
+    EnsureBenchApplication();
+    ShownWindow shown;
+    TForm1& window = shown.window;
     control<QRadioButton>(window, "RG1_2")->setChecked(true);
     control<QComboBox>(window, "skok")->setCurrentIndex(2);
     control<QSlider>(window, "TrackBar2")->setValue(20);

@@ -1,4 +1,5 @@
 #include "cli/BatchRunner.h"
+#include "tests/cli/RunCliForTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,9 @@
 namespace gentrans {
 namespace {
 
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::CliResult;
 
-CliResult runCli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "gentrans-cli");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    std::ostringstream out, err;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {status, out.str(), err.str()};
-}
+CliResult runCli(std::vector<std::string> arguments) { return test::RunCliForTest(std::move(arguments)); }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;

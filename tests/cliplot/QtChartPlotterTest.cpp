@@ -1,4 +1,5 @@
 #include "cli/plot/QtChartPlotter.h"
+#include "tests/cli/RunCliForTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliResult {
-    int status;
-    std::string err;
-};
+using test::CliResult;
 
 CliResult runCli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "gentrans-cli");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    std::ostringstream out, err;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err, MakeQtChartPlotter);
-    return {status, err.str()};
+    return test::RunCliForTest(std::move(arguments), MakeQtChartPlotter);
 }
 
 std::string readBytes(const fs::path& file) {

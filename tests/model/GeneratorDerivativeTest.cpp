@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/RungeKuttaIntegrate.h"
 #include "model/DataSets.h"
+#include "tests/model/DataSetValues.h"
 #include "model/NumberText.h"
 #include "model/Saturation.h"
 
@@ -18,14 +19,7 @@ namespace {
 
 constexpr double HalfPi = 1.5707963267948966;
 
-Vector dataSet1Values() {
-    Vector values(GeneratorColumnCount, 0.0);
-    for (std::size_t c = 1; c < values.size(); ++c) {
-        const std::string_view text = DataSet1[c];
-        values[c] = (text == InfinityText || text == ZeroText) ? 0.0 : ParseNumber(text);
-    }
-    return values;
-}
+Vector dataSet1Values() { return test::DataSet1Values(); }
 
 Matrix toMatrix(const Matrix4& m) {
     Matrix result;

@@ -8,19 +8,13 @@
 
 #include "core/Error.h"
 #include "model/DataSets.h"
+#include "tests/model/DataSetValues.h"
 #include "model/NumberText.h"
 
 namespace gentrans {
 namespace {
 
-Vector dataSet1Values() {
-    Vector values(GeneratorColumnCount, 0.0);
-    for (std::size_t c = 1; c < values.size(); ++c) {
-        const std::string_view text = DataSet1[c];
-        values[c] = (text == InfinityText || text == ZeroText) ? 0.0 : ParseNumber(text);
-    }
-    return values;
-}
+Vector dataSet1Values() { return test::DataSet1Values(); }
 
 // Every slot a different number, so a field read from the wrong column shows.
 Vector distinctValues() {

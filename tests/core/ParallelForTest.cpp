@@ -29,7 +29,8 @@ TEST(ParallelFor, LowestFailingIndexIsRethrownAfterTheOthersFinished) {
         EXPECT_STREQ(e.what(), "job 7");
     }
     for (std::size_t i = 0; i < done.size(); ++i) {
-        if (i != 7 && i != 30) EXPECT_EQ(done[i], 1) << i;
+        if (i == 7 || i == 30) continue;
+        EXPECT_EQ(done[i], 1) << i;
     }
 }
 

@@ -131,7 +131,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
         }
         if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);
     } catch (const std::exception& e) {
-        err << e.what() << std::endl;
+        err << FailureText(e) << std::endl;
         return 1;
     }
     return 0;

@@ -5,10 +5,15 @@
 
 namespace gentrans {
 
-// A failure that ends the current command; what() is the text shown to the user.
+// A failure that ends the current command. message() is the text shown to the user, every byte
+// of it: what() stops at the first NUL that a quoted cell or file line may carry.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    explicit Error(const std::string& message) : std::runtime_error(message), message_(message) {}
+    const std::string& message() const noexcept { return message_; }
+
+private:
+    std::string message_;
 };
 
 // Division by zero, invalid operation or overflow in a computation.
@@ -16,5 +21,8 @@ class FloatingPointError : public Error {
 public:
     using Error::Error;
 };
+
+// The whole text of a failure: message() for an Error, what() for anything else.
+std::string FailureText(const std::exception& failure);
 
 }  // namespace gentrans

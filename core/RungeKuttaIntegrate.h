@@ -40,10 +40,13 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     double* const s = k6 + width;
     double* const fx = s + width;
 
-    // k = F(t, state) * h
+    // k = F(t, state) * h. The flags are tested after every stage: the sticky flags cannot tell
+    // which of two faults came first, and a 0/0 in one stage often turns into a division by
+    // zero in the next.
     auto stage = [&](double t, double* state, double* k) {
         f(t, state, fx);
         for (std::size_t j = 0; j < n; ++j) k[j] = fx[j] * h;
+        ThrowOnFloatingPointFault();
     };
 
     for (int i = 1; i <= stepCount; ++i) {

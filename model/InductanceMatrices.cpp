@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "core/FloatingPoint.h"
 #include "model/Saturation.h"
 
 namespace gentrans {
@@ -100,6 +101,17 @@ constexpr double PivotTolerance = 1e-10;
     return true;
 }
 
+// A pivot that is not a number comes from a floating-point fault earlier in the same computation:
+// that fault is reported, as it would have ended the command where it happened. Only a finite
+// matrix can be singular.
+[[noreturn]] void throwCannotInvert(const Matrix4& m, const char* axisName) {
+    ThrowOnFloatingPointFault();
+    for (const auto& row : m)
+        for (double entry : row)
+            if (!std::isfinite(entry)) throw FloatingPointError("Invalid floating point operation");
+    throw Error(std::string("Inductance matrix ") + axisName + " is singular");
+}
+
 void decouple(Matrix4& m, int winding) {
     for (int k = 0; k < 4; ++k) {
         m[winding][k] = 0.0;
@@ -119,8 +131,7 @@ Matrix4 InvertInductanceMatrix(Matrix4 matrix, int modelType, const char* axisNa
     RemoveWindingsByModelType(matrix, modelType);
     Matrix4 inverse;
     if (invertWithDiagonalPivots(matrix, inverse)) return inverse;
-    if (InvertMatrix4(matrix, inverse, PivotTolerance) != SolveOk)
-        throw Error(std::string("Inductance matrix ") + axisName + " is singular");
+    if (InvertMatrix4(matrix, inverse, PivotTolerance) != SolveOk) throwCannotInvert(matrix, axisName);
     return inverse;
 }
 
@@ -167,10 +178,8 @@ void BuildSaturatedInverses(const ModelConstantsRecord& constants, const Inducta
     // Two independent eliminations next to each other: the processor overlaps their chains.
     const bool doneD = invertWithDiagonalPivots(LD, result.inverseLD);
     const bool doneQ = invertWithDiagonalPivots(LQ, result.inverseLQ);
-    if (!doneD && InvertMatrix4(LD, result.inverseLD, PivotTolerance) != SolveOk)
-        throw Error("Inductance matrix LD is singular");
-    if (!doneQ && InvertMatrix4(LQ, result.inverseLQ, PivotTolerance) != SolveOk)
-        throw Error("Inductance matrix LQ is singular");
+    if (!doneD && InvertMatrix4(LD, result.inverseLD, PivotTolerance) != SolveOk) throwCannotInvert(LD, "LD");
+    if (!doneQ && InvertMatrix4(LQ, result.inverseLQ, PivotTolerance) != SolveOk) throwCannotInvert(LQ, "LQ");
 }
 
 }  // namespace gentrans

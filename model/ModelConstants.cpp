@@ -3,15 +3,17 @@
 #include <cmath>
 #include <limits>
 
+#include "core/Error.h"
 #include "core/FloatingPoint.h"
 
 namespace gentrans {
 
 int TruncateModelType(double value) {
-    if (std::isnan(value)) return 0;
     const double truncated = std::trunc(value);
-    if (truncated <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    if (truncated >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    // The conversion to int of a value it cannot hold is an invalid operation, like any other.
+    if (!(truncated >= static_cast<double>(std::numeric_limits<int>::min()) &&
+          truncated <= static_cast<double>(std::numeric_limits<int>::max())))
+        throw FloatingPointError("Invalid floating point operation");
     return static_cast<int>(truncated);
 }
 

@@ -29,8 +29,8 @@ struct ModelConstantsRecord {
     bool dqSameNonlinearity = false;
 };
 
-// c30 truncated toward zero. Values beyond the range of int (and NaN, which a parsed table
-// never holds) are clamped to that range instead of being undefined.
+// c30 truncated toward zero. A value that does not fit an int (or NaN) throws
+// FloatingPointError("Invalid floating point operation").
 int TruncateModelType(double value);
 
 // separateWork: the generator works alone (item "sepatated work" chosen).

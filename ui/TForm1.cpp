@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 
+#include "core/Error.h"
 #include "ui/ParameterTableModel.h"
 #include "ui_TForm1.h"
 
@@ -182,7 +183,7 @@ void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter)
     try {
         body();
     } catch (const std::exception& error) {
-        failure = QString::fromStdString(error.what());
+        failure = QString::fromStdString(FailureText(error));
     } catch (...) {
         failure = QStringLiteral("Unknown error");
     }

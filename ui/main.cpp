@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "core/Error.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 #include "ui/TForm1.h"
@@ -24,7 +25,7 @@ int main(int argc, char* argv[])
         window.activateWindow();
         QApplication::exec();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(error.what()));
+        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(gentrans::FailureText(error)));
     } catch (...) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), QString());
     }

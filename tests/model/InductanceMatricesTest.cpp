@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "core/Error.h"
+#include "core/FloatingPoint.h"
 #include "model/DataSets.h"
 #include "model/NumberText.h"
 #include "model/Saturation.h"
@@ -274,6 +276,38 @@ TEST(InductanceMatricesTest, SingularMatrixIsAnError) {
         ADD_FAILURE() << "no error for both axes";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Inductance matrix LD is singular");
+    }
+}
+
+// A pivot that is not a number is the trace of an earlier fault: that fault is the message.
+TEST(InductanceMatricesTest, NonFinitePivotReportsTheFaultThatMadeIt) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        void (*raise)();
+        double entry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"division by zero", [] { std::feraiseexcept(FE_DIVBYZERO); }, nan, "Floating point division by zero"},
+        {"overflow", [] { std::feraiseexcept(FE_OVERFLOW); }, nan, "Floating point overflow"},
+        {"invalid", [] { std::feraiseexcept(FE_INVALID); }, nan, "Invalid floating point operation"},
+        {"NaN without a flag", [] {}, nan, "Invalid floating point operation"},
+        {"finite, below the tolerance", [] {}, 0.0, "Inductance matrix LD is singular"},
+    };
+    for (const Case& c : cases) {
+        // Every winding sees only the entry: a zero makes the first pivot 0, a NaN makes it NaN.
+        Matrix4 LD;
+        for (auto& row : LD) row.fill(c.entry);
+        ClearFloatingPointFlags();
+        c.raise();
+        try {
+            InvertInductanceMatrix(LD, 3, "LD");
+            ADD_FAILURE() << "no error: " << c.name;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+        ClearFloatingPointFlags();
     }
 }
 

@@ -120,7 +120,7 @@ TEST(ModelConstantsTest, ModelTypeTruncatesTowardZero) {
     // clang-format off
     const Case cases[] = {
         {2.0, 2}, {2.9, 2}, {3.9, 3}, {2.5, 2}, {-1.0, -1}, {-1.7, -1}, {-0.5, 0},
-        {1e300, INT_MAX}, {-1e300, INT_MIN}, {2147483647.5, INT_MAX}, {-2147483648.9, INT_MIN},
+        {2147483647.5, INT_MAX}, {-2147483648.9, INT_MIN},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -129,6 +129,23 @@ TEST(ModelConstantsTest, ModelTypeTruncatesTowardZero) {
         ModelConstantsRecord constants;
         SetMagneticConstants(constants, values);
         EXPECT_EQ(constants.modelType, c.expected) << c.value;
+    }
+}
+
+// The truncation of a value no int holds is an invalid operation, not a clamp.
+TEST(ModelConstantsTest, ModelTypeBeyondIntIsAnInvalidOperation) {
+    for (double value : {1e10, -1e10, 2147483648.0, -2147483649.0, 1e300, std::nan("")}) {
+        Vector values(GeneratorColumnCount, 0.0);
+        values[30] = value;
+        ModelConstantsRecord constants;
+        constants.modelType = 7;
+        try {
+            SetMagneticConstants(constants, values);
+            ADD_FAILURE() << "no error for " << value;
+        } catch (const FloatingPointError& e) {
+            EXPECT_EQ(e.message(), "Invalid floating point operation") << value;
+        }
+        EXPECT_EQ(constants.modelType, 7) << value;
     }
 }
 

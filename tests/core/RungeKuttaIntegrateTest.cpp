@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Error.h"
@@ -94,6 +95,32 @@ TEST_P(BothSchemes, ClampOfStoredRowStaysInTable) {
     const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, y0, 1.0, 2);
     EXPECT_EQ(table(0, 12), 1.0);
     EXPECT_EQ(table(1, 12), 1.0);
+}
+
+// y1 = sin t^2, y2 = cos t^2 (linear in y) and y3 = 1 / (1 + t^2) (nonlinear), each driven by t:
+// every stage time enters the result. The error at t = 1 must fall with the order of the scheme
+// as the step halves; one stage at a wrong time drops the order to 2 or less.
+double errorAtOne(bool sixStage, int steps) {
+    auto f = model([](double t, double* y, double* r) {
+        r[1] = 2 * t * y[2];
+        r[2] = -2 * t * y[1];
+        r[3] = -2 * t * y[3] * y[3];
+    });
+    Vector y0(Width, 0.0);
+    y0[2] = 1.0;
+    y0[3] = 1.0;
+    const ResultTable table = RungeKuttaIntegrate(sixStage, OutputStartColumn, f, y0, 1.0, steps);
+    const std::size_t last = table.rowCount() - 1;
+    return std::max({std::fabs(table(last, 1) - std::sin(1.0)), std::fabs(table(last, 2) - std::cos(1.0)),
+                     std::fabs(table(last, 3) - 0.5)});
+}
+
+TEST_P(BothSchemes, ErrorFallsWithTheOrderOfTheScheme) {
+    const double order = GetParam() ? 5.0 : 4.0;
+    for (int steps : {10, 20, 40}) {
+        const double observed = std::log2(errorAtOne(GetParam(), steps) / errorAtOne(GetParam(), 2 * steps));
+        EXPECT_NEAR(observed, order, 0.35) << steps << " steps";
+    }
 }
 
 TEST(RungeKuttaIntegrate, ZeroStepsFailsInStepSize) {

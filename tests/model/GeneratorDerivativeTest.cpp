@@ -201,6 +201,25 @@ TEST_F(GeneratorDerivativeTest, OutputsOfALoadedMachine) {
     EXPECT_DOUBLE_EQ(r[18], kT * (x[5] * psiD - x[1] * psiQ));
 }
 
+// The power is the product with one third in extended precision, rounded once to double: for
+// many loads the product with the double nearest one third gives other bits.
+TEST_F(GeneratorDerivativeTest, PowerIsTheExtendedPrecisionThirdOfTheSum) {
+    prepare(false);
+    int differsFromDouble = 0;
+    for (int k = 1; k <= 200; ++k) {
+        Vector x = initialState();
+        x[10] = 0.3;
+        x[1] = -0.001 * k;
+        x[5] = -0.8 + 0.0037 * k;
+        const auto r = evaluate(Kind::Linear, 0.0, x);
+        const double sum = -(x[1] * r[13] + x[5] * r[14]);
+        const double extended = static_cast<double>(static_cast<long double>(sum) * (1.0L / 3.0L));
+        ASSERT_EQ(r[17], extended) << "load " << k;
+        differsFromDouble += extended != sum * (1.0 / 3.0);
+    }
+    EXPECT_GT(differsFromDouble, 10);
+}
+
 // The nonlinear model keeps the matrices of the last currents; reusing them must not change
 // a bit, nor outlive a change of the magnetic constants.
 TEST_F(GeneratorDerivativeTest, ReusedMatricesGiveTheSameResult) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,31 @@ TEST(InductanceMatricesTest, ZeroStateGivesTheConstantMatricesAtLadrOfZero) {
     EXPECT_EQ(inverseLD, expected);
     ASSERT_EQ(InvertMatrix4(LQ, expected, 1e-10), SolveOk);
     EXPECT_EQ(inverseLQ, expected);
+}
+
+// The rotor entries of the saturated LD of data set 2, bit for bit, at magnetising inductances
+// Ladr(id) for five d-axis currents. Together the five tell every other order of the sums of an
+// entry that can give other bits from the written one.
+TEST(InductanceMatricesTest, SaturatedLDSumsKeepTheirWrittenOrder) {
+    struct Case {
+        double L;
+        std::array<std::array<double, 3>, 3> rotor;
+    };
+    // clang-format off
+    const Case cases[] = {
+    {0x1.d93963b662c0cp-1, {{{0x1.0635a3af1eb2ep+0, 0x1.d686a3db15fe7p-1, 0x1.f0df9aed30b32p-1}, {0x1.d686a3db15fe7p-1, 0x1.d766c5ef3cfcep-1, 0x1.d686a3db15fe7p-1}, {0x1.f0df9aed30b32p-1, 0x1.d686a3db15fe7p-1, 0x1.0db5d81ce4892p+0}}}},  // id = -1.696
+    {0x1.e9bbf3eefadf1p-1, {{{0x1.0e76ebcb6ac2p+0, 0x1.e7093413ae1ccp-1, 0x1.00b11592e468cp+0}, {0x1.e7093413ae1ccp-1, 0x1.e7e95627d51b3p-1, 0x1.e7093413ae1ccp-1}, {0x1.00b11592e468cp+0, 0x1.e7093413ae1ccp-1, 0x1.15f7203930984p+0}}}},  // id = -1.545
+    {0x1.b6605d7bdaeb7p-1, {{{0x1.e9924123b5906p-1, 0x1.b3ad9da08e292p-1, 0x1.ce0694b2a8dddp-1}, {0x1.b3ad9da08e292p-1, 0x1.b48dbfb4b5279p-1, 0x1.b3ad9da08e292p-1}, {0x1.ce0694b2a8dddp-1, 0x1.b3ad9da08e292p-1, 0x1.f892a9ff413cdp-1}}}},  // id = -2.669
+    {0x1.00740ba5f828dp+0, {{{0x1.1a0cfd79e57b5p+0, 0x1.fe355770a38f5p-1, 0x1.0c4727415f22p+0}, {0x1.fe355770a38f5p-1, 0x1.ff157984ca8ddp-1, 0x1.fe355770a38f5p-1}, {0x1.0c4727415f22p+0, 0x1.fe355770a38f5p-1, 0x1.218d31e7ab519p+0}}}},  // id = -1.399
+    {0x1.664b0281da1e4p+0, {{{0x1.7fe3f455c770cp+0, 0x1.64f1a29433bd1p+0, 0x1.721e1e1d41177p+0}, {0x1.64f1a29433bd1p+0, 0x1.6561b39e473c5p+0, 0x1.64f1a29433bd1p+0}, {0x1.721e1e1d41177p+0, 0x1.64f1a29433bd1p+0, 0x1.876428c38d46fp+0}}}},  // id = -0.818
+    };
+    // clang-format on
+    const InductanceParameters parameters = ExtractInductanceParameters(dataSetValues(DataSet2));
+    for (const Case& c : cases) {
+        const Matrix4 LD = BuildLD(parameters, c.L, c.L);
+        for (int i = 1; i < 4; ++i)
+            for (int k = 1; k < 4; ++k) EXPECT_EQ(LD[i][k], c.rotor[i - 1][k - 1]) << "L = " << c.L << " at " << i << "," << k;
+    }
 }
 
 // The constant matrices of data set 1 and their inverses, as the matrix grids show them.

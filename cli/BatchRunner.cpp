@@ -5,7 +5,7 @@
 
 #include "model/CsvText.h"
 #include "core/Error.h"
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "model/Calculate.h"
 #include "model/DataSets.h"
 #include "model/ParameterFile.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/Error.h"
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "model/NumberText.h"
 
 namespace gentrans {

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "ui/ChartContextMenu.h"
 #include "ui/ChartExport.h"
 #include "ui/TForm1.h"

@@ -1,16 +1,16 @@
 #include "wmf/WmfPaintDevice.h"
 
-#include "core/Error.h"
+#include "core/AtomicFile.h"
 #include "wmf/WmfFileAssembly.h"
 #include "wmf/WmfPaintEngine.h"
 #include "wmf/WmfRecordType.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace gentrans {
 
@@ -58,16 +58,8 @@ QByteArray WmfPaintDevice::toByteArray() const {
 }
 
 void WmfPaintDevice::saveToFile(const QString& path) const {
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
-    const auto fail = [&fullPath] { return Error("Cannot create file " + fullPath.toStdString()); };
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        throw fail();
-    }
     const QByteArray bytes = toByteArray();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw fail();
-    }
+    WriteFileAtomically(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 int WmfPaintDevice::metric(PaintDeviceMetric metric) const {

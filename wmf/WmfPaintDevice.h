@@ -35,8 +35,8 @@ public:
     // The complete file. While a painter is active, what it has drawn so far is not included.
     QByteArray toByteArray() const;
 
-    // Writes the file under path through a temporary file in the same folder, so an existing file
-    // is replaced only by a complete one. Throws gentrans::Error "Cannot create file <absolute
+    // Writes the file under path through the program's atomic file writer, so an existing file is
+    // replaced only by a complete one. Throws gentrans::Error "Cannot create file <absolute
     // path>" when the file cannot be created or written.
     void saveToFile(const QString& path) const;
 

@@ -1,25 +1,24 @@
 #include "ui/chart/ChartPicture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
+#include <string_view>
+
+#include "core/AtomicFile.h"
 #include "core/Error.h"
 #include "wmf/WmfPaintDevice.h"
 
 namespace gentrans {
 namespace {
 
-[[noreturn]] void cannotCreate(const QString& path) {
-    throw Error("Cannot create file " + QFileInfo(path).absoluteFilePath().toStdString());
-}
-
 void saveBytes(const QByteArray& bytes, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) cannotCreate(path);
+    WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace

@@ -81,8 +81,9 @@ void TForm1::FileDropped(const QString& path)
 void TForm1::readParameters(const QString& chosen)
 {
     const QString path = QFileInfo(chosen).absoluteFilePath();
-    setStatusPanel(2, QStringLiteral("data from file: ") + path);
+    // The status names the file only once it has been read: a failed read changed nothing.
     ReadParameterFile(table_, localPath(path));
+    setStatusPanel(2, QStringLiteral("data from file: ") + path);
 }
 
 void TForm1::CheckBox1Click()

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -94,7 +102,7 @@ TEST_F(ParameterFileTest, DataSetTwoComesBackNormalised) {
 }
 
 TEST_F(ParameterFileTest, ReaderAcceptsLfAndKeepsHeadersAndNonNumbers) {
-    writeBytes(path("six.txt"), "count\n6\nx\n  my name\na\n     1,5\nb\n  infinity\nc\n     abc\nd\n     zero\n");
+    writeBytes(path("six.txt"), "count\n6\nx\n  my name\na\n     1,5\nb\n  infinity\nc\n     abc\nd\n     zero\ne\n\n");
     ReadParameterFile(table, path("six.txt"));
     EXPECT_EQ(table.columnCount(), 6);
     EXPECT_EQ(table.cell(0, 0), "Name");
@@ -103,41 +111,112 @@ TEST_F(ParameterFileTest, ReaderAcceptsLfAndKeepsHeadersAndNonNumbers) {
     EXPECT_EQ(table.cell(2, 1), "  infinity");
     EXPECT_EQ(table.cell(3, 1), "     abc");
     EXPECT_EQ(table.cell(4, 1), "     zero");
-    EXPECT_EQ(table.cell(5, 1), "") << "a missing pair reads as empty";
+    EXPECT_EQ(table.cell(5, 1), "");
 }
 
 TEST_F(ParameterFileTest, CountBeyondSixtyGrowsTable) {
-    writeBytes(path("hundred.txt"), "n\r\n100\r\n");
+    std::string bytes = "n\r\n100\r\n";
+    for (int c = 0; c < 100; ++c) bytes += "label\r\n     " + std::to_string(c) + "\r\n";
+    writeBytes(path("hundred.txt"), bytes);
     ReadParameterFile(table, path("hundred.txt"));
     EXPECT_EQ(table.columnCount(), 100);
     EXPECT_EQ(table.cell(99, 0), "");
+    EXPECT_EQ(table.cell(99, 1), "99");
 }
 
-TEST_F(ParameterFileTest, ReadFailuresLeaveTableUnchanged) {
+// Every way a read can fail leaves the whole table as it was, and says which line failed.
+TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
     LoadDataSet(table, 0);
+    const ParameterTable before = table;
+    const ReadLimits limits{std::size_t{1} << 20, 300};
+    std::string fullFile;
+    {
+        WriteParameterFile(table, path("full.txt"));
+        fullFile = readBytes(path("full.txt"));
+    }
+    const std::string fifo = path("fifo");
     struct Case {
         const char* name;
-        std::optional<std::string> bytes;  // none: no file
+        std::string file;                           // read this path...
+        std::optional<std::string> bytes;           // ...after writing these bytes to it
+        std::function<void(std::atomic<bool>&)> feed;  // or with this writer feeding the FIFO
         std::string message;
     };
     const Case cases[] = {
-        {"missing.txt", std::nullopt, "Cannot open file " + path("missing.txt")},
-        {"empty.txt", "", "'' is not a valid integer value"},
-        {"point.txt", "n\r\n6.0\r\n", "'6.0' is not a valid integer value"},
-        {"huge.txt", "n\r\n100000000\r\n", "'100000000' is not a valid column count"},
-        {"garbage.txt", std::string("\x01\xff\x00\x7f\n\x80\x81", 7), "'\x80\x81' is not a valid integer value"},
+        {"missing", path("missing.txt"), std::nullopt, {}, "Cannot open file " + path("missing.txt")},
+        {"folder", folder.string(), std::nullopt, {}, "Cannot read file " + folder.string()},
+        {"empty", path("empty.txt"), "", {}, "'' is not a valid integer value (line 2)"},
+        {"label only", path("label.txt"), "n\r\n", {}, "'' is not a valid integer value (line 2)"},
+        {"point", path("point.txt"), "n\r\n6.0\r\n", {}, "'6.0' is not a valid integer value (line 2)"},
+        {"too many columns", path("huge.txt"), "n\r\n100000000\r\n", {}, "'100000000' is not a valid column count (line 2)"},
+        {"garbage", path("garbage.txt"), std::string("\x01\xff\x00\x7f\n\x80\x81", 7), {},
+         "'\x80\x81' is not a valid integer value (line 2)"},
+        {"count only", path("count.txt"), "n\r\n60\r\n", {}, "Read beyond end of file (line 3)"},
+        {"cut in a label", path("cut1.txt"), fullFile.substr(0, fullFile.find("Sn =")), {}, "Read beyond end of file (line 5)"},
+        {"cut after a label", path("cut2.txt"), fullFile.substr(0, fullFile.size() - 8), {},
+         "Read beyond end of file (line 122)"},
+        {"one line short of a long count", path("short.txt"), "n\r\n3\r\nname\r\nx\r\nb\r\n     2,5\r\nc\r\n", {},
+         "Read beyond end of file (line 8)"},
+        {"endless line", path("endless.txt"), std::string(3 << 20, 'x'), {},
+         "Line 1 of " + path("endless.txt") + " does not end within 1 MiB"},
+        {"zeros", "/dev/zero", std::nullopt, {}, "Line 1 of /dev/zero does not end within 1 MiB"},
+        {"endless FIFO", fifo, std::nullopt,
+         [&fifo](std::atomic<bool>& done) {
+             const int fd = ::open(fifo.c_str(), O_WRONLY);
+             const std::string chunk(4096, 'y');
+             while (!done && ::write(fd, chunk.data(), chunk.size()) > 0) {}
+             ::close(fd);
+         },
+         "Line 1 of " + fifo + " does not end within 1 MiB"},
+        {"silent FIFO", fifo, std::nullopt,
+         [&fifo](std::atomic<bool>& done) {
+             const int fd = ::open(fifo.c_str(), O_WRONLY);
+             (void)!::write(fd, "n\r\n6", 4);
+             while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             ::close(fd);
+         },
+         "No data from " + fifo + " for line 2"},
     };
+    const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);
     for (const Case& c : cases) {
-        if (c.bytes) writeBytes(path(c.name), *c.bytes);
-        try {
-            ReadParameterFile(table, path(c.name));
-            ADD_FAILURE() << c.name;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.what(), c.message) << c.name;
+        SCOPED_TRACE(c.name);
+        if (c.bytes) writeBytes(c.file, *c.bytes);
+        std::atomic<bool> done{false};
+        std::thread writer;
+        if (c.feed) {
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            writer = std::thread(c.feed, std::ref(done));
         }
-        EXPECT_EQ(table.columnCount(), 60);
-        EXPECT_EQ(table.cell(1, 1), "270e+6");
+        try {
+            ReadParameterFile(table, c.file, limits);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        done = true;
+        if (writer.joinable()) {
+            // A writer still waiting for its reader is let go by one.
+            const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            if (fd >= 0) ::close(fd);
+            fs::remove(fifo);
+        }
+        ASSERT_EQ(table.columnCount(), before.columnCount());
+        for (int col = 0; col < before.columnCount(); ++col)
+            for (int row = 0; row < 2; ++row) ASSERT_EQ(table.cell(col, row), before.cell(col, row)) << col << "," << row;
     }
+    std::signal(SIGPIPE, previousPipeAction);
+}
+
+// "     zero" means 0 to the model; a save keeps it that text.
+TEST_F(ParameterFileTest, MarkerTextsReadBackAsThemselves) {
+    LoadDataSet(table, 0);
+    table.setCell(40, 1, "     zero");
+    WriteParameterFile(table, path("zero.txt"));
+    LoadDataSet(table, 1);
+    ReadParameterFile(table, path("zero.txt"));
+    EXPECT_EQ(table.cell(40, 1), "     zero");
+    EXPECT_EQ(table.cell(41, 1), "  infinity");
 }
 
 TEST_F(ParameterFileTest, OverlongLinesKeepTheFollowingLinesInStep) {

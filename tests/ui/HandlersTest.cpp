@@ -101,7 +101,7 @@ TEST_F(HandlersTest, SaveIntoAMissingFolderShowsTheFileName)
     EXPECT_EQ(gridText(0, 1), "  DO_22");
 }
 
-TEST_F(HandlersTest, ReadingFailsWithTheFileNameShownAndTheTableUnchanged)
+TEST_F(HandlersTest, ReadingFailsWithTheTableAndTheStatusUnchanged)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("broken.txt");
@@ -118,8 +118,8 @@ TEST_F(HandlersTest, ReadingFailsWithTheFileNameShownAndTheTableUnchanged)
     dialogs->openAnswer = path;
     click("Read_Parameters");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'abc' is not a valid integer value");
-    EXPECT_EQ(window->statusPanelText(2), "data from file: " + path);
+    EXPECT_EQ(messages[0], "'abc' is not a valid integer value (line 2)");
+    EXPECT_TRUE(window->statusPanelText(2).isEmpty()) << "nothing was read";
     EXPECT_EQ(gridText(0, 1), "  DO_22");
     EXPECT_EQ(grid().columnCount(), 60);
 }

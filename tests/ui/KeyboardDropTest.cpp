@@ -78,7 +78,8 @@ protected:
     QTemporaryDir folder;
 };
 
-const QByteArray SixColumns = "Liczba parametrow dla modelu  =\r\n6\r\nName =\r\n  mine\r\nx =\r\n     1,5e+2\r\n";
+const QByteArray SixColumns = "Liczba parametrow dla modelu  =\r\n6\r\nName =\r\n  mine\r\nx =\r\n     1,5e+2\r\n"
+                              "y =\r\n\r\nz =\r\n\r\nu =\r\n\r\nv =\r\n\r\n";
 
 TEST_F(DropTest, DroppedParameterFileReadsAsReadDataFromFile)
 {
@@ -89,7 +90,7 @@ TEST_F(DropTest, DroppedParameterFileReadsAsReadDataFromFile)
     EXPECT_EQ(grid().columnCount(), 6);
     EXPECT_EQ(gridText(0, 1), "  mine");
     EXPECT_EQ(gridText(1, 1), "150");
-    EXPECT_EQ(gridText(2, 1), "");  // the file ends early
+    EXPECT_EQ(gridText(2, 1), "");
     EXPECT_EQ(dialogs->openCalls, 0);
 }
 
@@ -98,8 +99,8 @@ TEST_F(DropTest, BrokenDroppedFileShowsTheMessageAndKeepsTheTable)
     const QString path = writeFile("broken.txt", "Liczba parametrow dla modelu  =\r\nsix\r\n");
     EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'six' is not a valid integer value");
-    EXPECT_EQ(window->statusPanelText(2), "data from file: " + path);
+    EXPECT_EQ(messages[0], "'six' is not a valid integer value (line 2)");
+    EXPECT_TRUE(window->statusPanelText(2).isEmpty()) << "nothing was read";
     EXPECT_EQ(grid().columnCount(), 60);
     EXPECT_EQ(gridText(0, 1), "  DO_22");
 }

@@ -68,12 +68,19 @@ void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
     }
 }
 
+// The integrator divides the duration by the whole number of steps it fits, so a duration that
+// is not a multiple of the nominal step gives a longer one.
+double stepUsed(const RunSettings& settings, const ResultTable& results) {
+    if (results.rowCount() < 2) return 1.0 / settings.stepsPerSecond;
+    return settings.duration / static_cast<double>(results.rowCount() - 1);
+}
+
 void printSummary(std::ostream& out, const CliOptions& options, const SimulationState& state, int runs) {
     const RunSettings& settings = options.settings;
     const ResultTable& results = state.StoredResults;
     out << "problem: " << problemName(settings.preparation.problemType) << '\n'
         << "scheme: Runge-Kutta order " << (options.sixStage ? 6 : 4) << '\n'
-        << "step: " << shortest(1.0 / settings.stepsPerSecond) << " s\n"
+        << "step: " << shortest(stepUsed(settings, results)) << " s\n"
         << "steps: " << (results.rowCount() > 0 ? results.rowCount() - 1 : 0) << '\n';
     if (runs > 1) out << "runs: " << runs << " (the last one below)\n";
     if (results.empty()) return;

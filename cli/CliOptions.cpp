@@ -145,6 +145,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (bandGiven && !options.settings.sweep) throw UsageError("--band needs --sweep");
+    if (options.showMatrices && options.csvPath && *options.csvPath == "-")
+        throw UsageError("--matrices cannot share standard output with --csv -");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
     return options;

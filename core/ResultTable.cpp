@@ -1,11 +1,30 @@
 #include "core/ResultTable.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "core/Error.h"
 
 namespace gentrans {
 
+namespace {
+
+// A table too big for the memory (or for size_t) is a failure of the command that asked for it.
+double* allocateEntries(std::size_t rows, std::size_t columns) {
+    if (rows == 0 || columns == 0) return nullptr;
+    const std::size_t maxRows = std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double) / columns;
+    double* entries = rows <= maxRows ? new (std::nothrow) double[rows * columns] : nullptr;
+    if (entries == nullptr) throw Error("Not enough memory for a result table of " + std::to_string(rows) + " rows");
+    return entries;
+}
+
+}  // namespace
+
 ResultTable::ResultTable(std::size_t rows, std::size_t columns)
-    : data_(rows != 0 && columns != 0 ? new double[rows * columns] : nullptr), rows_(rows), columns_(columns) {}
+    : data_(allocateEntries(rows, columns)), rows_(rows), columns_(columns) {}
 
 ResultTable::ResultTable(const ResultTable& other) : ResultTable(other.rows_, other.columns_) {
     if (data_) std::copy_n(other.data_.get(), rows_ * columns_, data_.get());

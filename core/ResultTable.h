@@ -25,7 +25,8 @@ inline constexpr std::array<std::string_view, ResultColumnCount> ResultColumnNam
 class ResultTable {
 public:
     ResultTable() = default;
-    // Rows are left uninitialised; the integrator writes every entry once.
+    // Rows are left uninitialised; the integrator writes every entry once. Throws
+    // Error("Not enough memory for a result table of <rows> rows") when they cannot be had.
     ResultTable(std::size_t rows, std::size_t columns);
 
     ResultTable(const ResultTable& other);

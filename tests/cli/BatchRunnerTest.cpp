@@ -77,12 +77,33 @@ TEST(BatchRunner, UsageErrorsExitTwoWithOneLine) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--dt"}, {"--dt", "3"}, {"--set", "x"}, {"--set", "70=1"}, {"--set", "a=1"},
              {"--duration", "-1"}, {"--duration", "abc"}, {"--band", "10"}, {"--problem", "dc"},
-             {"--plot", "x.png"}, {"--columns", "nope"}}) {
+             {"--plot", "x.png"}, {"--columns", "nope"}, {"--matrices", "--csv", "-"}}) {
         const CliResult result = runCli(arguments);
         EXPECT_EQ(result.status, 2) << arguments[0];
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
     EXPECT_EQ(runCli({"--help"}).status, 0);
+}
+
+// A duration that is no multiple of the nominal step stretches the step; the summary says so.
+TEST(BatchRunner, SummaryReportsTheStepActuallyUsed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* step;
+        const char* steps;
+    };
+    const Case cases[] = {
+        {{"--duration", "0.0015"}, "step: 0.0015 s\n", "steps: 1\n"},
+        {{"--duration", "0.0125", "--dt", "0.5"}, "step: 5e-04 s\n", "steps: 25\n"},
+        {{"--duration", "0.0107", "--dt", "0.2"}, "step: 0.0002018867924528302 s\n", "steps: 53\n"},
+        {{"--duration", "0.01"}, "step: 0.001 s\n", "steps: 10\n"},
+    };
+    for (const Case& c : cases) {
+        const CliResult result = runCli(c.arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(c.step), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(c.steps), std::string::npos) << result.out;
+    }
 }
 
 TEST(BatchRunner, DefaultRunIsLinearGeneratorOverFiveSeconds) {

@@ -2,17 +2,15 @@
 
 #include <QApplication>
 
-// The one Qt application of the benchmark process, drawing offscreen unless told otherwise.
+#include <cstdio>
+#include <cstdlib>
+
+// The one Qt application of the benchmark process is made by main (BenchMain.cpp), drawing
+// offscreen unless told otherwise; a benchmark that draws checks that it is there.
 inline void EnsureBenchApplication()
 {
-    if (QApplication::instance() != nullptr) {
-        return;
+    if (QApplication::instance() == nullptr) {
+        std::fputs("gentrans_bench: no Qt application; main makes it\n", stderr);
+        std::abort();
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "gentrans_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 namespace gentrans {
@@ -35,7 +36,11 @@ QString filterSuffix(const QString& filter)
 std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings, QString& lastName,
                                  const QString& startName = QString(), QString* selectedFilter = nullptr)
 {
+    NameOnlyIconProvider icons;  // outlives the dialog
     QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(settings.mode);
     dialog.setFileMode(settings.mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(settings.filters);
@@ -68,6 +73,23 @@ std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings
 }
 
 }  // namespace
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
+{
+    if (info.isRoot())
+        return icon(Drive);
+    return icon(info.isDir() ? Folder : File);
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const
+{
+    if (info.isRoot())
+        return QStringLiteral("Drive");
+    if (info.isDir())
+        return QStringLiteral("Folder");
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+}
 
 QString WithPictureSuffix(const QString& chosen, const QString& selectedFilter)
 {

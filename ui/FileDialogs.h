@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QFileIconProvider>
 #include <QString>
 
 class QWidget;
@@ -32,8 +33,19 @@ extern const QStringList ChartPictureFilters;
 // suffix of a format that SaveChartPicture knows.
 QString WithPictureSuffix(const QString& chosen, const QString& selectedFilter);
 
+// Icons and type names for the file dialogs from an entry's name and kind alone. The usual
+// provider reads the start of every file whose name does not tell its type, and reading a file
+// such as /proc/kmsg waits forever: browsing must never read a file.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+};
+
 // Qt file dialogs; each offers the name chosen last, or before any choice a starting name in
-// the user's home folder.
+// the user's home folder. They are Qt's own dialogs with a NameOnlyIconProvider, never the
+// platform's, whose browsing this program cannot keep from reading files.
 class QtFileDialogs : public FileDialogs {
 public:
     std::optional<QString> getSaveFileName(QWidget* parent) override;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -266,6 +268,31 @@ TEST_F(PictureDialogTest, StartsAtHomeThenOffersTheLastNameForEitherChart)
         return offered;
     }));
     EXPECT_EQ(offered, folder.filePath("picture.wmf"));
+}
+
+// Browsing must not read files (a file of /proc can block the read forever): the dialog is Qt's
+// own, and its icons and types come from names alone.
+TEST_F(PictureDialogTest, BrowsingReadsNoFile)
+{
+    QFile document(folder.filePath("report"));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n");
+    document.close();
+
+    bool nameOnly = false, ownDialog = false;
+    EXPECT_FALSE(choose([&](QFileDialog& dialog) {
+        nameOnly = dynamic_cast<const NameOnlyIconProvider*>(dialog.iconProvider()) != nullptr;
+        ownDialog = dialog.testOption(QFileDialog::DontUseNativeDialog);
+        return QString();
+    }));
+    EXPECT_TRUE(nameOnly);
+    EXPECT_TRUE(ownDialog);
+
+    const NameOnlyIconProvider icons;
+    const QString sniffed = QFileIconProvider().type(QFileInfo(document.fileName()));
+    EXPECT_NE(icons.type(QFileInfo(document.fileName())), sniffed) << "the content would have told " << sniffed.toStdString();
+    EXPECT_EQ(icons.type(QFileInfo(folder.path())), "Folder");
+    EXPECT_EQ(icons.type(QFileInfo(folder.filePath("chart.wmf"))), QMimeDatabase().mimeTypeForFile("chart.wmf", QMimeDatabase::MatchExtension).comment());
 }
 
 }  // namespace

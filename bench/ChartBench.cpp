@@ -1,6 +1,4 @@
 // Result chart with a full sweep in 19 series: plotting must stay linear, repainting cheap.
-#ifdef GENTRANS_BENCH_CHART
-
 #include "core/ResultTable.h"
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/PointReadout.h"
@@ -109,5 +107,3 @@ void BM_PointReadoutNearest(benchmark::State& state)
 BENCHMARK(BM_PointReadoutNearest)->Arg(100'001)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-#endif

@@ -1,7 +1,5 @@
 // "save chart" of a result chart holding a full sweep in 19 series: the metafile must be written
 // in well under 2 s and stay small, the line thinning coming from the chart's adaptive sampling.
-#ifdef GENTRANS_BENCH_CHART
-
 #include "core/ResultTable.h"
 #include "model/Calculate.h"
 #include "model/DataSets.h"
@@ -72,5 +70,3 @@ void BM_ExportSweepChartAsMetafile(benchmark::State& state)
 BENCHMARK(BM_ExportSweepChartAsMetafile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-#endif

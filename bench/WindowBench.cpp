@@ -1,6 +1,4 @@
 // From a click on Calculate to the first paint of the finished chart, through the real window.
-#ifdef GENTRANS_BENCH_WINDOW
-
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -86,5 +84,3 @@ BENCHMARK(BM_WorstCaseSweep)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 }  // namespace gentrans
-
-#endif

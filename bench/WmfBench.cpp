@@ -1,6 +1,4 @@
 // Metafile writing of long curves without any thinning: the engine alone must stay linear.
-#if __has_include(<QtGui/QPainter>)
-
 #include "wmf/WmfPaintDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -42,5 +40,3 @@ void BM_WmfPolylines(benchmark::State& state) {
 BENCHMARK(BM_WmfPolylines)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-#endif

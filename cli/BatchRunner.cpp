@@ -116,7 +116,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
 
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
-            if (makePlotter) plotter = makePlotter();
+            if (makePlotter) plotter = makePlotter(err);
             if (!plotter) throw Error("Charts cannot be drawn by this build");
         }
         BatchObserver observer(options, plotter.get());

@@ -20,7 +20,8 @@ public:
 };
 
 // Makes the plotter when a command asks for a chart; returns null when this build cannot draw.
-using ChartPlotterFactory = std::function<std::unique_ptr<ChartPlotter>()>;
+// What the plotter has to say besides a failure goes to messages.
+using ChartPlotterFactory = std::function<std::unique_ptr<ChartPlotter>(std::ostream& messages)>;
 
 // Runs the command that `options` describes: exit status 0 on success, 1 when the command fails
 // (its message on err, no partial CSV, picture or parameter file written).

@@ -1,14 +1,10 @@
 #include <iostream>
 
 #include "cli/BatchRunner.h"
-#ifdef GENTRANS_CLI_CHARTS
-#include "cli/plot/QtChartPlotter.h"
-#endif
+#include "cli/ProgramChartPlotter.h"
 
 int main(int argc, char** argv) {
-#ifdef GENTRANS_CLI_CHARTS
-    return gentrans::RunCli(argc, argv, std::cout, std::cerr, gentrans::MakeQtChartPlotter);
-#else
-    return gentrans::RunCli(argc, argv, std::cout, std::cerr);
-#endif
+    return gentrans::RunCli(argc, argv, std::cout, std::cerr, [](std::ostream& messages) {
+        return gentrans::MakeProgramChartPlotter(gentrans::LocatePlotProgram(), messages);
+    });
 }

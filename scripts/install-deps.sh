@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libqcustomplot-dev qt6-svg-dev libgl-dev xvfb xauth
-          fonts-liberation fonts-dejavu-core fonts-urw-base35 libwmf-bin ccache
+          fonts-liberation fonts-dejavu-core fonts-urw-base35 libwmf-bin ccache groff-base
           libeigen3-dev pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
           python3-distributed)
 missing=()

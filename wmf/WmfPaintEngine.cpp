@@ -60,32 +60,32 @@ bool WmfPaintEngine::end() {
     return true;
 }
 
-void WmfPaintEngine::updateState(const QPaintEngineState& state) {
-    const DirtyFlags flags = state.state();
+void WmfPaintEngine::updateState(const QPaintEngineState& paintState) {
+    const DirtyFlags flags = paintState.state();
     if (flags & DirtyTransform) {
-        transform_ = state.transform();
+        transform_ = paintState.transform();
         logPen_.reset();
     }
     if (flags & DirtyPen) {
-        pen_ = state.pen();
+        pen_ = paintState.pen();
         logPen_.reset();
     }
     if (flags & DirtyBrush) {
-        brush_ = state.brush();
+        brush_ = paintState.brush();
         logBrush_.reset();
     }
     if (flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
-        updateClip(state);
+        updateClip(paintState);
     }
 }
 
-void WmfPaintEngine::updateClip(const QPaintEngineState& state) {
-    const DirtyFlags flags = state.state();
+void WmfPaintEngine::updateClip(const QPaintEngineState& paintState) {
+    const DirtyFlags flags = paintState.state();
     if (flags & (DirtyClipPath | DirtyClipRegion)) {
-        const QRectF logical = (flags & DirtyClipPath) ? state.clipPath().boundingRect()
-                                                       : QRectF(state.clipRegion().boundingRect());
+        const QRectF logical = (flags & DirtyClipPath) ? paintState.clipPath().boundingRect()
+                                                       : QRectF(paintState.clipRegion().boundingRect());
         const QRect bounds = deviceBounds(logical);
-        switch (state.clipOperation()) {
+        switch (paintState.clipOperation()) {
         case Qt::NoClip:
             clipRect_.reset();
             clipEnabled_ = false;
@@ -101,7 +101,7 @@ void WmfPaintEngine::updateClip(const QPaintEngineState& state) {
         }
     }
     if (flags & DirtyClipEnabled) {
-        clipEnabled_ = state.isClipEnabled() && clipRect_.has_value();
+        clipEnabled_ = paintState.isClipEnabled() && clipRect_.has_value();
     }
     applyClip(clipEnabled_ ? clipRect_ : std::nullopt);
 }

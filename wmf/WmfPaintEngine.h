@@ -42,7 +42,7 @@ public:
 
     bool begin(QPaintDevice* device) override;
     bool end() override;
-    void updateState(const QPaintEngineState& state) override;
+    void updateState(const QPaintEngineState& paintState) override;
 
     void drawRects(const QRectF* rects, int rectCount) override;
     void drawLines(const QLineF* lines, int lineCount) override;
@@ -58,7 +58,7 @@ public:
     const Snapshot& sessionStart() const { return sessionStart_; }
 
 private:
-    void updateClip(const QPaintEngineState& state);
+    void updateClip(const QPaintEngineState& paintState);
     void applyClip(const std::optional<QRect>& clip);
     QRect deviceBounds(const QRectF& logicalBounds) const;
     // The rectangle's transformed bounds in whole pixels, clamped to the 16-bit range.

@@ -30,7 +30,7 @@ auto model(Fill fill) {
 
 class BothSchemes : public ::testing::TestWithParam<bool> {};
 INSTANTIATE_TEST_SUITE_P(Scheme, BothSchemes, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "SixStage" : "FourStage"; });
+                         [](const auto& testCase) { return testCase.param ? "SixStage" : "FourStage"; });
 
 TEST_P(BothSchemes, OneStepCopiesOutputsOfStartRow) {
     const Vector y0 = startRow(0.25);
@@ -83,7 +83,7 @@ TEST_P(BothSchemes, TimeColumnIsAccumulatedWhileModelTimeIsFromStepNumber) {
 TEST_P(BothSchemes, ConstantSlopeGrowsLinearly) {
     auto f = model([](double, double*, double* r) { r[1] = 1.0; });
     const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, startRow(), 2.0, 50);
-    for (std::size_t i = 0; i < table.rowCount(); ++i) EXPECT_NEAR(table(i, 1), 2.0 + i * 0.04, 1e-13);
+    for (std::size_t i = 0; i < table.rowCount(); ++i) EXPECT_NEAR(table(i, 1), 2.0 + static_cast<double>(i) * 0.04, 1e-13);
 }
 
 TEST_P(BothSchemes, ClampOfStoredRowStaysInTable) {

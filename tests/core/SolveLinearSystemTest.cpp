@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SolveLinearSystemCases, ::testing::Values(
     SolveCase{"zeroDiagonalNeedsExchange", {{0, 1}, {1, 0}}, SolveOk, {{0, 1}, {1, 0}}},
     SolveCase{"singular", {{1, 2}, {2, 4}}, SolveSingular, {{0, 0}, {0, 0}}},
     SolveCase{"notSquare", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, SolveShapeMismatch, ZeroMatrix(4, 4)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 // clang-format on
 
 TEST(SolveLinearSystem, AcceptsPivotEqualToTolerance) {

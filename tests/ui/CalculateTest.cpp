@@ -13,12 +13,12 @@
 namespace gentrans::test {
 namespace {
 
-using CalculateTest = WindowTest;
+using CalcClickTest = WindowTest;
 
 const QString WorkingText = "   Calculations have been being performed currently ......";
 const QString ElapsedPrefix = "  Calculation Time (including chart drawing) = ";
 
-TEST_F(CalculateTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
+TEST_F(CalcClickTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
 {
     calculate();
 
@@ -43,7 +43,7 @@ TEST_F(CalculateTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
     EXPECT_EQ(points(2), 5001u);
 }
 
-TEST_F(CalculateTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPage)
+TEST_F(CalcClickTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPage)
 {
     QWidget* surface = window->centralWidget();
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 805));  // beside Label5, under nothing
@@ -57,7 +57,7 @@ TEST_F(CalculateTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPag
     EXPECT_EQ(points(15), 5001u);
 }
 
-TEST_F(CalculateTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
+TEST_F(CalcClickTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
 {
     auto* view = control<QTableView>("Data");
     const QModelIndex lad = grid().index(1, 31);
@@ -75,7 +75,7 @@ TEST_F(CalculateTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
     EXPECT_EQ(gridText(31, 1), "2.5");
 }
 
-TEST_F(CalculateTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItChanged)
+TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItChanged)
 {
     calculate();  // a curve to be emptied by the failing run
     control<QRadioButton>("RG1_0")->setChecked(true);
@@ -104,7 +104,7 @@ TEST_F(CalculateTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
     EXPECT_EQ(gridText(6, 1), "50");
 }
 
-TEST_F(CalculateTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce)
+TEST_F(CalcClickTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce)
 {
     calculate();  // 5001 rows of the generator to be drawn by CB1's handler
     const double previousId = state.StoredResults(100, 1);
@@ -124,7 +124,7 @@ TEST_F(CalculateTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce)
     EXPECT_EQ(chart().seriesPoints(1).y(200), previousId);
 }
 
-TEST_F(CalculateTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
+TEST_F(CalcClickTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
 {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QCheckBox>("interval")->setChecked(true);
@@ -143,7 +143,7 @@ TEST_F(CalculateTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
     EXPECT_EQ(points(20), 0u);
 }
 
-TEST_F(CalculateTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent)
+TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent)
 {
     control<QSlider>("TrackBar2")->setValue(1);
     calculate();
@@ -164,7 +164,7 @@ TEST_F(CalculateTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(CalculateTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep)
+TEST_F(CalcClickTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep)
 {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QSpinBox>("CSpinEdit1")->setValue(100);
@@ -178,7 +178,7 @@ TEST_F(CalculateTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep)
     EXPECT_EQ(messages[0], "Parameter 100 cannot be varied for this problem type");
 }
 
-TEST_F(CalculateTest, ZeroDurationFailsWithTheWorkingTextLeftInPlace)
+TEST_F(CalcClickTest, ZeroDurationFailsWithTheWorkingTextLeftInPlace)
 {
     control<QSlider>("TrackBar2")->setValue(0);
     calculate();
@@ -193,7 +193,7 @@ TEST_F(CalculateTest, ZeroDurationFailsWithTheWorkingTextLeftInPlace)
     EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
 }
 
-TEST_F(CalculateTest, StepAndSchemeComeFromTheirChoices)
+TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices)
 {
     control<QSlider>("TrackBar2")->setValue(1);
     auto* step = control<QComboBox>("skok");

@@ -138,7 +138,7 @@ TEST_P(ResultsCsvTest, SavedAndCopiedResultsAreTheBatchRunnersCsv)
 INSTANTIATE_TEST_SUITE_P(Commands, ResultsCsvTest,
                          ::testing::Values(CsvCase{"SingleRun", false, {"--duration", "1"}},
                                            CsvCase{"Sweep", true, {"--duration", "1", "--sweep", "37"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ContextMenuTest, EachCalculateKeepsOnlyItsOwnRuns)
 {
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PictureFormatTest,
                                            PictureCase{"png", QByteArray("\x89PNG", 4)},
                                            PictureCase{"svg", QByteArray("<?xml")},
                                            PictureCase{"pdf", QByteArray("%PDF")}),
-                         [](const auto& info) { return std::string(info.param.suffix); });
+                         [](const auto& testCase) { return std::string(testCase.param.suffix); });
 
 TEST_F(ContextMenuTest, CopiedPictureIsTheChartAsExported)
 {

@@ -106,7 +106,7 @@ TEST_P(ExportEachChartTest, PictureIsTheClientAreaLessOnePixelAndWalksCleanly)
 INSTANTIATE_TEST_SUITE_P(Charts, ExportEachChartTest,
                          ::testing::Values(ChartCase{"Button2", "Chart1", 912, 560},
                                            ChartCase{"Button1", "Chart2", 888, 568}),
-                         [](const auto& info) { return std::string(info.param.chart); });
+                         [](const auto& testCase) { return std::string(testCase.param.chart); });
 
 TEST_F(ExportTest, OutsideConverterReadsBothChartsAfterTheirCommands)
 {

@@ -109,9 +109,9 @@ void InductanceChart::addPoint(int s, double x, double y)
     series.points.addPoint(x, y);
     if (std::isfinite(x)) {
         series.keys.include(x);
-        QCPGraphDataContainer& data = *series.graph->data();
-        if (data.isEmpty() || x >= (data.constEnd() - 1)->key) {
-            data.add(QCPGraphData(x, std::isfinite(y) ? y : std::numeric_limits<double>::quiet_NaN()));
+        QCPGraphDataContainer& line = *series.graph->data();
+        if (line.isEmpty() || x >= (line.constEnd() - 1)->key) {
+            line.add(QCPGraphData(x, std::isfinite(y) ? y : std::numeric_limits<double>::quiet_NaN()));
         } else {
             redraw(series);
         }

@@ -1,11 +1,12 @@
-#include "cli/plot/QtChartPlotter.h"
+// gentrans-cli's chart options through the chart program, in process and as installed programs.
+#include "cli/ChildProcess.h"
+#include "cli/ProgramChartPlotter.h"
 #include "tests/cli/RunCliForTest.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace gentrans {
@@ -16,7 +17,9 @@ namespace fs = std::filesystem;
 using test::CliResult;
 
 CliResult runCli(std::vector<std::string> arguments) {
-    return test::RunCliForTest(std::move(arguments), MakeQtChartPlotter);
+    return test::RunCliForTest(std::move(arguments), [](std::ostream& messages) {
+        return MakeProgramChartPlotter(GENTRANS_PLOT_PATH, messages);
+    });
 }
 
 std::string readBytes(const fs::path& file) {
@@ -24,7 +27,11 @@ std::string readBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class QtChartPlotterTest : public ::testing::Test {
+int word(const std::string& bytes, std::size_t offset) {
+    return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
+}
+
+class PlotProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("gentrans-plot-" + std::to_string(::getpid()));
@@ -35,7 +42,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(QtChartPlotterTest, WritesEachFormatBySuffix) {
+TEST_F(PlotProgramTest, WritesEachFormatBySuffix) {
     for (const char* name : {"chart.wmf", "chart.png", "chart.svg", "chart.pdf"}) {
         const fs::path file = folder / name;
         const CliResult result = runCli({"--duration", "1", "--plot", file.string(), "--columns", "If,U"});
@@ -55,25 +62,22 @@ TEST_F(QtChartPlotterTest, WritesEachFormatBySuffix) {
     }
 }
 
-TEST_F(QtChartPlotterTest, WmfHasTheChartSize) {
+TEST_F(PlotProgramTest, WmfHasTheChartSize) {
     const fs::path file = folder / "sweep.wmf";
     ASSERT_EQ(runCli({"--duration", "1", "--sweep", "37", "--plot", file.string(), "--columns", "If"}).status, 0);
     const std::string bytes = readBytes(file);
-    auto word = [&bytes](std::size_t offset) {
-        return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
-    };
-    EXPECT_EQ(word(10), 912);
-    EXPECT_EQ(word(12), 560);
-    EXPECT_EQ(word(14), 96);
+    EXPECT_EQ(word(bytes, 10), 912);
+    EXPECT_EQ(word(bytes, 12), 560);
+    EXPECT_EQ(word(bytes, 14), 96);
 
     const fs::path inductances = folder / "inductances.wmf";
     ASSERT_EQ(runCli({"--duration", "0.01", "--plot-inductances", inductances.string()}).status, 0);
     const std::string chart2 = readBytes(inductances);
-    EXPECT_EQ(static_cast<unsigned char>(chart2[10]) | static_cast<unsigned char>(chart2[11]) << 8, 888);
-    EXPECT_EQ(static_cast<unsigned char>(chart2[12]) | static_cast<unsigned char>(chart2[13]) << 8, 568);
+    EXPECT_EQ(word(chart2, 10), 888);
+    EXPECT_EQ(word(chart2, 12), 568);
 }
 
-TEST_F(QtChartPlotterTest, FailuresLeaveNoFile) {
+TEST_F(PlotProgramTest, FailuresLeaveNoFile) {
     const fs::path missing = folder / "no" / "chart.png";
     CliResult result = runCli({"--duration", "0.01", "--plot", missing.string(), "--columns", "U"});
     EXPECT_EQ(result.status, 1);
@@ -88,6 +92,19 @@ TEST_F(QtChartPlotterTest, FailuresLeaveNoFile) {
     result = runCli({"--duration", "0", "--plot", failedRun.string(), "--columns", "U"});
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(failedRun));
+}
+
+// The real programs: gentrans-cli finds gentrans-plot next to itself.
+TEST_F(PlotProgramTest, BatchRunnerStartsTheChartProgramBesideIt) {
+    const fs::path chart = folder / "chart.svg";
+    const fs::path inductances = folder / "inductances.png";
+    const ProgramResult result =
+        RunProgram(GENTRANS_CLI_PATH, {"--duration", "0.1", "--plot", chart.string(), "--columns", "time,Id,U",
+                                       "--plot-inductances", inductances.string(), "--csv", "-"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output.rfind("time,Id,If,", 0), 0u) << "the CSV alone on standard output";
+    EXPECT_NE(readBytes(chart).find("time [s]"), std::string::npos);
+    EXPECT_EQ(readBytes(inductances).substr(1, 3), "PNG");
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "cli/ProgramChartPlotter.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/ChildProcess.h"
+#include "cli/TemporaryFile.h"
+#include "core/Error.h"
+#include "core/ResultTable.h"
+#include "model/CsvText.h"
+#include "model/InductanceCurves.h"
+
+namespace gentrans {
+namespace {
+
+constexpr const char* PlotProgramName = "gentrans-plot";
+
+std::filesystem::path runningProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path();
+}
+
+// Columns of the result file, in increasing column order as the window plots its checked boxes.
+std::vector<int> plottedColumns(const std::vector<std::string>& names) {
+    std::vector<int> columns;
+    for (int k = 0; k < ResultColumnCount; ++k)
+        for (const std::string& name : names)
+            if (ResultColumnNames[k] == name) {
+                columns.push_back(k);
+                break;
+            }
+    return columns;
+}
+
+class ProgramChartPlotter : public ChartPlotter {
+public:
+    ProgramChartPlotter(std::filesystem::path program, std::ostream& messages)
+        : program_(std::move(program)), messages_(messages) {}
+
+    void runFinished(const CliOptions& options, const ResultTable& results) override {
+        if (!options.plotPath) return;
+        if (!resultFile_) {
+            resultFile_.emplace("gentrans-results", ".csv");
+            columns_ = plottedColumns(options.plotColumns);
+            std::string header = "run,time";
+            for (int k : columns_) header.append(",").append(ResultColumnNames[k]);
+            resultFile_->write(header + '\n');
+        }
+        ++runs_;
+        std::string line;
+        for (std::size_t r = 0; r < results.rowCount(); ++r) {
+            line = std::to_string(runs_);
+            line += ',';
+            AppendShortest(line, results(r, 0));
+            for (int k : columns_) {
+                line += ',';
+                AppendShortest(line, results(r, static_cast<std::size_t>(k)));
+            }
+            line += '\n';
+            resultFile_->write(line);
+        }
+    }
+
+    void finish(const CliOptions& options, SimulationState& state, ParameterTable& table) override {
+        std::vector<std::string> arguments;
+        if (options.plotPath) {
+            // A failed first run leaves no file; the chart is then drawn empty, as the window would.
+            if (!resultFile_) runFinished(options, ResultTable());
+            resultFile_->close();
+            arguments.insert(arguments.end(), {"--results", resultFile_->path().string(), "--plot", *options.plotPath});
+        }
+        std::optional<TemporaryFile> curveFile;
+        if (options.inductancePlotPath) {
+            const InductanceCurves curves = ShowInductances(state, table, options.settings.preparation);
+            curveFile.emplace("gentrans-inductances", ".csv");
+            std::string text = "x,Ladr,Laqr\n";
+            for (std::size_t i = 0; i < curves.x.size(); ++i) {
+                AppendShortest(text, curves.x[i]);
+                text += ',';
+                AppendShortest(text, curves.ladr[i]);
+                text += ',';
+                AppendShortest(text, curves.laqr[i]);
+                text += '\n';
+            }
+            curveFile->write(text);
+            curveFile->close();
+            arguments.insert(arguments.end(),
+                             {"--inductances", curveFile->path().string(), "--plot-inductances", *options.inductancePlotPath});
+        }
+        const ProgramResult result = RunProgram(program_, arguments);
+        if (result.status == 0) {
+            messages_ << result.output << std::flush;
+            return;
+        }
+        std::string message = result.output;
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        if (message.empty()) message = program_.string() + " failed with exit status " + std::to_string(result.status);
+        throw Error(message);
+    }
+
+private:
+    std::filesystem::path program_;
+    std::ostream& messages_;
+    std::optional<TemporaryFile> resultFile_;
+    std::vector<int> columns_;
+    int runs_ = 0;
+};
+
+}  // namespace
+
+std::filesystem::path LocatePlotProgram() {
+    const std::filesystem::path folder = runningProgramFolder();
+    if (folder.empty()) return {};
+    for (const std::filesystem::path& candidate :
+         {folder / PlotProgramName, folder / GENTRANS_PLOT_PROGRAM_FROM_BINDIR / PlotProgramName})
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal();
+    return {};
+}
+
+std::unique_ptr<ChartPlotter> MakeProgramChartPlotter(const std::filesystem::path& program, std::ostream& messages) {
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0) return nullptr;
+    return std::make_unique<ProgramChartPlotter>(program, messages);
+}
+
+}  // namespace gentrans

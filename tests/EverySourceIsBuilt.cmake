@@ -1,0 +1,18 @@
+# Fails when a C++ source of the tree is compiled by no target. With explicit source lists, a file
+# left out of its CMakeLists.txt would otherwise be skipped without a word.
+file(READ "${BUILD_DIR}/compile_commands.json" commands)
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp")
+set(forgotten)
+foreach(source ${sources})
+  if(source MATCHES "^(build[^/]*|\\.[^/]*)/")
+    continue()
+  endif()
+  string(FIND "${commands}" "\"file\": \"${SOURCE_DIR}/${source}\"" at)
+  if(at EQUAL -1)
+    list(APPEND forgotten ${source})
+  endif()
+endforeach()
+if(forgotten)
+  list(JOIN forgotten "\n  " list)
+  message(FATAL_ERROR "Sources no target compiles (add them to their CMakeLists.txt):\n  ${list}")
+endif()

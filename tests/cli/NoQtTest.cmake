@@ -1,0 +1,11 @@
+# Fails when PROGRAM loads a Qt or QCustomPlot library, directly or through another library.
+execute_process(COMMAND ldd "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE libraries ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed: ${errors}")
+endif()
+string(REGEX MATCHALL "[^\n\t ]*([Qq]t[0-9]|qcustomplot)[^\n\t ]*" qt "${libraries}")
+if(qt)
+  list(REMOVE_DUPLICATES qt)
+  message(FATAL_ERROR "${PROGRAM} loads ${qt}")
+endif()
+message(STATUS "${PROGRAM} loads no Qt library")

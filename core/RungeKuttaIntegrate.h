@@ -6,6 +6,7 @@
 #include "core/FloatingPoint.h"
 #include "core/ResultTable.h"
 #include "core/Vector.h"
+#include "core/VectorRegisters.h"
 
 namespace gentrans {
 
@@ -105,6 +106,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
 template <DerivativeFunctionLike F>
 ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, const Vector& y0, double tEnd,
                                 int stepCount) {
+    ClearUpperVectorRegisters();
     ClearFloatingPointFlags();
     double h = (tEnd - y0[0]) / stepCount;
     FloatingPointBarrier(h);

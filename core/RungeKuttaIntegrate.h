@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
+#include <cstring>
 #include <vector>
 
 #include "core/FloatingPoint.h"
@@ -17,6 +19,16 @@ namespace gentrans {
 template <class F>
 concept DerivativeFunctionLike = requires(F f, double t, double* y, double* result) { f(t, y, result); };
 
+// A model whose evaluation depends on nothing but t, the entries of y and a run state of its
+// own, and that counts the changes of that state (the power system's failure). The output
+// evaluation of a step repeats the first stage's evaluation (same t, same stored row) unless the
+// first stage changed the row or a later stage changed the run state; for such a model its
+// outputs are then taken from the first stage instead of being computed again.
+template <class F>
+concept CountsRunStateChanges = requires(const F& f) {
+    { f.runStateChanges() } -> std::convertible_to<unsigned long>;
+};
+
 namespace rk_detail {
 inline constexpr double OneSixth = 1.0 / 6.0;
 inline constexpr double OneThird = 1.0 / 3.0;
@@ -31,7 +43,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     std::copy(y0.begin(), y0.end(), table.row(0));
 
     const std::size_t width = std::max<std::size_t>(n, ResultColumnCount);
-    std::vector<double> work(8 * width);
+    std::vector<double> work(10 * width);
     double* const k1 = work.data();
     double* const k2 = k1 + width;
     double* const k3 = k2 + width;
@@ -40,11 +52,27 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     double* const k6 = k5 + width;
     double* const s = k6 + width;
     double* const fx = s + width;
+    double* const firstStage = fx + width;  // the first stage's evaluation, unscaled
+    double* const storedRow = firstStage + width;
 
     // k = F(t, state) * h
     auto stage = [&](double t, double* state, double* k) {
         f(t, state, fx);
         for (std::size_t j = 0; j < n; ++j) k[j] = fx[j] * h;
+    };
+    constexpr bool mayReuseFirstStage = CountsRunStateChanges<F>;
+    bool firstStageRepeatable = false;
+    unsigned long runStateBefore = 0;
+    auto firstStageAt = [&](double t, double* y) {
+        if constexpr (mayReuseFirstStage) {
+            std::copy(y, y + n, storedRow);
+            runStateBefore = f.runStateChanges();
+            f(t, y, firstStage);
+            firstStageRepeatable = std::memcmp(y, storedRow, n * sizeof(double)) == 0;
+            for (std::size_t j = 0; j < n; ++j) k1[j] = firstStage[j] * h;
+        } else {
+            stage(t, y, k1);
+        }
     };
 
     for (int i = 1; i <= stepCount; ++i) {
@@ -54,7 +82,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
         const double ii = static_cast<double>(i);
 
         if (!useSixStage) {
-            stage(im1 * h, y, k1);
+            firstStageAt(im1 * h, y);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k1[j] * 0.5;
             stage((ii - 0.5) * h, s, k2);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k2[j] * 0.5;
@@ -65,7 +93,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
             for (std::size_t j = 0; j < n; ++j)
                 next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
         } else {
-            stage(im1 * h, y, k1);
+            firstStageAt(im1 * h, y);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k1[j] * OneThird;
             stage((im1 + OneThird) * h, s, k2);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + (k1[j] * 4 + k2[j] * 6) * 0.04;
@@ -86,8 +114,11 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
         next[0] = y[0] + h;
         // Outputs of row i are the model's outputs at the stored row i - 1; a full evaluation,
         // since a stage may have changed model state (a dropped voltage) or clamped y itself.
-        f(im1 * h, y, fx);
-        for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < n; ++j) next[j] = fx[j];
+        bool reuseFirstStage = false;
+        if constexpr (mayReuseFirstStage) reuseFirstStage = firstStageRepeatable && f.runStateChanges() == runStateBefore;
+        const double* outputs = reuseFirstStage ? firstStage : fx;
+        if (!reuseFirstStage) f(im1 * h, y, fx);
+        for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < n; ++j) next[j] = outputs[j];
 
         ThrowOnFloatingPointFault();
     }

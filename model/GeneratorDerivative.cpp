@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 
 #include "core/Error.h"
+#include "core/FloatingPoint.h"
 #include "core/ResultTable.h"
 #include "model/Saturation.h"
 
@@ -36,122 +38,147 @@ Matrix4 toMatrix4(const Matrix& m, const char* name) {
     return result;
 }
 
-// One evaluation once the magnetising inductances Lmd, Lmq and the inverse matrices of the two
-// axes are known for the incoming state. Every expression keeps the written order; do not
-// regroup or factor anything out.
-void evaluateGenerator(ModelConstantsRecord& c, double t, double* x, double* r, double Lmd, double Lmq,
-                       const Matrix4& Md, const Matrix4& Mq) {
-    for (int j = 0; j < ResultColumnCount; ++j) r[j] = 0.0;
+}  // namespace
+
+GeneratorEquations::GeneratorEquations(ModelConstantsRecord& constants) : constants_(constants) {
+    const ModelConstantsRecord& c = constants;
+    const int callerFlags = std::fetestexcept(FE_ALL_EXCEPT);
+    ClearFloatingPointFlags();
+    kT_ = ((c.p * c.psiB) * c.Ib) / c.torqueBase;
+    rotorFactor_ = c.p / (2.0 * c.J);
+    fieldVoltageScale_ = ((c.Iwn * c.cw) * c.ksi) * c.kF;
+    decayRate_ = c.omegaN * c.b;
+    FloatingPointBarrier(kT_);
+    FloatingPointBarrier(rotorFactor_);
+    FloatingPointBarrier(fieldVoltageScale_);
+    FloatingPointBarrier(decayRate_);
+    FloatingPointBarrier();
+    constantFaults_ = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (callerFlags) std::feraiseexcept(callerFlags);
+}
+
+// Every expression keeps the written order; do not regroup or factor anything out.
+void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md,
+                                  const Matrix4& Mq) {
+    const ModelConstantsRecord& c = constants_;
+    if (constantFaults_) std::feraiseexcept(constantFaults_);
+    const double x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
+    const double x9 = x[9], x11 = x[11];
+    const double omegaN = c.omegaN;
     double v[4];
     double a[4];
 
-    const double kT = ((c.p * c.psiB) * c.Ib) / c.torqueBase;
     // The field voltage follows the control angle as it arrives, before the limit below.
-    const double uf = (((((c.Iwn * c.cw) * c.ksi) * c.kF) * std::cos(x[12])) * x[9]) / c.omegaN / c.Ub;
+    const double uf = (((fieldVoltageScale_ * std::cos(x[12])) * x9) / omegaN) / c.Ub;
+    const double speed = x9 / omegaN;
 
-    const double psiD = x[1] * (Lmd + c.Ls) + Lmd * ((x[2] + x[3]) + x[4]);
-    const double psiQ = x[5] * (Lmq + c.Ls) + Lmq * ((x[6] + x[7]) + x[8]);
+    const double psiD = x1 * (Lmd + c.Ls) + Lmd * ((x2 + x3) + x4);
+    const double psiQ = x5 * (Lmq + c.Ls) + Lmq * ((x6 + x7) + x8);
 
-    if (x[12] > HalfPi) x[12] = HalfPi;
-    if (!(x[12] >= 0)) x[12] = 0.0;
+    double x12 = x[12];
+    if (x12 > HalfPi) x12 = HalfPi;
+    if (!(x12 >= 0)) x12 = 0.0;
+    x[12] = x12;
 
-    if (t > 4.0) c.Us = 0.0;
+    if (t > 4.0 && !powerSystemFailures_) {
+        constants_.Us = 0.0;
+        powerSystemFailures_ = 1;
+    }
 
+    r[0] = 0.0;
     double ud;
     double uq;
     if (c.separateWork) {
         // No stator current flows: each stator current decays at omegaN * b, and the stator
         // voltage is whatever that takes.
-        v[1] = uf - c.Rf * x[2];
-        v[2] = -c.RD1 * x[3];
-        v[3] = -c.RD2 * x[4];
-        v[0] = (((c.b * x[1] - Md[0][1] * v[1]) - Md[0][2] * v[2]) - Md[0][3] * v[3]) / Md[0][0];
+        v[1] = uf - c.Rf * x2;
+        v[2] = -c.RD1 * x3;
+        v[3] = -c.RD2 * x4;
+        v[0] = (((c.b * x1 - Md[0][1] * v[1]) - Md[0][2] * v[2]) - Md[0][3] * v[3]) / Md[0][0];
         multiply(Md, v, a);
-        r[1] = x[1] * (c.omegaN * c.b);
-        r[2] = c.omegaN * a[1];
-        r[3] = c.omegaN * a[2];
-        r[4] = c.omegaN * a[3];
+        r[1] = x1 * decayRate_;
+        r[2] = omegaN * a[1];
+        r[3] = omegaN * a[2];
+        r[4] = omegaN * a[3];
 
-        v[1] = -c.RQ1 * x[6];
-        v[2] = -c.RQ2 * x[7];
-        v[3] = -c.RQ3 * x[8];
-        v[0] = (((c.b * x[5] - Mq[0][1] * v[1]) - Mq[0][2] * v[2]) - Mq[0][3] * v[3]) / Mq[0][0];
+        v[1] = -c.RQ1 * x6;
+        v[2] = -c.RQ2 * x7;
+        v[3] = -c.RQ3 * x8;
+        v[0] = (((c.b * x5 - Mq[0][1] * v[1]) - Mq[0][2] * v[2]) - Mq[0][3] * v[3]) / Mq[0][0];
         multiply(Mq, v, a);
-        r[5] = x[5] * (c.omegaN * c.b);
-        r[6] = c.omegaN * a[1];
-        r[7] = c.omegaN * a[2];
-        r[8] = c.omegaN * a[3];
+        r[5] = x5 * decayRate_;
+        r[6] = omegaN * a[1];
+        r[7] = omegaN * a[2];
+        r[8] = omegaN * a[3];
 
         // u = R i + (1/omegaN) dpsi/dt -/+ (w/omegaN) psi
-        ud = ((c.R * x[1] + r[1] * (Lmd + c.Ls) / c.omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / c.omegaN) -
-             (x[9] / c.omegaN) * psiQ;
-        uq = ((c.R * x[5] + r[5] * (Lmq + c.Ls) / c.omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / c.omegaN) +
-             (x[9] / c.omegaN) * psiD;
+        ud = ((c.R * x1 + r[1] * (Lmd + c.Ls) / omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / omegaN) - speed * psiQ;
+        uq = ((c.R * x5 + r[5] * (Lmq + c.Ls) / omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / omegaN) + speed * psiD;
     } else {
         // The power-system voltage in the rotor frame becomes the output; the circuits are
         // driven by the voltages stored with the row.
-        ud = -c.Us * std::sin(x[10]) / c.Ub;
-        uq = c.Us * std::cos(x[10]) / c.Ub;
+        const double Us = c.Us;
+        ud = -Us * std::sin(x[10]) / c.Ub;
+        uq = Us * std::cos(x[10]) / c.Ub;
 
-        v[0] = (x[13] + (x[9] / c.omegaN) * psiQ) - c.R * x[1];
-        v[1] = uf - c.Rf * x[2];
-        v[2] = -c.RD1 * x[3];
-        v[3] = -c.RD2 * x[4];
+        v[0] = (x[13] + speed * psiQ) - c.R * x1;
+        v[1] = uf - c.Rf * x2;
+        v[2] = -c.RD1 * x3;
+        v[3] = -c.RD2 * x4;
         multiply(Md, v, a);
-        r[1] = c.omegaN * a[0];
-        r[2] = c.omegaN * a[1];
-        r[3] = c.omegaN * a[2];
-        r[4] = c.omegaN * a[3];
+        r[1] = omegaN * a[0];
+        r[2] = omegaN * a[1];
+        r[3] = omegaN * a[2];
+        r[4] = omegaN * a[3];
 
-        v[0] = (x[14] - (x[9] / c.omegaN) * psiD) - c.R * x[5];
-        v[1] = -c.RQ1 * x[6];
-        v[2] = -c.RQ2 * x[7];
-        v[3] = -c.RQ3 * x[8];
+        v[0] = (x[14] - speed * psiD) - c.R * x5;
+        v[1] = -c.RQ1 * x6;
+        v[2] = -c.RQ2 * x7;
+        v[3] = -c.RQ3 * x8;
         multiply(Mq, v, a);
-        r[5] = c.omegaN * a[0];
-        r[6] = c.omegaN * a[1];
-        r[7] = c.omegaN * a[2];
-        r[8] = c.omegaN * a[3];
+        r[5] = omegaN * a[0];
+        r[6] = omegaN * a[1];
+        r[7] = omegaN * a[2];
+        r[8] = omegaN * a[3];
     }
 
-    const double Te = kT * (x[5] * psiD - x[1] * psiQ);
+    const double Te = kT_ * (x5 * psiD - x1 * psiQ);
     // Twice J: the written equation of motion.
-    r[9] = ((Te - c.Tmr) * c.torqueBase - (x[9] - c.omegaS) * c.D / c.p) * (c.p / (2.0 * c.J));
-    r[10] = c.omegaS - x[9];
+    r[9] = ((Te - c.Tmr) * c.torqueBase - (x9 - c.omegaS) * c.D / c.p) * rotorFactor_;
+    r[10] = c.omegaS - x9;
 
     const double dt = t - x[0];
     const double IU = x[19] + (x[15] - c.Ug_zad_r) * dt;
     const double ureg = c.K * (IU / c.TI + (x[15] - c.Ug_zad_r));
 
     const double U = std::sqrt(ud * ud + uq * uq) / Sqrt3;
-    const double I = std::sqrt(x[1] * x[1] + x[5] * x[5]) / Sqrt3;
+    const double I = std::sqrt(x1 * x1 + x5 * x5) / Sqrt3;
 
-    r[11] = -(x[11] - ureg) / c.Tw1;
-    r[12] = -(x[12] - x[11]) / c.Tw2;
+    r[11] = -(x11 - ureg) / c.Tw1;
+    r[12] = -(x12 - x11) / c.Tw2;
 
     r[13] = ud;
     r[14] = uq;
     r[15] = U;
     r[16] = I;
-    const double negativePowerSum = -(x[1] * ud + x[5] * uq);
+    const double negativePowerSum = -(x1 * ud + x5 * uq);
     r[17] = static_cast<double>(negativePowerSum * OneThirdExtended);
     r[18] = Te;
     r[19] = IU;
 }
 
-}  // namespace
-
 LinearGeneratorDerivative::LinearGeneratorDerivative(ModelConstantsRecord& constants, const Matrix& LD_1,
                                                      const Matrix& LQ_1)
-    : constants_(constants), inverseLD_(toMatrix4(LD_1, "LD_1")), inverseLQ_(toMatrix4(LQ_1, "LQ_1")) {}
+    : GeneratorEquations(constants), inverseLD_(toMatrix4(LD_1, "LD_1")), inverseLQ_(toMatrix4(LQ_1, "LQ_1")) {}
 
 void LinearGeneratorDerivative::operator()(double t, double* x, double* r) {
-    evaluateGenerator(constants_, t, x, r, constants_.Lad, constants_.Laq, inverseLD_, inverseLQ_);
+    evaluate(t, x, r, constants_.Lad, constants_.Laq, inverseLD_, inverseLQ_);
 }
 
 NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(ModelConstantsRecord& constants,
                                                            const Vector& parameterValues)
-    : constants_(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
+    : GeneratorEquations(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
 
 const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double* x) {
     double key[KeyLength];
@@ -177,7 +204,7 @@ const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double*
 
 void NonlinearGeneratorDerivative::operator()(double t, double* x, double* r) {
     const SaturatedInverses& saturated = inversesFor(x);
-    evaluateGenerator(constants_, t, x, r, saturated.Ld, saturated.Lq, saturated.inverseLD, saturated.inverseLQ);
+    evaluate(t, x, r, saturated.Ld, saturated.Lq, saturated.inverseLD, saturated.inverseLQ);
 }
 
 }  // namespace gentrans

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/DiagonalPivotInverse.h"
 #include "core/Error.h"
 #include "model/Saturation.h"
 
@@ -100,6 +101,47 @@ constexpr double PivotTolerance = 1e-10;
     return true;
 }
 
+// Both axes at once, the d axis in lane 0 and the q axis in lane 1, over the first n windings
+// only: the windings removed by the model type are identity rows and columns, and the general
+// elimination leaves them so. Its other entries, worked out from the same operations:
+// row q >= n of the inverse is the unit row; entry (q, c) with q < n <= c is the reciprocal of
+// pivot q times +0, a zero with the sign of that reciprocal. The operations on the removed rows
+// and columns change no kept entry and raise no flag as long as every kept entry is finite and
+// far from overflow (partial pivoting bounds the growth), which is checked first.
+template <int n>
+[[gnu::always_inline]] inline bool invertKeptWindingsSideBySide(const Matrix4& LD, const Matrix4& LQ,
+                                                                Matrix4& inverseLD, Matrix4& inverseLQ) {
+    constexpr double Bound = 1e300;
+    LanePair a[n][n];
+    LanePair x[n][n];
+    LanePair reciprocals[n];
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) {
+#pragma GCC unroll 4
+        for (int j = 0; j < n; ++j) {
+            a[i][j] = LanePair{LD[i][j], LQ[i][j]};
+            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(a[i][j]), Bound)) return false;
+        }
+    }
+    if (!InvertWithDiagonalPivots<LanePair, n>(a, x, reciprocals, PivotTolerance)) return false;
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            LanePair value;
+            if (q < n && c < n)
+                value = x[q][c];
+            else if (q < n)
+                value = reciprocals[q] * 0.0;
+            else
+                value = LanePair{} + (q == c ? 1.0 : 0.0);
+            inverseLD[q][c] = value[0];
+            inverseLQ[q][c] = value[1];
+        }
+    }
+    return true;
+}
+
 void decouple(Matrix4& m, int winding) {
     for (int k = 0; k < 4; ++k) {
         m[winding][k] = 0.0;
@@ -164,9 +206,18 @@ void BuildSaturatedInverses(const ModelConstantsRecord& constants, const Inducta
     Matrix4 LQ = BuildLQ(parameters, result.Lq, LdynQ);
     RemoveWindingsByModelType(LD, parameters.modelType);
     RemoveWindingsByModelType(LQ, parameters.modelType);
-    // Two independent eliminations next to each other: the processor overlaps their chains.
-    const bool doneD = invertWithDiagonalPivots(LD, result.inverseLD);
-    const bool doneQ = invertWithDiagonalPivots(LQ, result.inverseLQ);
+    bool doneD = false;
+    bool doneQ = false;
+    if (parameters.modelType >= 3)
+        doneD = doneQ = invertKeptWindingsSideBySide<4>(LD, LQ, result.inverseLD, result.inverseLQ);
+    else if (parameters.modelType == 2)
+        doneD = doneQ = invertKeptWindingsSideBySide<3>(LD, LQ, result.inverseLD, result.inverseLQ);
+    else
+        doneD = doneQ = invertKeptWindingsSideBySide<2>(LD, LQ, result.inverseLD, result.inverseLQ);
+    if (!doneD) {
+        doneD = invertWithDiagonalPivots(LD, result.inverseLD);
+        doneQ = invertWithDiagonalPivots(LQ, result.inverseLQ);
+    }
     if (!doneD && InvertMatrix4(LD, result.inverseLD, PivotTolerance) != SolveOk)
         throw Error("Inductance matrix LD is singular");
     if (!doneQ && InvertMatrix4(LQ, result.inverseLQ, PivotTolerance) != SolveOk)

@@ -15,6 +15,9 @@ public:
     explicit RlcDerivative(const Vector& parameterValues)
         : U_(parameterValues[0]), R_(parameterValues[1]), L_(parameterValues[2]), C_(parameterValues[3]) {}
 
+    // The circuit has no run state of its own: an evaluation depends on x alone.
+    unsigned long runStateChanges() const { return 0; }
+
     void operator()(double /*t*/, const double* x, double* r) const {
         for (int j = 0; j < ResultColumnCount; ++j) r[j] = 0.0;
         r[1] = x[2];

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/DiagonalPivotInverse.h"
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
 #include "core/ResultTable.h"
@@ -69,9 +70,11 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     double v[4];
     double a[4];
 
+    // Independent quotients go in pairs: one division instruction serves both, each lane exact.
     // The field voltage follows the control angle as it arrives, before the limit below.
-    const double uf = (((fieldVoltageScale_ * std::cos(x[12])) * x9) / omegaN) / c.Ub;
-    const double speed = x9 / omegaN;
+    const LanePair byOmegaN = LanePair{(fieldVoltageScale_ * std::cos(x[12])) * x9, x9} / LanePair{omegaN, omegaN};
+    const double uf = byOmegaN[0] / c.Ub;
+    const double speed = byOmegaN[1];
 
     const double psiD = x1 * (Lmd + c.Ls) + Lmd * ((x2 + x3) + x4);
     const double psiQ = x5 * (Lmq + c.Ls) + Lmq * ((x6 + x7) + x8);
@@ -119,8 +122,9 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
         // The power-system voltage in the rotor frame becomes the output; the circuits are
         // driven by the voltages stored with the row.
         const double Us = c.Us;
-        ud = -Us * std::sin(x[10]) / c.Ub;
-        uq = Us * std::cos(x[10]) / c.Ub;
+        const LanePair u = LanePair{-Us * std::sin(x[10]), Us * std::cos(x[10])} / LanePair{c.Ub, c.Ub};
+        ud = u[0];
+        uq = u[1];
 
         v[0] = (x[13] + speed * psiQ) - c.R * x1;
         v[1] = uf - c.Rf * x2;
@@ -144,19 +148,22 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     }
 
     const double Te = kT_ * (x5 * psiD - x1 * psiQ);
-    // Twice J: the written equation of motion.
-    r[9] = ((Te - c.Tmr) * c.torqueBase - (x9 - c.omegaS) * c.D / c.p) * rotorFactor_;
-    r[10] = c.omegaS - x9;
-
     const double dt = t - x[0];
     const double IU = x[19] + (x[15] - c.Ug_zad_r) * dt;
-    const double ureg = c.K * (IU / c.TI + (x[15] - c.Ug_zad_r));
+    const LanePair quotients = LanePair{IU, (x9 - c.omegaS) * c.D} / LanePair{c.TI, c.p};
+    // Twice J: the written equation of motion.
+    r[9] = ((Te - c.Tmr) * c.torqueBase - quotients[1]) * rotorFactor_;
+    r[10] = c.omegaS - x9;
+    const double ureg = c.K * (quotients[0] + (x[15] - c.Ug_zad_r));
 
-    const double U = std::sqrt(ud * ud + uq * uq) / Sqrt3;
-    const double I = std::sqrt(x1 * x1 + x5 * x5) / Sqrt3;
+    const LanePair magnitudes =
+        LanePair{std::sqrt(ud * ud + uq * uq), std::sqrt(x1 * x1 + x5 * x5)} / LanePair{Sqrt3, Sqrt3};
+    const double U = magnitudes[0];
+    const double I = magnitudes[1];
 
-    r[11] = -(x11 - ureg) / c.Tw1;
-    r[12] = -(x12 - x11) / c.Tw2;
+    const LanePair lags = LanePair{-(x11 - ureg), -(x12 - x11)} / LanePair{c.Tw1, c.Tw2};
+    r[11] = lags[0];
+    r[12] = lags[1];
 
     r[13] = ud;
     r[14] = uq;

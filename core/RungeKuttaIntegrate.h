@@ -34,11 +34,9 @@ inline constexpr double OneSixth = 1.0 / 6.0;
 inline constexpr double OneThird = 1.0 / 3.0;
 
 // StaticWidth > 0 fixes the row length at compile time so the entry loops unroll; 0 reads it
-// from y0. A second copy for processors with AVX2 is chosen at run time: its stage combinations
-// take four entries per instruction (the divisions by 81, 75 and 192 dominate them); lane by
-// lane the operations are the same, and no multiply-add is ever formed, so the bits are too.
+// from y0.
 template <std::size_t StaticWidth, class F>
-[[gnu::target_clones("avx2", "default")]] ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vector& y0, double h, int stepCount) {
+ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vector& y0, double h, int stepCount) {
     const std::size_t n = StaticWidth ? StaticWidth : y0.size();
     const std::size_t rows = stepCount >= 1 ? static_cast<std::size_t>(stepCount) + 1 : 1;
     ResultTable table(rows, n);

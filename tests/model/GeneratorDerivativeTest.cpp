@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -265,6 +269,33 @@ TEST_F(GeneratorDerivativeTest, RunThroughThePowerSystemFailure) {
     }
     EXPECT_NEAR(table(4000, 15), 1.0, 1e-12);  // Us = Un
     EXPECT_EQ(table(4500, 15), 0.0);
+}
+
+// A failed power system gives zero voltages whose signs are those of sin(delta) and cos(delta):
+// in every quadrant, next to the zeros of both, far out and beyond finite angles.
+TEST_F(GeneratorDerivativeTest, ZeroPowerSystemVoltageKeepsTheSignsOfItsZeros) {
+    std::vector<double> angles = {0.0, -0.0, 1e-300, -1e-300, 0.3, -0.3, HalfPi, std::nextafter(HalfPi, 2.0),
+                                  3.141592653589793, -3.141592653589793, 4.0, -4.0, 5.0, -5.0,
+                                  -3775.777700633272, 100000.1, 999999.9, 1e6, 1e7, -1e12,
+                                  std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int k = -12; k <= 12; ++k)
+        for (double offset : {-2e-6, -5e-7, 0.0, 5e-7, 2e-6}) angles.push_back(k * HalfPi + offset);
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+        prepare(false);
+        for (double Us : {0.0, -0.0}) {
+            for (double delta : angles) {
+                SCOPED_TRACE("Us " + std::to_string(Us) + ", delta " + std::to_string(delta));
+                constants.Us = Us;
+                Vector x = initialState();
+                x[10] = delta;
+                const auto r = evaluate(kind, 1.0, x);
+                EXPECT_EQ(bits(r[13]), bits(-Us * std::sin(delta) / constants.Ub));
+                EXPECT_EQ(bits(r[14]), bits(Us * std::cos(delta) / constants.Ub));
+            }
+        }
+    }
 }
 
 }  // namespace

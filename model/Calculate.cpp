@@ -1,9 +1,12 @@
 #include "model/Calculate.h"
 
 #include <cmath>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "core/Error.h"
+#include "core/ParallelFor.h"
 #include "core/RungeKuttaIntegrate.h"
 #include "model/GeneratorDerivative.h"
 #include "model/NumberText.h"
@@ -27,7 +30,7 @@ Vector initialState(const SimulationState& state, ProblemType problemType) {
     return y0;
 }
 
-ResultTable integrate(SimulationState& state, const Vector& y0, double duration, int stepCount) {
+ResultTable integrate(const SimulationState& state, const Vector& y0, double duration, int stepCount) {
     const bool sixStage = state.IntegrationMethod;
     switch (state.currentDerivative) {
         case DerivativeKind::Rlc:
@@ -47,10 +50,73 @@ ResultTable integrate(SimulationState& state, const Vector& y0, double duration,
     throw Error("No model has been prepared");
 }
 
+ResultTable run(const SimulationState& prepared, const Vector& y0, const RunSettings& settings) {
+    const int stepCount = static_cast<int>(std::trunc(settings.stepsPerSecond * settings.duration));
+    return integrate(prepared, y0, settings.duration, stepCount);
+}
+
 void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settings) {
     state.StoredResults.clear();
-    const int stepCount = static_cast<int>(std::trunc(settings.stepsPerSecond * settings.duration));
-    state.StoredResults = integrate(state, y0, settings.duration, stepCount);
+    state.StoredResults = run(state, y0, settings);
+}
+
+// One run of a sweep: its change, the model prepared for it (a copy, so the runs are independent
+// of each other and of the command's state) and what the run gave.
+struct SweepRun {
+    double change;
+    SimulationState prepared;
+    ResultTable results;
+    std::exception_ptr failure;
+};
+
+// The runs of a sweep at once, on all cores. Preparation stays in order on the command's state
+// (it is cheap and reads the table); the integrations run side by side, each on its own copy;
+// the results are handed over in order, as one run after the other would: up to the first
+// failure (of a preparation or a run), which then ends the command with the table cell and the
+// state of that run, as if the later runs had never started.
+void sweep(SimulationState& state, ParameterTable& table, const RunSettings& settings, const Vector& y0,
+           const std::vector<double>& changes, RunObserver& observer) {
+    const int n = settings.parameterNumber;
+    const double base = state.ParameterValues[static_cast<std::size_t>(n)];
+    auto cellText = [&](double x) { return FormatGeneral((x + 1) * base, 15); };
+
+    state.StoredResults.clear();
+    std::vector<SweepRun> runs;
+    runs.reserve(changes.size());
+    std::exception_ptr preparationFailure;
+    for (double x : changes) {
+        table.setCell(n, 1, cellText(x));
+        try {
+            PrepareModel(state, table, settings.preparation);
+        } catch (...) {
+            preparationFailure = std::current_exception();
+            break;
+        }
+        runs.push_back({x, state, {}, nullptr});
+    }
+
+    ParallelFor(runs.size(), [&](std::size_t k) {
+        try {
+            runs[k].results = run(runs[k].prepared, y0, settings);
+        } catch (...) {
+            runs[k].failure = std::current_exception();
+        }
+    });
+
+    const std::string lastPreparedText = table.cell(n, 1);
+    for (SweepRun& finished : runs) {
+        table.setCell(n, 1, cellText(finished.change));
+        if (finished.failure) {
+            state = std::move(finished.prepared);
+            std::rethrow_exception(finished.failure);
+        }
+        state.StoredResults = std::move(finished.results);
+        observer.runFinished(state.StoredResults, finished.change);
+    }
+    if (preparationFailure) {
+        table.setCell(n, 1, lastPreparedText);
+        std::rethrow_exception(preparationFailure);
+    }
 }
 
 // Column 0 is the data set's name for the generators; the circuit reads only columns 0 to 5.
@@ -89,21 +155,17 @@ void Calculate(SimulationState& state, ParameterTable& table, const RunSettings&
     const int n = settings.parameterNumber;
     if (!canVary(options.problemType, n))
         throw Error("Parameter " + std::to_string(n) + " cannot be varied for this problem type");
-    const double base = state.ParameterValues[static_cast<std::size_t>(n)];
     const double band = settings.sweepBand;
 
-    auto sweepRun = [&](double x) {
-        table.setCell(n, 1, FormatGeneral((x + 1) * base, 15));
-        PrepareModel(state, table, options);
-        runOnce(state, y0, settings);
-        observer.runFinished(state.StoredResults, x);
-    };
+    std::vector<double> changes;
     if (band > 0) {
         // -band + band is exactly 0 and 0 + band exactly band: three runs.
-        for (double x = -band; x <= band; x = band + x) sweepRun(x);
+        for (double x = -band; x <= band; x = band + x) changes.push_back(x);
     } else {
-        sweepRun(0.0);  // a zero band would never advance
+        changes.push_back(0.0);  // a zero band would never advance
     }
+    const double base = state.ParameterValues[static_cast<std::size_t>(n)];
+    sweep(state, table, settings, y0, changes, observer);
     table.setCell(n, 1, FormatGeneral(base, 15));
 }
 

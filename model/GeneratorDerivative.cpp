@@ -67,7 +67,7 @@ Matrix4 toMatrix4(const Matrix& m, const char* name) {
 
 }  // namespace
 
-GeneratorEquations::GeneratorEquations(ModelConstantsRecord& constants) : constants_(constants) {
+GeneratorEquations::GeneratorEquations(const ModelConstantsRecord& constants) : constants_(constants) {
     const ModelConstantsRecord& c = constants;
     const int callerFlags = std::fetestexcept(FE_ALL_EXCEPT);
     ClearFloatingPointFlags();
@@ -110,10 +110,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     if (!(x12 >= 0)) x12 = 0.0;
     x[12] = x12;
 
-    if (t > 4.0 && !powerSystemFailures_) {
-        constants_.Us = 0.0;
-        powerSystemFailures_ = 1;
-    }
+    if (t > 4.0) powerSystemFailures_ = 1;
 
     r[0] = 0.0;
     double ud;
@@ -147,7 +144,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     } else {
         // The power-system voltage in the rotor frame becomes the output; the circuits are
         // driven by the voltages stored with the row.
-        const double Us = c.Us;
+        const double Us = powerSystemFailures_ ? 0.0 : c.Us;
         double sinDelta;
         double cosDelta;
         if (!(Us == 0.0 && zeroVoltageFactors(x[10], sinDelta, cosDelta))) {
@@ -207,7 +204,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     r[19] = IU;
 }
 
-LinearGeneratorDerivative::LinearGeneratorDerivative(ModelConstantsRecord& constants, const Matrix& LD_1,
+LinearGeneratorDerivative::LinearGeneratorDerivative(const ModelConstantsRecord& constants, const Matrix& LD_1,
                                                      const Matrix& LQ_1)
     : GeneratorEquations(constants), inverseLD_(toMatrix4(LD_1, "LD_1")), inverseLQ_(toMatrix4(LQ_1, "LQ_1")) {}
 
@@ -215,7 +212,7 @@ void LinearGeneratorDerivative::operator()(double t, double* x, double* r) {
     evaluate(t, x, r, constants_.Lad, constants_.Laq, inverseLD_, inverseLQ_);
 }
 
-NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(ModelConstantsRecord& constants,
+NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(const ModelConstantsRecord& constants,
                                                            const Vector& parameterValues)
     : GeneratorEquations(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
 

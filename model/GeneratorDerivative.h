@@ -14,8 +14,8 @@ namespace gentrans {
 // 20 entries: r[0] = 0.0, r[1..12] the derivatives, r[13..19] the outputs at (t, x).
 // Besides r, an evaluation
 //   - limits x[12] to [0, pi/2] in place (after the field voltage has used it), and
-//   - sets constants.Us to 0.0 once t > 4.0: the power system fails and stays failed until the
-//     constants are prepared again. That is why the constants are held by reference.
+//   - once t > 4.0 takes the power system's voltage as 0.0: the power system fails and stays
+//     failed for the rest of the run (a latch of this object; the constants are not changed).
 // The regulator acts on the stored voltage x[15] and carries its integral term in x[19]; in
 // operation on the power system the circuits are driven by the stored voltages x[13], x[14].
 // Every floating-point operation is done in a fixed order; results are compared bit for bit.
@@ -32,10 +32,10 @@ public:
     unsigned long runStateChanges() const { return powerSystemFailures_; }
 
 protected:
-    explicit GeneratorEquations(ModelConstantsRecord& constants);
+    explicit GeneratorEquations(const ModelConstantsRecord& constants);
     void evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md, const Matrix4& Mq);
 
-    ModelConstantsRecord& constants_;
+    const ModelConstantsRecord& constants_;
 
 private:
     // Products and quotients of constants alone, formed once per run instead of at every
@@ -53,7 +53,7 @@ private:
 class LinearGeneratorDerivative : public GeneratorEquations {
 public:
     // LD_1 and LQ_1 must be 4 x 4; they are copied once. Throws Error otherwise.
-    LinearGeneratorDerivative(ModelConstantsRecord& constants, const Matrix& LD_1, const Matrix& LQ_1);
+    LinearGeneratorDerivative(const ModelConstantsRecord& constants, const Matrix& LD_1, const Matrix& LQ_1);
 
     void operator()(double t, double* x, double* r);
 
@@ -68,7 +68,7 @@ private:
 class NonlinearGeneratorDerivative : public GeneratorEquations {
 public:
     // parameterValues: the 60 prepared values; the winding parameters are taken once here.
-    NonlinearGeneratorDerivative(ModelConstantsRecord& constants, const Vector& parameterValues);
+    NonlinearGeneratorDerivative(const ModelConstantsRecord& constants, const Vector& parameterValues);
 
     void operator()(double t, double* x, double* r);
 

@@ -4,6 +4,9 @@
 
 #include "core/Error.h"
 #include "model/DataSets.h"
+#include "model/NumberText.h"
+
+#include <cstring>
 
 namespace gentrans {
 namespace {
@@ -125,14 +128,58 @@ TEST_F(CalculateTest, RlcRunStartsFromInitialChargeAndCurrent) {
         for (int c = 3; c < 20; ++c) EXPECT_EQ(r(i, c), 0.0);
 }
 
-TEST_F(CalculateTest, PowerSystemVoltageIsRestoredByEachPreparation) {
+TEST_F(CalculateTest, EachRunStartsWithThePowerSystem) {
     settings.duration = 5;
     Calculate(state, table, settings, observer);
-    EXPECT_EQ(state.ModelConstants.Us, 0.0) << "dropped after 4 s";
+    EXPECT_EQ(state.ModelConstants.Us, 15750.0) << "the failure after 4 s belongs to the run";
+    EXPECT_EQ(state.StoredResults(5000, 15), 0.0);
     const ResultTable first = state.StoredResults;
     Calculate(state, table, settings, observer);
     for (std::size_t i = 0; i < first.rowCount(); i += 250)
         for (int c = 0; c < 20; ++c) ASSERT_EQ(state.StoredResults(i, c), first(i, c)) << "row " << i;
+}
+
+// The runs of a sweep go side by side; what the command shows must still be what one run after
+// the other gives: the same tables in order, and at a failure only the runs before it.
+TEST_F(CalculateTest, SweepGivesTheRunsOneByOneWouldGive) {
+    struct Keep : RunObserver {
+        std::vector<ResultTable> runs;
+        void runFinished(const ResultTable& results, std::optional<double>) override { runs.push_back(results); }
+    } kept;
+    settings.preparation.problemType = ProblemType::NonlinearGenerator;
+    settings.sweep = true;
+    settings.parameterNumber = 22;
+    Calculate(state, table, settings, kept);
+    ASSERT_EQ(kept.runs.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ParameterTable single;
+        single.writeGeneratorHeaders();
+        LoadDataSet(single, 0);
+        single.setCell(22, 1, FormatGeneral((1 + (k - 1) * 0.25) * ParseNumber(table.cell(22, 1)), 15));
+        SimulationState alone;
+        RunSettings one = settings;
+        one.sweep = false;
+        RecordingObserver ignored;
+        Calculate(alone, single, one, ignored);
+        ASSERT_EQ(alone.StoredResults.rowCount(), kept.runs[k].rowCount());
+        EXPECT_EQ(std::memcmp(alone.StoredResults.row(0), kept.runs[k].row(0),
+                              alone.StoredResults.rowCount() * ResultColumnCount * sizeof(double)), 0);
+    }
+    EXPECT_TRUE(std::memcmp(state.StoredResults.row(0), kept.runs[2].row(0), 16) == 0);
+}
+
+TEST_F(CalculateTest, SweepEndsAtItsFirstFailingRunEvenWhenLaterRunsSucceed) {
+    observer.table = &table;
+    observer.column = 7;
+    settings.sweep = true;
+    settings.parameterNumber = 7;  // pole pairs: none at -100 %
+    settings.sweepBand = 1.0;
+    EXPECT_THROW(Calculate(state, table, settings, observer), FloatingPointError);
+    EXPECT_TRUE(observer.changes.empty());
+    EXPECT_EQ(table.cell(7, 1), "0");
+    EXPECT_EQ(state.ParameterValues[7], 0.0);
+    EXPECT_TRUE(state.StoredResults.empty());
 }
 
 }  // namespace

@@ -133,23 +133,35 @@ TEST_F(GeneratorDerivativeTest, ControlAngleIsLimitedAfterTheFieldVoltageUsedIt)
     EXPECT_EQ(x[12], 0.0);
 }
 
-TEST_F(GeneratorDerivativeTest, PowerSystemFailsOnlyAfterFourSeconds) {
+TEST_F(GeneratorDerivativeTest, PowerSystemFailsOnlyAfterFourSecondsForTheRestOfTheRun) {
+    prepare(false);
+    LinearGeneratorDerivative linear(constants, LD_1, LQ_1);
+    NonlinearGeneratorDerivative nonlinear(constants, values);
     for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
-        prepare(false);
+        auto evaluateInRun = [&](double t, Vector& x) {
+            std::array<double, ResultColumnCount> r;
+            if (kind == Kind::Linear)
+                linear(t, x.data(), r.data());
+            else
+                nonlinear(t, x.data(), r.data());
+            return r;
+        };
         Vector x = initialState();
         x[10] = 0.3;
-        auto r = evaluate(kind, 4.0, x);
-        EXPECT_EQ(constants.Us, 15750.0);
+        auto r = evaluateInRun(4.0, x);
         EXPECT_EQ(r[13], -15750.0 * std::sin(0.3) / constants.Ub);
         EXPECT_EQ(r[14], 15750.0 * std::cos(0.3) / constants.Ub);
 
-        r = evaluate(kind, std::nextafter(4.0, 5.0), x);
-        EXPECT_EQ(constants.Us, 0.0);
+        r = evaluateInRun(std::nextafter(4.0, 5.0), x);
         EXPECT_EQ(r[13], 0.0);
         EXPECT_EQ(r[14], 0.0);
-        r = evaluate(kind, 1.0, x);  // stays failed until prepared again
+        r = evaluateInRun(1.0, x);  // stays failed for the rest of the run
         EXPECT_EQ(r[14], 0.0);
+        EXPECT_EQ(constants.Us, 15750.0);  // the prepared model is not changed
     }
+    EXPECT_EQ(linear.runStateChanges(), 1u);
+    Vector x = initialState();
+    EXPECT_NE(evaluate(Kind::Linear, 1.0, x)[14], 0.0);  // a new run starts with the power system
 }
 
 TEST_F(GeneratorDerivativeTest, SeparateOperationStatorCurrentsDecay) {
@@ -260,7 +272,7 @@ TEST_F(GeneratorDerivativeTest, RunThroughThePowerSystemFailure) {
     NonlinearGeneratorDerivative f(constants, values);
     const ResultTable table = RungeKuttaIntegrate(true, OutputStartColumn, f, y0, 4.5, 4500);
     ASSERT_EQ(table.rowCount(), 4501u);
-    EXPECT_EQ(constants.Us, 0.0);
+    EXPECT_EQ(constants.Us, 15750.0);
     for (std::size_t i = 0; i < table.rowCount(); ++i) {
         for (int j = 0; j < ResultColumnCount; ++j) ASSERT_TRUE(std::isfinite(table(i, j))) << i << "," << j;
         if (i + 1 == table.rowCount()) break;  // the last row is limited only when evaluated

@@ -1,7 +1,10 @@
 #include "cli/BatchRunner.h"
 
+#include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/CsvText.h"
 #include "core/Error.h"
@@ -28,35 +31,65 @@ std::string shortest(double value) {
     return text;
 }
 
-// The CSV is written only once the whole command has succeeded.
+// The CSV is written run by run as the runs finish, never copying a run, into a place that
+// becomes visible only once the whole command has succeeded: the file's temporary twin, renamed
+// by finish(), or for standard output an anonymous temporary file copied out by finish().
+// A failure leaves nothing behind.
 class BatchObserver : public RunObserver {
 public:
     BatchObserver(const CliOptions& options, ChartPlotter* plotter) : options_(options), plotter_(plotter) {}
+    ~BatchObserver() override {
+        if (spool_) std::fclose(spool_);
+    }
+
     void runFinished(const ResultTable& results, std::optional<double> change) override {
         ++runs_;
         if (options_.csvPath) {
-            // The next run of a sweep replaces StoredResults; a single run can be read there.
-            if (options_.settings.sweep) keptRuns_.push_back(results);
-            lastRun_ = &results;
-            changes_.push_back(change ? std::optional<double>(*change * 100) : std::nullopt);
+            const CsvSink sink = [this](std::string_view chunk) { write(chunk); };
+            if (runs_ == 1) {
+                open();
+                WriteCsvHeader(options_.settings.sweep, sink);
+            }
+            WriteCsvRun(results, change ? std::optional<double>(*change * 100) : std::nullopt, sink);
         }
         if (plotter_) plotter_->runFinished(options_, results);
     }
     int runs() const { return runs_; }
 
-    void writeCsv(const CsvSink& sink) const {
-        WriteCsvHeader(options_.settings.sweep, sink);
-        for (std::size_t i = 0; i < changes_.size(); ++i)
-            WriteCsvRun(i < keptRuns_.size() ? keptRuns_[i] : *lastRun_, changes_[i], sink);
+    // Makes the CSV visible: renames the file, or copies the spool to out.
+    void finish(std::ostream& out) {
+        if (file_) file_->commit();
+        if (!spool_) return;
+        std::rewind(spool_);
+        std::vector<char> buffer(1 << 20);
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), spool_)) > 0;)
+            out.write(buffer.data(), static_cast<std::streamsize>(got));
+        if (std::ferror(spool_)) throw Error("Cannot read the temporary file of standard output");
+        out.flush();
     }
 
 private:
+    void open() {
+        if (*options_.csvPath != "-") {
+            file_.emplace(*options_.csvPath);
+            return;
+        }
+        spool_ = std::tmpfile();
+        if (!spool_) throw Error("Cannot create a temporary file for standard output");
+    }
+    void write(std::string_view chunk) {
+        if (file_) {
+            file_->write(chunk);
+        } else if (std::fwrite(chunk.data(), 1, chunk.size(), spool_) != chunk.size()) {
+            throw Error("Cannot write the temporary file of standard output");
+        }
+    }
+
     const CliOptions& options_;
     ChartPlotter* plotter_;
     int runs_ = 0;
-    std::vector<ResultTable> keptRuns_;
-    std::vector<std::optional<double>> changes_;
-    const ResultTable* lastRun_ = nullptr;
+    std::optional<AtomicFileWriter> file_;
+    std::FILE* spool_ = nullptr;
 };
 
 void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
@@ -117,15 +150,8 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
 
         const bool csvToOutput = options.csvPath && *options.csvPath == "-";
         if (plotter) plotter->finish(options, state, table);
-        if (options.csvPath && !csvToOutput) {
-            AtomicFileWriter file(*options.csvPath);
-            observer.writeCsv([&file](std::string_view chunk) { file.write(chunk); });
-            file.commit();
-        }
-        if (csvToOutput) {
-            observer.writeCsv([&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
-            out.flush();
-        } else {
+        observer.finish(out);
+        if (!csvToOutput) {
             if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, observer.runs());
             if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
         }

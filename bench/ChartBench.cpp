@@ -2,6 +2,7 @@
 #ifdef GENTRANS_BENCH_CHART
 
 #include "core/ResultTable.h"
+#include "model/ResultLayout.h"
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/PointReadout.h"
 #include "ui/chart/ResultChart.h"

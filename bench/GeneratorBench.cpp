@@ -30,7 +30,7 @@ void runGenerator(benchmark::State& bench, ProblemType problemType) {
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     PreparationOptions options;
     options.problemType = problemType;
     PrepareModel(state, table, options);
@@ -38,11 +38,10 @@ void runGenerator(benchmark::State& bench, ProblemType problemType) {
 
     Vector y0(ResultColumnCount, 0.0);
     y0[9] = prepared.omegaS;
-    y0[11] = 1.5707963267948966;
-    y0[12] = 1.5707963267948966;
+    y0[11] = HalfPi;
+    y0[12] = HalfPi;
 
     for (auto _ : bench) {
-        state.ModelConstants = prepared;  // the run drops Us after 4 s
         ResultTable result = [&] {
             if constexpr (std::is_same_v<Derivative, LinearGeneratorDerivative>)
                 return RungeKuttaIntegrate(true, OutputStartColumn,

@@ -16,12 +16,12 @@ void NonlinearSweep(benchmark::State& bench) {
         SimulationState state;
         ParameterTable table;
         table.writeGeneratorHeaders();
-        LoadDataSet(table, 0);
+        LoadDataSet(table, 1);
         RunSettings settings;
-        settings.preparation.problemType = ProblemType::NonlinearGenerator;
+        settings.problemType = ProblemType::NonlinearGenerator;
         settings.stepsPerSecond = 5000;
         settings.duration = 20;
-        settings.sweep = true;
+        settings.sweepColumn = 37;
         Calculate(state, table, settings, ignore);
         benchmark::DoNotOptimize(state.StoredResults.row(0));
     }

@@ -48,7 +48,7 @@ public:
             const CsvSink sink = [this](std::string_view chunk) { write(chunk); };
             if (runs_ == 1) {
                 open();
-                WriteCsvHeader(options_.settings.sweep, sink);
+                WriteCsvHeader(options_.settings.sweepColumn.has_value(), sink);
             }
             WriteCsvRun(results, change ? std::optional<double>(*change * 100) : std::nullopt, sink);
         }
@@ -101,14 +101,16 @@ void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
     }
 }
 
-void printSummary(std::ostream& out, const CliOptions& options, const SimulationState& state, int runs) {
+// Everything from what the command did, so the summary cannot disagree with the table.
+void printSummary(std::ostream& out, const CliOptions& options, const SimulationState& state,
+                  const RunSummary& summary) {
     const RunSettings& settings = options.settings;
     const ResultTable& results = state.StoredResults;
-    out << "problem: " << problemName(settings.preparation.problemType) << '\n'
-        << "scheme: Runge-Kutta order " << (options.sixStage ? 6 : 4) << '\n'
-        << "step: " << shortest(1.0 / settings.stepsPerSecond) << " s\n"
-        << "steps: " << (results.rowCount() > 0 ? results.rowCount() - 1 : 0) << '\n';
-    if (runs > 1) out << "runs: " << runs << " (the last one below)\n";
+    out << "problem: " << problemName(settings.problemType) << '\n'
+        << "scheme: Runge-Kutta order " << (settings.scheme == IntegrationScheme::SixStage ? 6 : 4) << '\n'
+        << "step: " << shortest(summary.stepSize) << " s\n"
+        << "steps: " << (summary.rowCount > 0 ? summary.rowCount - 1 : 0) << '\n';
+    if (summary.runCount > 1) out << "runs: " << summary.runCount << " (the last one below)\n";
     if (results.empty()) return;
     out << "last row:\n";
     const std::size_t last = results.rowCount() - 1;
@@ -119,10 +121,10 @@ void printSummary(std::ostream& out, const CliOptions& options, const Simulation
 // Only the linear preparation builds the constant matrices; for the other problem types it
 // runs on copies so the command's own state stays as the run left it.
 MatrixGridTexts matrixGridsFor(const CliOptions& options, const SimulationState& state, const ParameterTable& table) {
-    if (options.settings.preparation.problemType == ProblemType::LinearGenerator) return state.matrixGrids;
+    if (options.settings.problemType == ProblemType::LinearGenerator) return state.matrixGrids;
     SimulationState linearState;
     ParameterTable linearTable = table;
-    PreparationOptions linear = options.settings.preparation;
+    PreparationOptions linear = options.settings.preparation();
     linear.problemType = ProblemType::LinearGenerator;
     PrepareModel(linearState, linearTable, linear);
     return linearState.matrixGrids;
@@ -134,9 +136,8 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
-    state.IntegrationMethod = options.sixStage;
     try {
-        LoadDataSet(table, options.dataSet - 1);
+        LoadDataSet(table, options.dataSet);
         if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
         for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
 
@@ -146,13 +147,13 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
             if (!plotter) throw Error("Charts cannot be drawn by this build");
         }
         BatchObserver observer(options, plotter.get());
-        Calculate(state, table, options.settings, observer);
+        const RunSummary summary = Calculate(state, table, options.settings, observer);
 
         const bool csvToOutput = options.csvPath && *options.csvPath == "-";
         if (plotter) plotter->finish(options, state, table);
         observer.finish(out);
         if (!csvToOutput) {
-            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, observer.runs());
+            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, summary);
             if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
         }
         if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <type_traits>
 #include <cstring>
 #include <vector>
 
@@ -12,10 +13,11 @@
 
 namespace gentrans {
 
-// A model's right-hand side: f(t, y, result). y is the state row (20 entries, layout of
-// ResultTable); the model may change entries of y in place, and a change made to a stored row
-// stays in the table. result receives ResultColumnCount entries: entry 0 is 0.0, entries 1..12
-// the derivatives, 13..19 the outputs at (t, y).
+// A model's right-hand side: f(t, y, result). y is the state row (entry 0 the time, then the
+// integrated entries, from outputStartColumn on the outputs); the model may change entries of y
+// in place, and a change made to a stored row stays in the table. result receives as many
+// entries as y has (or the model's RowWidth): entry 0 is 0.0, then the derivatives, then the
+// outputs at (t, y).
 template <class F>
 concept DerivativeFunctionLike = requires(F f, double t, double* y, double* result) { f(t, y, result); };
 
@@ -24,6 +26,13 @@ concept DerivativeFunctionLike = requires(F f, double t, double* y, double* resu
 // evaluation of a step repeats the first stage's evaluation (same t, same stored row) unless the
 // first stage changed the row or a later stage changed the run state; for such a model its
 // outputs are then taken from the first stage instead of being computed again.
+// A model that states the length of its result rows (RowWidth): rows of that length get entry
+// loops of fixed length, and the model may write that many entries whatever the length of y.
+template <class F>
+concept StatesRowWidth = requires {
+    { std::remove_cvref_t<F>::RowWidth } -> std::convertible_to<std::size_t>;
+};
+
 template <class F>
 concept CountsRunStateChanges = requires(const F& f) {
     { f.runStateChanges() } -> std::convertible_to<unsigned long>;
@@ -42,7 +51,8 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     ResultTable table(rows, n);
     std::copy(y0.begin(), y0.end(), table.row(0));
 
-    const std::size_t width = std::max<std::size_t>(n, ResultColumnCount);
+    std::size_t width = n;
+    if constexpr (StatesRowWidth<F>) width = std::max<std::size_t>(n, F::RowWidth);
     std::vector<double> work(10 * width);
     double* const k1 = work.data();
     double* const k2 = k1 + width;
@@ -142,8 +152,11 @@ ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, 
     double h = (tEnd - y0[0]) / stepCount;
     FloatingPointBarrier(h);
     ThrowOnFloatingPointFault();
-    if (y0.size() == ResultColumnCount)
-        return rk_detail::integrate<ResultColumnCount>(useSixStage, outputStartColumn, f, y0, h, stepCount);
+    if constexpr (StatesRowWidth<F>) {
+        constexpr std::size_t rowWidth = std::remove_cvref_t<F>::RowWidth;
+        if (y0.size() == rowWidth)
+            return rk_detail::integrate<rowWidth>(useSixStage, outputStartColumn, f, y0, h, stepCount);
+    }
     return rk_detail::integrate<0>(useSixStage, outputStartColumn, f, y0, h, stepCount);
 }
 

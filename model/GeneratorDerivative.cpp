@@ -9,13 +9,11 @@
 #include "core/DiagonalPivotInverse.h"
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
-#include "core/ResultTable.h"
 #include "model/Saturation.h"
 
 namespace gentrans {
 namespace {
 
-constexpr double HalfPi = 1.5707963267948966;
 // The power is divided by 3 through a product with one third held in extended precision;
 // the product is rounded to double only when stored.
 constexpr long double OneThirdExtended = 1.0L / 3.0L;
@@ -47,13 +45,7 @@ inline bool zeroVoltageFactors(double delta, double& sinFactor, double& cosFacto
 }
 
 // a = M v, each entry accumulated from 0.0 in increasing column order.
-inline void multiply(const Matrix4& m, const double* v, double* a) {
-    for (int i = 0; i < 4; ++i) {
-        double sum = 0.0;
-        for (int j = 0; j < 4; ++j) sum = sum + m[i][j] * v[j];
-        a[i] = sum;
-    }
-}
+inline void multiply(const Matrix4& m, const double* v, double* a) { MultiplyMatrixVector(m, v, 4, a); }
 
 Matrix4 toMatrix4(const Matrix& m, const char* name) {
     bool square = m.size() == 4;

@@ -4,6 +4,7 @@
 #include "core/Vector.h"
 #include "model/InductanceMatrices.h"
 #include "model/ModelConstants.h"
+#include "model/ResultLayout.h"
 
 namespace gentrans {
 
@@ -27,6 +28,8 @@ namespace gentrans {
 // inverse matrices of the state are known.
 class GeneratorEquations {
 public:
+    static constexpr std::size_t RowWidth = ResultColumnCount;
+
     // Changes of the run's own state: 1 once the power system has failed (for the integrator,
     // which may then not reuse an earlier evaluation).
     unsigned long runStateChanges() const { return powerSystemFailures_; }

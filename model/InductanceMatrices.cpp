@@ -48,59 +48,6 @@ namespace {
 
 constexpr double PivotTolerance = 1e-10;
 
-// InvertMatrix4 for the usual case in which every pivot is already on the diagonal (the
-// self-inductances dominate their columns): the same operations in the same order, hence the
-// same bits, but on locals the compiler keeps in registers instead of rows exchanged in memory.
-// Returns false as soon as a pivot would need a row exchange or falls below the tolerance;
-// the caller then runs InvertMatrix4 from the start (the work done so far raised no flag that
-// InvertMatrix4 would not raise too).
-[[gnu::always_inline]] inline bool invertWithDiagonalPivots(const Matrix4& input, Matrix4& inverse) {
-    double a[4][4];
-    double b[4][4];
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) {
-            a[i][j] = input[i][j];
-            b[i][j] = i == j ? 1.0 : 0.0;
-        }
-    }
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        const double magnitude = std::fabs(a[k][k]);
-#pragma GCC unroll 4
-        for (int p = k + 1; p < 4; ++p)
-            if (std::fabs(a[p][k]) > magnitude) return false;
-        if (!(magnitude >= PivotTolerance)) return false;
-        a[k][k] = 1.0 / a[k][k];
-#pragma GCC unroll 4
-        for (int p = k + 1; p < 4; ++p) {
-            const double l = a[p][k] * a[k][k];
-#pragma GCC unroll 4
-            for (int c = 0; c < 4; ++c) b[p][c] = b[p][c] - b[k][c] * l;
-#pragma GCC unroll 4
-            for (int c = k + 1; c < 4; ++c) a[p][c] = a[p][c] - a[k][c] * l;
-        }
-    }
-    double x[4][4];
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) {
-#pragma GCC unroll 4
-        for (int q = 3; q >= 0; --q) {
-            double s = b[q][c];
-#pragma GCC unroll 4
-            for (int p = q + 1; p < 4; ++p) s = s - x[p][c] * a[q][p];
-            x[q][c] = a[q][q] * s;
-        }
-    }
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) inverse[i][j] = x[i][j];
-    }
-    return true;
-}
-
 // Both axes at once, the d axis in lane 0 and the q axis in lane 1, over the first n windings
 // only: the windings removed by the model type are identity rows and columns, and the general
 // elimination leaves them so. Its other entries, worked out from the same operations:
@@ -160,8 +107,7 @@ void RemoveWindingsByModelType(Matrix4& matrix, int modelType) {
 Matrix4 InvertInductanceMatrix(Matrix4 matrix, int modelType, const char* axisName) {
     RemoveWindingsByModelType(matrix, modelType);
     Matrix4 inverse;
-    if (invertWithDiagonalPivots(matrix, inverse)) return inverse;
-    if (InvertMatrix4(matrix, inverse, PivotTolerance) != SolveOk)
+    if (InvertMatrix4(matrix, inverse, PivotTolerance, PivotSearch::DiagonalFirst) != SolveStatus::Solved)
         throw Error(std::string("Inductance matrix ") + axisName + " is singular");
     return inverse;
 }
@@ -206,21 +152,17 @@ void BuildSaturatedInverses(const ModelConstantsRecord& constants, const Inducta
     Matrix4 LQ = BuildLQ(parameters, result.Lq, LdynQ);
     RemoveWindingsByModelType(LD, parameters.modelType);
     RemoveWindingsByModelType(LQ, parameters.modelType);
-    bool doneD = false;
-    bool doneQ = false;
+    bool done;
     if (parameters.modelType >= 3)
-        doneD = doneQ = invertKeptWindingsSideBySide<4>(LD, LQ, result.inverseLD, result.inverseLQ);
+        done = invertKeptWindingsSideBySide<4>(LD, LQ, result.inverseLD, result.inverseLQ);
     else if (parameters.modelType == 2)
-        doneD = doneQ = invertKeptWindingsSideBySide<3>(LD, LQ, result.inverseLD, result.inverseLQ);
+        done = invertKeptWindingsSideBySide<3>(LD, LQ, result.inverseLD, result.inverseLQ);
     else
-        doneD = doneQ = invertKeptWindingsSideBySide<2>(LD, LQ, result.inverseLD, result.inverseLQ);
-    if (!doneD) {
-        doneD = invertWithDiagonalPivots(LD, result.inverseLD);
-        doneQ = invertWithDiagonalPivots(LQ, result.inverseLQ);
-    }
-    if (!doneD && InvertMatrix4(LD, result.inverseLD, PivotTolerance) != SolveOk)
+        done = invertKeptWindingsSideBySide<2>(LD, LQ, result.inverseLD, result.inverseLQ);
+    if (done) return;
+    if (InvertMatrix4(LD, result.inverseLD, PivotTolerance, PivotSearch::DiagonalFirst) != SolveStatus::Solved)
         throw Error("Inductance matrix LD is singular");
-    if (!doneQ && InvertMatrix4(LQ, result.inverseLQ, PivotTolerance) != SolveOk)
+    if (InvertMatrix4(LQ, result.inverseLQ, PivotTolerance, PivotSearch::DiagonalFirst) != SolveStatus::Solved)
         throw Error("Inductance matrix LQ is singular");
 }
 

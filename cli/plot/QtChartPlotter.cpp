@@ -44,7 +44,7 @@ public:
         if (options.inductancePlotPath) {
             InductanceChart chart;
             chart.resize(InductanceChartWidth, InductanceChartHeight);
-            const InductanceCurves curves = ShowInductances(state, table, options.settings.preparation);
+            const InductanceCurves curves = ShowInductances(state, table, options.settings.preparation());
             chart.setLabelSteps(0.1, 0.25);
             for (std::size_t i = 0; i < curves.x.size(); ++i) chart.addPoint(0, curves.x[i], curves.ladr[i]);
             for (std::size_t i = 0; i < curves.x.size(); ++i) chart.addPoint(1, curves.x[i], curves.laqr[i]);

@@ -31,7 +31,7 @@ class CalculateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         table.writeGeneratorHeaders();
-        LoadDataSet(table, 0);
+        LoadDataSet(table, 1);
         settings.duration = 1;
     }
     SimulationState state;
@@ -52,17 +52,14 @@ TEST_F(CalculateTest, GeneratorRunStartsFromInitialState) {
 }
 
 TEST_F(CalculateTest, StepCountComesFromStepsPerSecondTimesDuration) {
-    settings.stepsPerSecond = StepsPerSecondForItem(2);
+    settings.stepsPerSecond = 5000;
     settings.duration = 0.2;
     Calculate(state, table, settings, observer);
     EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
-    EXPECT_EQ(StepsPerSecondForItem(-1), 1000);
-    EXPECT_EQ(StepsPerSecondForItem(1), 2000);
 }
 
 TEST_F(CalculateTest, SweepRunsThreeTimesAndWritesBaseBack) {
-    settings.sweep = true;
-    settings.parameterNumber = 37;
+    settings.sweepColumn = 37;
     settings.sweepBand = 25 * 0.01;
     observer.table = &table;
     observer.column = 37;
@@ -77,7 +74,7 @@ TEST_F(CalculateTest, SweepRunsThreeTimesAndWritesBaseBack) {
 }
 
 TEST_F(CalculateTest, ZeroBandIsOneRunReportedAsNoChange) {
-    settings.sweep = true;
+    settings.sweepColumn = 37;
     settings.sweepBand = 0;
     Calculate(state, table, settings, observer);
     ASSERT_EQ(observer.changes.size(), 1u);
@@ -85,9 +82,8 @@ TEST_F(CalculateTest, ZeroBandIsOneRunReportedAsNoChange) {
 }
 
 TEST_F(CalculateTest, SweepNumberOutsideModelColumnsIsRefusedBeforeAnyRun) {
-    settings.sweep = true;
     for (int n : {0, 60, 100, -1}) {
-        settings.parameterNumber = n;
+        settings.sweepColumn = n;
         try {
             Calculate(state, table, settings, observer);
             FAIL() << n;
@@ -96,15 +92,14 @@ TEST_F(CalculateTest, SweepNumberOutsideModelColumnsIsRefusedBeforeAnyRun) {
         }
     }
     EXPECT_TRUE(observer.changes.empty());
-    settings.sweep = false;
-    settings.parameterNumber = 100;  // a single run ignores the number
+    settings.sweepColumn.reset();
     EXPECT_NO_THROW(Calculate(state, table, settings, observer));
 }
 
 TEST_F(CalculateTest, ZeroDurationFailsWithEmptyResultsAndFirstSweepValueLeft) {
     Calculate(state, table, settings, observer);
     settings.duration = 0;
-    settings.sweep = true;
+    settings.sweepColumn = 37;
     try {
         Calculate(state, table, settings, observer);
         FAIL();
@@ -118,7 +113,7 @@ TEST_F(CalculateTest, ZeroDurationFailsWithEmptyResultsAndFirstSweepValueLeft) {
 TEST_F(CalculateTest, RlcRunStartsFromInitialChargeAndCurrent) {
     const char* values[] = {"10", "1", "0,1", "0,001", "0,002", "-0,5"};
     for (int c = 0; c < 6; ++c) table.setCell(c, 1, values[c]);
-    settings.preparation.problemType = ProblemType::RlcCircuit;
+    settings.problemType = ProblemType::RlcCircuit;
     Calculate(state, table, settings, observer);
     EXPECT_EQ(observer.initialStates, std::vector<ProblemType>{ProblemType::RlcCircuit});
     const ResultTable& r = state.StoredResults;
@@ -146,20 +141,19 @@ TEST_F(CalculateTest, SweepGivesTheRunsOneByOneWouldGive) {
         std::vector<ResultTable> runs;
         void runFinished(const ResultTable& results, std::optional<double>) override { runs.push_back(results); }
     } kept;
-    settings.preparation.problemType = ProblemType::NonlinearGenerator;
-    settings.sweep = true;
-    settings.parameterNumber = 22;
+    settings.problemType = ProblemType::NonlinearGenerator;
+    settings.sweepColumn = 22;
     Calculate(state, table, settings, kept);
     ASSERT_EQ(kept.runs.size(), 3u);
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         ParameterTable single;
         single.writeGeneratorHeaders();
-        LoadDataSet(single, 0);
+        LoadDataSet(single, 1);
         single.setCell(22, 1, FormatGeneral((1 + (k - 1) * 0.25) * ParseNumber(table.cell(22, 1)), 15));
         SimulationState alone;
         RunSettings one = settings;
-        one.sweep = false;
+        one.sweepColumn.reset();
         RecordingObserver ignored;
         Calculate(alone, single, one, ignored);
         ASSERT_EQ(alone.StoredResults.rowCount(), kept.runs[k].rowCount());
@@ -172,14 +166,47 @@ TEST_F(CalculateTest, SweepGivesTheRunsOneByOneWouldGive) {
 TEST_F(CalculateTest, SweepEndsAtItsFirstFailingRunEvenWhenLaterRunsSucceed) {
     observer.table = &table;
     observer.column = 7;
-    settings.sweep = true;
-    settings.parameterNumber = 7;  // pole pairs: none at -100 %
+    settings.sweepColumn = 7;  // pole pairs: none at -100 %
     settings.sweepBand = 1.0;
     EXPECT_THROW(Calculate(state, table, settings, observer), FloatingPointError);
     EXPECT_TRUE(observer.changes.empty());
     EXPECT_EQ(table.cell(7, 1), "0");
     EXPECT_EQ(state.ParameterValues[7], 0.0);
     EXPECT_TRUE(state.StoredResults.empty());
+}
+
+TEST_F(CalculateTest, SummaryTellsWhatTheCommandDid) {
+    settings.duration = 0.3;
+    RunSummary summary = Calculate(state, table, settings, observer);
+    EXPECT_EQ(summary.runCount, 1);
+    EXPECT_EQ(summary.stepCount, 300);
+    EXPECT_EQ(summary.rowCount, state.StoredResults.rowCount());
+    EXPECT_EQ(summary.stepSize, 0.3 / 300);
+    EXPECT_EQ(summary.stepSize, state.StoredResults(1, 0));
+    settings.sweepColumn = 37;
+    summary = Calculate(state, table, settings, observer);
+    EXPECT_EQ(summary.runCount, 3);
+    EXPECT_EQ(summary.rowCount, 301u);
+}
+
+// What scripts and the analysis read: the right-hand side of a prepared model at any state,
+// the same numbers a run integrates.
+TEST_F(CalculateTest, PreparedModelGivesTheDerivativeTheRunIntegrates) {
+    for (ProblemType type : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator}) {
+        settings.problemType = type;
+        settings.duration = 0.001;
+        Calculate(state, table, settings, observer);
+        const PreparedModel& model = state;
+        Vector y = InitialState(model, type);
+        std::vector<double> out(ResultColumnCount);
+        model.derivative(0.0, y.data(), out.data());
+        // Row 1 holds the outputs of the initial state.
+        for (int c = OutputStartColumn; c < ResultColumnCount; ++c) EXPECT_EQ(out[c], state.StoredResults(1, c)) << c;
+        EXPECT_EQ(out[0], 0.0);
+    }
+    const PreparedModel unprepared;
+    std::vector<double> y(ResultColumnCount), out(ResultColumnCount);
+    EXPECT_THROW(unprepared.derivative(0.0, y.data(), out.data()), Error);
 }
 
 }  // namespace

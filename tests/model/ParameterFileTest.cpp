@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(ParameterFileTest, DataSetOneWritesTheKnownLines) {
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     WriteParameterFile(table, path("generator.txt"));
     const std::string bytes = readBytes(path("generator.txt"));
     const auto lines = crlfLines(bytes);
@@ -71,9 +71,9 @@ TEST_F(ParameterFileTest, DataSetOneWritesTheKnownLines) {
 }
 
 TEST_F(ParameterFileTest, RoundTripNormalisesNumbersOnly) {
-    LoadDataSet(table, 0);
-    WriteParameterFile(table, path("one.txt"));
     LoadDataSet(table, 1);
+    WriteParameterFile(table, path("one.txt"));
+    LoadDataSet(table, 2);
     ReadParameterFile(table, path("one.txt"));
     for (int c = 0; c < GeneratorColumnCount; ++c) {
         const std::string expected = c == 1 ? "270000000" : c == 2 ? "230000000" : std::string(DataSet1[c]);
@@ -83,9 +83,9 @@ TEST_F(ParameterFileTest, RoundTripNormalisesNumbersOnly) {
 }
 
 TEST_F(ParameterFileTest, DataSetTwoComesBackNormalised) {
-    LoadDataSet(table, 1);
+    LoadDataSet(table, 2);
     WriteParameterFile(table, path("two.txt"));
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     ReadParameterFile(table, path("two.txt"));
     EXPECT_EQ(table.cell(22, 1), "0");  // "0,00"
     EXPECT_EQ(table.cell(39, 1), "-0,00527");
@@ -114,7 +114,7 @@ TEST_F(ParameterFileTest, CountBeyondSixtyGrowsTable) {
 }
 
 TEST_F(ParameterFileTest, ReadFailuresLeaveTableUnchanged) {
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     struct Case {
         const char* name;
         std::optional<std::string> bytes;  // none: no file
@@ -150,7 +150,7 @@ TEST_F(ParameterFileTest, OverlongLinesKeepTheFollowingLinesInStep) {
 }
 
 TEST_F(ParameterFileTest, FailedSaveKeepsOldFile) {
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     const std::string target = path("keep.txt");
     writeBytes(target, "precious");
     const std::string missingFolder = (folder / "no" / "such" / "file.txt").string();

@@ -1,5 +1,6 @@
 // Result chart with a full sweep in 19 series: plotting must stay linear, repainting cheap.
 #include "core/ResultTable.h"
+#include "model/ResultLayout.h"
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/PointReadout.h"
 #include "ui/chart/ResultChart.h"

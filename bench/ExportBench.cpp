@@ -34,11 +34,11 @@ const std::vector<gentrans::ResultTable>& sweepRuns()
         gentrans::SimulationState state;
         gentrans::ParameterTable table;
         table.writeGeneratorHeaders();
-        gentrans::LoadDataSet(table, 0);
+        gentrans::LoadDataSet(table, 1);
         gentrans::RunSettings settings;
         settings.duration = 20;
         settings.stepsPerSecond = 5000;
-        settings.sweep = true;
+        settings.sweepColumn = 37;
         gentrans::Calculate(state, table, settings, keep);
         return keep.runs;
     }();

@@ -1,11 +1,23 @@
 // Whole generator runs as the window starts them: data set 1, 20 s at 0.2 ms (100 000 steps),
 // six-stage scheme, result table included. "per_step" is the time of one step.
+//
+// The "AfterQt" runs repeat them once a QApplication and the main window exist in the process:
+// Qt's start-up leaves the upper halves of the AVX registers dirty, which made every step pay an
+// AVX-SSE transition penalty. They must cost what the plain runs cost. They are registered after
+// the plain runs, so `--benchmark_filter=GeneratorRun` measures the plain ones before Qt starts.
 #include <benchmark/benchmark.h>
 
 #include "core/RungeKuttaIntegrate.h"
 #include "model/DataSets.h"
 #include "model/GeneratorDerivative.h"
 #include "model/PrepareModel.h"
+
+#ifdef GENTRANS_BENCH_WINDOW
+#include <QApplication>
+
+#include "bench/BenchApplication.h"
+#include "ui/TForm1.h"
+#endif
 
 namespace gentrans {
 namespace {
@@ -18,7 +30,7 @@ void runGenerator(benchmark::State& bench, ProblemType problemType) {
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     PreparationOptions options;
     options.problemType = problemType;
     PrepareModel(state, table, options);
@@ -26,11 +38,10 @@ void runGenerator(benchmark::State& bench, ProblemType problemType) {
 
     Vector y0(ResultColumnCount, 0.0);
     y0[9] = prepared.omegaS;
-    y0[11] = 1.5707963267948966;
-    y0[12] = 1.5707963267948966;
+    y0[11] = HalfPi;
+    y0[12] = HalfPi;
 
     for (auto _ : bench) {
-        state.ModelConstants = prepared;  // the run drops Us after 4 s
         ResultTable result = [&] {
             if constexpr (std::is_same_v<Derivative, LinearGeneratorDerivative>)
                 return RungeKuttaIntegrate(true, OutputStartColumn,
@@ -56,6 +67,32 @@ void NonlinearGeneratorRun(benchmark::State& bench) {
 
 BENCHMARK(LinearGeneratorRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(NonlinearGeneratorRun)->Unit(benchmark::kMillisecond);
+
+#ifdef GENTRANS_BENCH_WINDOW
+
+// The application and the shown main window, as in the running program.
+void startQt() {
+    EnsureBenchApplication();
+    static SimulationState simulation;
+    static ParameterTable table;
+    static TForm1 window(simulation, table);
+    window.show();
+    QApplication::processEvents();
+}
+
+void LinearGeneratorRunAfterQt(benchmark::State& bench) {
+    startQt();
+    runGenerator<LinearGeneratorDerivative>(bench, ProblemType::LinearGenerator);
+}
+void NonlinearGeneratorRunAfterQt(benchmark::State& bench) {
+    startQt();
+    runGenerator<NonlinearGeneratorDerivative>(bench, ProblemType::NonlinearGenerator);
+}
+
+BENCHMARK(LinearGeneratorRunAfterQt)->Unit(benchmark::kMillisecond);
+BENCHMARK(NonlinearGeneratorRunAfterQt)->Unit(benchmark::kMillisecond);
+
+#endif
 
 }  // namespace
 }  // namespace gentrans

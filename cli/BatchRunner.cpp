@@ -1,7 +1,10 @@
 #include "cli/BatchRunner.h"
 
+#include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/CsvText.h"
 #include "core/Error.h"
@@ -28,35 +31,65 @@ std::string shortest(double value) {
     return text;
 }
 
-// The CSV is written only once the whole command has succeeded.
+// The CSV is written run by run as the runs finish, never copying a run, into a place that
+// becomes visible only once the whole command has succeeded: the file's temporary twin, renamed
+// by finish(), or for standard output an anonymous temporary file copied out by finish().
+// A failure leaves nothing behind.
 class BatchObserver : public RunObserver {
 public:
     BatchObserver(const CliOptions& options, ChartPlotter* plotter) : options_(options), plotter_(plotter) {}
+    ~BatchObserver() override {
+        if (spool_) std::fclose(spool_);
+    }
+
     void runFinished(const ResultTable& results, std::optional<double> change) override {
         ++runs_;
         if (options_.csvPath) {
-            // The next run of a sweep replaces StoredResults; a single run can be read there.
-            if (options_.settings.sweep) keptRuns_.push_back(results);
-            lastRun_ = &results;
-            changes_.push_back(change ? std::optional<double>(*change * 100) : std::nullopt);
+            const CsvSink sink = [this](std::string_view chunk) { write(chunk); };
+            if (runs_ == 1) {
+                open();
+                WriteCsvHeader(options_.settings.sweepColumn.has_value(), sink);
+            }
+            WriteCsvRun(results, change ? std::optional<double>(*change * 100) : std::nullopt, sink);
         }
         if (plotter_) plotter_->runFinished(options_, results);
     }
     int runs() const { return runs_; }
 
-    void writeCsv(const CsvSink& sink) const {
-        WriteCsvHeader(options_.settings.sweep, sink);
-        for (std::size_t i = 0; i < changes_.size(); ++i)
-            WriteCsvRun(i < keptRuns_.size() ? keptRuns_[i] : *lastRun_, changes_[i], sink);
+    // Makes the CSV visible: renames the file, or copies the spool to out.
+    void finish(std::ostream& out) {
+        if (file_) file_->commit();
+        if (!spool_) return;
+        std::rewind(spool_);
+        std::vector<char> buffer(1 << 20);
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), spool_)) > 0;)
+            out.write(buffer.data(), static_cast<std::streamsize>(got));
+        if (std::ferror(spool_)) throw Error("Cannot read the temporary file of standard output");
+        out.flush();
     }
 
 private:
+    void open() {
+        if (*options_.csvPath != "-") {
+            file_.emplace(*options_.csvPath);
+            return;
+        }
+        spool_ = std::tmpfile();
+        if (!spool_) throw Error("Cannot create a temporary file for standard output");
+    }
+    void write(std::string_view chunk) {
+        if (file_) {
+            file_->write(chunk);
+        } else if (std::fwrite(chunk.data(), 1, chunk.size(), spool_) != chunk.size()) {
+            throw Error("Cannot write the temporary file of standard output");
+        }
+    }
+
     const CliOptions& options_;
     ChartPlotter* plotter_;
     int runs_ = 0;
-    std::vector<ResultTable> keptRuns_;
-    std::vector<std::optional<double>> changes_;
-    const ResultTable* lastRun_ = nullptr;
+    std::optional<AtomicFileWriter> file_;
+    std::FILE* spool_ = nullptr;
 };
 
 void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
@@ -68,21 +101,16 @@ void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
     }
 }
 
-// The integrator divides the duration by the whole number of steps it fits, so a duration that
-// is not a multiple of the nominal step gives a longer one.
-double stepUsed(const RunSettings& settings, const ResultTable& results) {
-    if (results.rowCount() < 2) return 1.0 / settings.stepsPerSecond;
-    return settings.duration / static_cast<double>(results.rowCount() - 1);
-}
-
-void printSummary(std::ostream& out, const CliOptions& options, const SimulationState& state, int runs) {
+// Everything from what the command did, so the summary cannot disagree with the table.
+void printSummary(std::ostream& out, const CliOptions& options, const SimulationState& state,
+                  const RunSummary& summary) {
     const RunSettings& settings = options.settings;
     const ResultTable& results = state.StoredResults;
-    out << "problem: " << problemName(settings.preparation.problemType) << '\n'
-        << "scheme: Runge-Kutta order " << (options.sixStage ? 6 : 4) << '\n'
-        << "step: " << shortest(stepUsed(settings, results)) << " s\n"
-        << "steps: " << (results.rowCount() > 0 ? results.rowCount() - 1 : 0) << '\n';
-    if (runs > 1) out << "runs: " << runs << " (the last one below)\n";
+    out << "problem: " << problemName(settings.problemType) << '\n'
+        << "scheme: Runge-Kutta order " << (settings.scheme == IntegrationScheme::SixStage ? 6 : 4) << '\n'
+        << "step: " << shortest(summary.stepSize) << " s\n"
+        << "steps: " << (summary.rowCount > 0 ? summary.rowCount - 1 : 0) << '\n';
+    if (summary.runCount > 1) out << "runs: " << summary.runCount << " (the last one below)\n";
     if (results.empty()) return;
     out << "last row:\n";
     const std::size_t last = results.rowCount() - 1;
@@ -93,10 +121,10 @@ void printSummary(std::ostream& out, const CliOptions& options, const Simulation
 // Only the linear preparation builds the constant matrices; for the other problem types it
 // runs on copies so the command's own state stays as the run left it.
 MatrixGridTexts matrixGridsFor(const CliOptions& options, const SimulationState& state, const ParameterTable& table) {
-    if (options.settings.preparation.problemType == ProblemType::LinearGenerator) return state.matrixGrids;
+    if (options.settings.problemType == ProblemType::LinearGenerator) return state.matrixGrids;
     SimulationState linearState;
     ParameterTable linearTable = table;
-    PreparationOptions linear = options.settings.preparation;
+    PreparationOptions linear = options.settings.preparation();
     linear.problemType = ProblemType::LinearGenerator;
     PrepareModel(linearState, linearTable, linear);
     return linearState.matrixGrids;
@@ -108,9 +136,8 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
-    state.IntegrationMethod = options.sixStage;
     try {
-        LoadDataSet(table, options.dataSet - 1);
+        LoadDataSet(table, options.dataSet);
         if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
         for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
 
@@ -120,20 +147,13 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
             if (!plotter) throw Error("Charts cannot be drawn by this build");
         }
         BatchObserver observer(options, plotter.get());
-        Calculate(state, table, options.settings, observer);
+        const RunSummary summary = Calculate(state, table, options.settings, observer);
 
         const bool csvToOutput = options.csvPath && *options.csvPath == "-";
         if (plotter) plotter->finish(options, state, table);
-        if (options.csvPath && !csvToOutput) {
-            AtomicFileWriter file(*options.csvPath);
-            observer.writeCsv([&file](std::string_view chunk) { file.write(chunk); });
-            file.commit();
-        }
-        if (csvToOutput) {
-            observer.writeCsv([&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
-            out.flush();
-        } else {
-            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, observer.runs());
+        observer.finish(out);
+        if (!csvToOutput) {
+            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, summary);
             if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
         }
         if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);

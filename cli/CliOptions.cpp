@@ -80,9 +80,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             options.help = true;
         } else if (option == "--problem") {
             const std::string& v = value();
-            if (v == "rlc") options.settings.preparation.problemType = ProblemType::RlcCircuit;
-            else if (v == "linear") options.settings.preparation.problemType = ProblemType::LinearGenerator;
-            else if (v == "nonlinear") options.settings.preparation.problemType = ProblemType::NonlinearGenerator;
+            if (v == "rlc") options.settings.problemType = ProblemType::RlcCircuit;
+            else if (v == "linear") options.settings.problemType = ProblemType::LinearGenerator;
+            else if (v == "nonlinear") options.settings.problemType = ProblemType::NonlinearGenerator;
             else throw UsageError("--problem must be rlc, linear or nonlinear");
         } else if (option == "--dataset") {
             const std::string& v = value();
@@ -111,18 +111,17 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--method") {
             const std::string& v = value();
             if (v != "rk4" && v != "rk6") throw UsageError("--method must be rk4 or rk6");
-            options.sixStage = v == "rk6";
+            options.settings.scheme = v == "rk6" ? IntegrationScheme::SixStage : IntegrationScheme::FourStage;
         } else if (option == "--mode") {
             const std::string& v = value();
             if (v != "grid" && v != "separate") throw UsageError("--mode must be grid or separate");
-            options.settings.preparation.separateWork = v == "separate";
+            options.settings.operatingMode = v == "separate" ? OperatingMode::Separate : OperatingMode::PowerSystem;
         } else if (option == "--dq-same") {
-            options.settings.preparation.dqSameNonlinearity = true;
+            options.settings.dqSameNonlinearity = true;
         } else if (option == "--no-dq-same") {
-            options.settings.preparation.dqSameNonlinearity = false;
+            options.settings.dqSameNonlinearity = false;
         } else if (option == "--sweep") {
-            options.settings.sweep = true;
-            options.settings.parameterNumber = parseOptionInteger(option, value());
+            options.settings.sweepColumn = parseOptionInteger(option, value());
         } else if (option == "--band") {
             const double band = parseOptionNumber(option, value());
             if (band < 0 || band > 100) throw UsageError("--band must lie between 0 and 100 percent");
@@ -144,7 +143,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             throw UsageError("unknown option '" + option + "'");
         }
     }
-    if (bandGiven && !options.settings.sweep) throw UsageError("--band needs --sweep");
+    if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
     if (options.showMatrices && options.csvPath && *options.csvPath == "-")
         throw UsageError("--matrices cannot share standard output with --csv -");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");

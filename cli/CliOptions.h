@@ -12,8 +12,7 @@ namespace gentrans {
 // What one invocation of the batch runner asks for.
 struct CliOptions {
     RunSettings settings;  // defaults: the window's start state
-    bool sixStage = true;
-    int dataSet = 1;
+    int dataSet = 1;       // loaded before the parameter file and the --set texts
     std::optional<std::string> parameterFile;
     std::vector<std::pair<int, std::string>> cellTexts;  // --set N=TEXT, in order
     std::optional<std::string> csvPath;                   // "-" is standard output

@@ -76,7 +76,7 @@ public:
         }
         std::optional<TemporaryFile> curveFile;
         if (options.inductancePlotPath) {
-            const InductanceCurves curves = ShowInductances(state, table, options.settings.preparation);
+            const InductanceCurves curves = ShowInductances(state, table, options.settings.preparation());
             curveFile.emplace("gentrans-inductances", ".csv");
             std::string text = "x,Ladr,Laqr\n";
             for (std::size_t i = 0; i < curves.x.size(); ++i) {

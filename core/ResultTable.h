@@ -1,27 +1,16 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
-#include <string_view>
 
 #include "core/Vector.h"
 
 namespace gentrans {
 
-inline constexpr int StateVariableCount = 12;
-inline constexpr int OutputVariableCount = 7;
-inline constexpr int OutputStartColumn = StateVariableCount + 1;
-inline constexpr int ResultColumnCount = StateVariableCount + OutputVariableCount + 1;
-
-// Column k of a result row, named as the chart series that shows it.
-inline constexpr std::array<std::string_view, ResultColumnCount> ResultColumnNames = {
-    "time", "Id", "If", "iD1", "iD2", "Iq", "iQ1", "iQ2", "iQ3", "w",
-    "delta", "alfa", "beta", "Ud", "Uq", "U", "I", "P", "Te", "IU"};
-
-// One row per stored time point, stored row after row in one block: a 100 001-row run is 16 MB
-// and is written once. Row i is the state after i integration steps.
+// One row per stored time point, stored row after row in one block: a 100 001-row run of 20
+// columns is 16 MB and is written once. Row i is the state after i integration steps; the model
+// gives the row's width and the meaning of its columns.
 class ResultTable {
 public:
     ResultTable() = default;

@@ -1,20 +1,42 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
+#include <type_traits>
+#include <cstring>
 #include <vector>
 
 #include "core/FloatingPoint.h"
 #include "core/ResultTable.h"
 #include "core/Vector.h"
+#include "core/VectorRegisters.h"
 
 namespace gentrans {
 
-// A model's right-hand side: f(t, y, result). y is the state row (20 entries, layout of
-// ResultTable); the model may change entries of y in place, and a change made to a stored row
-// stays in the table. result receives ResultColumnCount entries: entry 0 is 0.0, entries 1..12
-// the derivatives, 13..19 the outputs at (t, y).
+// A model's right-hand side: f(t, y, result). y is the state row (entry 0 the time, then the
+// integrated entries, from outputStartColumn on the outputs); the model may change entries of y
+// in place, and a change made to a stored row stays in the table. result receives as many
+// entries as y has (or the model's RowWidth): entry 0 is 0.0, then the derivatives, then the
+// outputs at (t, y).
 template <class F>
 concept DerivativeFunctionLike = requires(F f, double t, double* y, double* result) { f(t, y, result); };
+
+// A model whose evaluation depends on nothing but t, the entries of y and a run state of its
+// own, and that counts the changes of that state (the power system's failure). The output
+// evaluation of a step repeats the first stage's evaluation (same t, same stored row) unless the
+// first stage changed the row or a later stage changed the run state; for such a model its
+// outputs are then taken from the first stage instead of being computed again.
+// A model that states the length of its result rows (RowWidth): rows of that length get entry
+// loops of fixed length, and the model may write that many entries whatever the length of y.
+template <class F>
+concept StatesRowWidth = requires {
+    { std::remove_cvref_t<F>::RowWidth } -> std::convertible_to<std::size_t>;
+};
+
+template <class F>
+concept CountsRunStateChanges = requires(const F& f) {
+    { f.runStateChanges() } -> std::convertible_to<unsigned long>;
+};
 
 namespace rk_detail {
 inline constexpr double OneSixth = 1.0 / 6.0;
@@ -29,8 +51,9 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     ResultTable table(rows, n);
     std::copy(y0.begin(), y0.end(), table.row(0));
 
-    const std::size_t width = std::max<std::size_t>(n, ResultColumnCount);
-    std::vector<double> work(8 * width);
+    std::size_t width = n;
+    if constexpr (StatesRowWidth<F>) width = std::max<std::size_t>(n, F::RowWidth);
+    std::vector<double> work(10 * width);
     double* const k1 = work.data();
     double* const k2 = k1 + width;
     double* const k3 = k2 + width;
@@ -39,6 +62,8 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     double* const k6 = k5 + width;
     double* const s = k6 + width;
     double* const fx = s + width;
+    double* const firstStage = fx + width;  // the first stage's evaluation, unscaled
+    double* const storedRow = firstStage + width;
 
     // k = F(t, state) * h. The flags are tested after every stage: the sticky flags cannot tell
     // which of two faults came first, and a 0/0 in one stage often turns into a division by
@@ -48,6 +73,20 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
         for (std::size_t j = 0; j < n; ++j) k[j] = fx[j] * h;
         ThrowOnFloatingPointFault();
     };
+    constexpr bool mayReuseFirstStage = CountsRunStateChanges<F>;
+    bool firstStageRepeatable = false;
+    unsigned long runStateBefore = 0;
+    auto firstStageAt = [&](double t, double* y) {
+        if constexpr (mayReuseFirstStage) {
+            std::copy(y, y + n, storedRow);
+            runStateBefore = f.runStateChanges();
+            f(t, y, firstStage);
+            firstStageRepeatable = std::memcmp(y, storedRow, n * sizeof(double)) == 0;
+            for (std::size_t j = 0; j < n; ++j) k1[j] = firstStage[j] * h;
+        } else {
+            stage(t, y, k1);
+        }
+    };
 
     for (int i = 1; i <= stepCount; ++i) {
         double* const y = table.row(i - 1);
@@ -56,7 +95,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
         const double ii = static_cast<double>(i);
 
         if (!useSixStage) {
-            stage(im1 * h, y, k1);
+            firstStageAt(im1 * h, y);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k1[j] * 0.5;
             stage((ii - 0.5) * h, s, k2);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k2[j] * 0.5;
@@ -67,7 +106,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
             for (std::size_t j = 0; j < n; ++j)
                 next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
         } else {
-            stage(im1 * h, y, k1);
+            firstStageAt(im1 * h, y);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + k1[j] * OneThird;
             stage((im1 + OneThird) * h, s, k2);
             for (std::size_t j = 0; j < n; ++j) s[j] = y[j] + (k1[j] * 4 + k2[j] * 6) * 0.04;
@@ -88,8 +127,11 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
         next[0] = y[0] + h;
         // Outputs of row i are the model's outputs at the stored row i - 1; a full evaluation,
         // since a stage may have changed model state (a dropped voltage) or clamped y itself.
-        f(im1 * h, y, fx);
-        for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < n; ++j) next[j] = fx[j];
+        bool reuseFirstStage = false;
+        if constexpr (mayReuseFirstStage) reuseFirstStage = firstStageRepeatable && f.runStateChanges() == runStateBefore;
+        const double* outputs = reuseFirstStage ? firstStage : fx;
+        if (!reuseFirstStage) f(im1 * h, y, fx);
+        for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < n; ++j) next[j] = outputs[j];
 
         ThrowOnFloatingPointFault();
     }
@@ -108,12 +150,16 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
 template <DerivativeFunctionLike F>
 ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, const Vector& y0, double tEnd,
                                 int stepCount) {
+    ClearUpperVectorRegisters();
     ClearFloatingPointFlags();
     double h = (tEnd - y0[0]) / stepCount;
     FloatingPointBarrier(h);
     ThrowOnFloatingPointFault();
-    if (y0.size() == ResultColumnCount)
-        return rk_detail::integrate<ResultColumnCount>(useSixStage, outputStartColumn, f, y0, h, stepCount);
+    if constexpr (StatesRowWidth<F>) {
+        constexpr std::size_t rowWidth = std::remove_cvref_t<F>::RowWidth;
+        if (y0.size() == rowWidth)
+            return rk_detail::integrate<rowWidth>(useSixStage, outputStartColumn, f, y0, h, stepCount);
+    }
     return rk_detail::integrate<0>(useSixStage, outputStartColumn, f, y0, h, stepCount);
 }
 

@@ -27,13 +27,8 @@ Vector Divided(const Vector& v, double s) {
 }
 
 Vector MatrixTimesVector(const Matrix& m, const Vector& v) {
-    const std::size_t n = v.size();
-    Vector r(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        double sum = 0.0;
-        for (std::size_t j = 0; j < n; ++j) sum = sum + m[i][j] * v[j];
-        r[i] = sum;
-    }
+    Vector r(v.size());
+    MultiplyMatrixVector(m, v, v.size(), r);
     return r;
 }
 

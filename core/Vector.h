@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace gentrans {
@@ -17,8 +18,19 @@ Vector Scaled(const Vector& v, double s);
 // A true division, not a multiplication by 1/s.
 Vector Divided(const Vector& v, double s);
 
-// Entry i = sum over j < n of M[i][j] * v[j], accumulated from 0.0 in increasing j, with
-// n = v.size(). Only the first n rows and the first n entries of each row take part.
+// result[i] = sum over j < n of m[i][j] * v[j], accumulated from 0.0 in increasing j, each
+// partial sum rounded to double; any storage indexed that way (Matrix, fixed arrays).
+template <class M, class V, class R>
+inline void MultiplyMatrixVector(const M& m, const V& v, std::size_t n, R& result) {
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < n; ++j) sum = sum + m[i][j] * v[j];
+        result[i] = sum;
+    }
+}
+
+// MultiplyMatrixVector with n = v.size(): only the first n rows and the first n entries of each
+// row take part.
 Vector MatrixTimesVector(const Matrix& m, const Vector& v);
 
 // An n x m matrix of zeros.

@@ -1,26 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/ResultTable.h"
 #include "model/ParameterTable.h"
 #include "model/PrepareModel.h"
+#include "model/RunSettings.h"
 #include "model/SimulationState.h"
 
 namespace gentrans {
-
-// The settings a Calculate command reads from the window (or the batch runner's options).
-struct RunSettings {
-    PreparationOptions preparation;
-    int stepsPerSecond = 1000;  // 1000, 2000 or 5000
-    double duration = 5.0;      // seconds
-    bool sweep = false;
-    int parameterNumber = 37;   // the swept column
-    double sweepBand = 0.25;    // relative half-width of the band
-};
-
-// Step count per second for the step selector's item (-1: none selected).
-int StepsPerSecondForItem(int item);
 
 // What the caller does between the steps of a command.
 class RunObserver {
@@ -28,18 +17,31 @@ public:
     virtual ~RunObserver() = default;
     // After the first preparation, once the initial state is formed and before any run.
     virtual void initialStateFormed(ProblemType /*problemType*/) {}
-    // After each run: StoredResults holds it; change is the sweep's relative change
-    // (-band, 0, +band) or empty for a single run.
+    // After each run, in order: StoredResults holds it and the swept cell holds the run's
+    // value; change is the sweep's relative change (-band, 0, +band) or empty for a single run.
     virtual void runFinished(const ResultTable& /*results*/, std::optional<double> /*change*/) {}
 };
 
-// The Calculate command without its window: prepare, form y0, one run or the three-run sweep
-// (the swept cell rewritten in the table before each run and written back afterwards).
-// Throws the failures of preparation and integration; what changed before stays.
-// A sweep whose parameter number the model does not read throws
+// The Calculate command without its window: load the data set if one is given, prepare, form
+// y0, one run or the three-run sweep (the swept cell rewritten in the table for each run and
+// written back afterwards; the runs go side by side on all cores, each on its own prepared copy,
+// and are handed to the observer in order).
+// Throws the failures of preparation and integration; what changed before stays, as if the runs
+// had gone one after the other: the runs before the failing one were handed over, the swept
+// cell and the state are those of the failing run.
+// A sweep of a column the model does not read throws
 // Error("Parameter <n> cannot be varied for this problem type") before any run; a band of 0
 // makes one run reported as a change of 0.
-void Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings, RunObserver& observer);
+RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
+                     RunObserver& observer);
+
+// The initial state of a run of the prepared model: time 0; the circuit's charge and current
+// from parameters 4 and 5; a generator at the power system's speed with alfa = beta = pi/2.
+Vector InitialState(const PreparedModel& model, ProblemType problemType);
+
+// One run of the prepared model from y0 over settings.duration at 1 / settings.stepsPerSecond.
+// Throws FloatingPointError from a diverging run; Error when no model has been prepared.
+ResultTable Integrate(const PreparedModel& model, const Vector& y0, const RunSettings& settings);
 
 // The text of the display after a run: "no change" or "change = -25,00 %".
 std::string ChangeText(std::optional<double> change);

@@ -1,5 +1,7 @@
 #include "model/CsvText.h"
 
+#include "model/ResultLayout.h"
+
 #include <charconv>
 
 namespace gentrans {

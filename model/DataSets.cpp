@@ -20,8 +20,8 @@ const DataSet DataSet2 = {
     "0,0831", "0,0027", "0,05146", "0,4062", "0,00345", "0", "0,256", "0,0134", "0", "-0,0096",
     "0,0504", "1,5", "11", "2,7", "0", "0,1", "0,2", "1", "0", "0"};
 
-void LoadDataSet(ParameterTable& table, int item) {
-    const DataSet* set = item == 0 ? &DataSet1 : item == 1 ? &DataSet2 : nullptr;
+void LoadDataSet(ParameterTable& table, int number) {
+    const DataSet* set = number == 1 ? &DataSet1 : number == 2 ? &DataSet2 : nullptr;
     if (set == nullptr) return;
     for (int c = 0; c < GeneratorColumnCount; ++c) table.setCell(c, 1, std::string((*set)[static_cast<std::size_t>(c)]));
 }

@@ -13,8 +13,8 @@ using DataSet = std::array<std::string_view, GeneratorColumnCount>;
 extern const DataSet DataSet1;
 extern const DataSet DataSet2;
 
-// Writes the data set of selector item `item` (0: data set 1, 1: data set 2) into the value
-// row, all 60 columns, whatever the column count; any other item changes nothing.
-void LoadDataSet(ParameterTable& table, int item);
+// Writes data set `number` (1 or 2) into the value row, all 60 columns, whatever the column
+// count; any other number changes nothing.
+void LoadDataSet(ParameterTable& table, int number);
 
 }  // namespace gentrans

@@ -2,29 +2,50 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 
+#include "core/DiagonalPivotInverse.h"
 #include "core/Error.h"
-#include "core/ResultTable.h"
+#include "core/FloatingPoint.h"
 #include "model/Saturation.h"
 
 namespace gentrans {
 namespace {
 
-constexpr double HalfPi = 1.5707963267948966;
 // The power is divided by 3 through a product with one third held in extended precision;
 // the product is rounded to double only when stored.
 constexpr long double OneThirdExtended = 1.0L / 3.0L;
 
-// a = M v, each entry accumulated from 0.0 in increasing column order.
-inline void multiply(const Matrix4& m, const double* v, double* a) {
-    for (int i = 0; i < 4; ++i) {
-        double sum = 0.0;
-        for (int j = 0; j < 4; ++j) sum = sum + m[i][j] * v[j];
-        a[i] = sum;
+// Once the power system has failed, its voltage in the rotor frame is -0 * sin(delta) and
+// 0 * cos(delta): zeros whose signs are those of the sine and the cosine. Where delta lies
+// clearly inside a quadrant, sinFactor and cosFactor receive +1 or -1 with those signs, which
+// give the same zeros without the library calls, and the function returns true. Near a zero
+// of either (or for |delta| >= 1e6, infinity or NaN) it returns false and the caller calls them.
+inline bool zeroVoltageFactors(double delta, double& sinFactor, double& cosFactor) {
+    if (!(std::fabs(delta) < 1e6)) return false;
+    // delta = k pi/2 + r; pi/2 in two parts, the first with 33 significant bits so that k times
+    // it is exact. The error of r stays far below the margin.
+    constexpr double TwoOverPi = 0.63661977236758134308;
+    constexpr double HalfPiHigh = 1.57079632673412561417e+00;
+    constexpr double HalfPiLow = 6.07710050650619224932e-11;
+    constexpr double RoundingShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+    const double k = (delta * TwoOverPi + RoundingShift) - RoundingShift;
+    const double r = (delta - k * HalfPiHigh) - k * HalfPiLow;
+    if (!(std::fabs(r) > 1e-6)) return false;
+    const bool rPositive = r > 0;
+    switch (static_cast<long long>(k) & 3) {
+        case 0: sinFactor = rPositive ? 1.0 : -1.0; cosFactor = 1.0; break;
+        case 1: sinFactor = 1.0; cosFactor = rPositive ? -1.0 : 1.0; break;
+        case 2: sinFactor = rPositive ? -1.0 : 1.0; cosFactor = -1.0; break;
+        default: sinFactor = -1.0; cosFactor = rPositive ? 1.0 : -1.0; break;
     }
+    return true;
 }
+
+// a = M v, each entry accumulated from 0.0 in increasing column order.
+inline void multiply(const Matrix4& m, const double* v, double* a) { MultiplyMatrixVector(m, v, 4, a); }
 
 Matrix4 toMatrix4(const Matrix& m, const char* name) {
     bool square = m.size() == 4;
@@ -36,122 +57,156 @@ Matrix4 toMatrix4(const Matrix& m, const char* name) {
     return result;
 }
 
-// One evaluation once the magnetising inductances Lmd, Lmq and the inverse matrices of the two
-// axes are known for the incoming state. Every expression keeps the written order; do not
-// regroup or factor anything out.
-void evaluateGenerator(ModelConstantsRecord& c, double t, double* x, double* r, double Lmd, double Lmq,
-                       const Matrix4& Md, const Matrix4& Mq) {
-    for (int j = 0; j < ResultColumnCount; ++j) r[j] = 0.0;
+}  // namespace
+
+GeneratorEquations::GeneratorEquations(const ModelConstantsRecord& constants) : constants_(constants) {
+    const ModelConstantsRecord& c = constants;
+    const int callerFlags = std::fetestexcept(FE_ALL_EXCEPT);
+    ClearFloatingPointFlags();
+    kT_ = ((c.p * c.psiB) * c.Ib) / c.torqueBase;
+    rotorFactor_ = c.p / (2.0 * c.J);
+    fieldVoltageScale_ = ((c.Iwn * c.cw) * c.ksi) * c.kF;
+    decayRate_ = c.omegaN * c.b;
+    FloatingPointBarrier(kT_);
+    FloatingPointBarrier(rotorFactor_);
+    FloatingPointBarrier(fieldVoltageScale_);
+    FloatingPointBarrier(decayRate_);
+    FloatingPointBarrier();
+    constantFaults_ = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (callerFlags) std::feraiseexcept(callerFlags);
+}
+
+// Every expression keeps the written order; do not regroup or factor anything out.
+void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md,
+                                  const Matrix4& Mq) {
+    const ModelConstantsRecord& c = constants_;
+    if (constantFaults_) std::feraiseexcept(constantFaults_);
+    const double x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
+    const double x9 = x[9], x11 = x[11];
+    const double omegaN = c.omegaN;
     double v[4];
     double a[4];
 
-    const double kT = ((c.p * c.psiB) * c.Ib) / c.torqueBase;
+    // Independent quotients go in pairs: one division instruction serves both, each lane exact.
     // The field voltage follows the control angle as it arrives, before the limit below.
-    const double uf = (((((c.Iwn * c.cw) * c.ksi) * c.kF) * std::cos(x[12])) * x[9]) / c.omegaN / c.Ub;
+    const LanePair byOmegaN = LanePair{(fieldVoltageScale_ * std::cos(x[12])) * x9, x9} / LanePair{omegaN, omegaN};
+    const double uf = byOmegaN[0] / c.Ub;
+    const double speed = byOmegaN[1];
 
-    const double psiD = x[1] * (Lmd + c.Ls) + Lmd * ((x[2] + x[3]) + x[4]);
-    const double psiQ = x[5] * (Lmq + c.Ls) + Lmq * ((x[6] + x[7]) + x[8]);
+    const double psiD = x1 * (Lmd + c.Ls) + Lmd * ((x2 + x3) + x4);
+    const double psiQ = x5 * (Lmq + c.Ls) + Lmq * ((x6 + x7) + x8);
 
-    if (x[12] > HalfPi) x[12] = HalfPi;
-    if (!(x[12] >= 0)) x[12] = 0.0;
+    double x12 = x[12];
+    if (x12 > HalfPi) x12 = HalfPi;
+    if (!(x12 >= 0)) x12 = 0.0;
+    x[12] = x12;
 
-    if (t > 4.0) c.Us = 0.0;
+    if (t > 4.0) powerSystemFailures_ = 1;
 
+    r[0] = 0.0;
     double ud;
     double uq;
     if (c.separateWork) {
         // No stator current flows: each stator current decays at omegaN * b, and the stator
         // voltage is whatever that takes.
-        v[1] = uf - c.Rf * x[2];
-        v[2] = -c.RD1 * x[3];
-        v[3] = -c.RD2 * x[4];
-        v[0] = (((c.b * x[1] - Md[0][1] * v[1]) - Md[0][2] * v[2]) - Md[0][3] * v[3]) / Md[0][0];
+        v[1] = uf - c.Rf * x2;
+        v[2] = -c.RD1 * x3;
+        v[3] = -c.RD2 * x4;
+        v[0] = (((c.b * x1 - Md[0][1] * v[1]) - Md[0][2] * v[2]) - Md[0][3] * v[3]) / Md[0][0];
         multiply(Md, v, a);
-        r[1] = x[1] * (c.omegaN * c.b);
-        r[2] = c.omegaN * a[1];
-        r[3] = c.omegaN * a[2];
-        r[4] = c.omegaN * a[3];
+        r[1] = x1 * decayRate_;
+        r[2] = omegaN * a[1];
+        r[3] = omegaN * a[2];
+        r[4] = omegaN * a[3];
 
-        v[1] = -c.RQ1 * x[6];
-        v[2] = -c.RQ2 * x[7];
-        v[3] = -c.RQ3 * x[8];
-        v[0] = (((c.b * x[5] - Mq[0][1] * v[1]) - Mq[0][2] * v[2]) - Mq[0][3] * v[3]) / Mq[0][0];
+        v[1] = -c.RQ1 * x6;
+        v[2] = -c.RQ2 * x7;
+        v[3] = -c.RQ3 * x8;
+        v[0] = (((c.b * x5 - Mq[0][1] * v[1]) - Mq[0][2] * v[2]) - Mq[0][3] * v[3]) / Mq[0][0];
         multiply(Mq, v, a);
-        r[5] = x[5] * (c.omegaN * c.b);
-        r[6] = c.omegaN * a[1];
-        r[7] = c.omegaN * a[2];
-        r[8] = c.omegaN * a[3];
+        r[5] = x5 * decayRate_;
+        r[6] = omegaN * a[1];
+        r[7] = omegaN * a[2];
+        r[8] = omegaN * a[3];
 
         // u = R i + (1/omegaN) dpsi/dt -/+ (w/omegaN) psi
-        ud = ((c.R * x[1] + r[1] * (Lmd + c.Ls) / c.omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / c.omegaN) -
-             (x[9] / c.omegaN) * psiQ;
-        uq = ((c.R * x[5] + r[5] * (Lmq + c.Ls) / c.omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / c.omegaN) +
-             (x[9] / c.omegaN) * psiD;
+        ud = ((c.R * x1 + r[1] * (Lmd + c.Ls) / omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / omegaN) - speed * psiQ;
+        uq = ((c.R * x5 + r[5] * (Lmq + c.Ls) / omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / omegaN) + speed * psiD;
     } else {
         // The power-system voltage in the rotor frame becomes the output; the circuits are
         // driven by the voltages stored with the row.
-        ud = -c.Us * std::sin(x[10]) / c.Ub;
-        uq = c.Us * std::cos(x[10]) / c.Ub;
+        const double Us = powerSystemFailures_ ? 0.0 : c.Us;
+        double sinDelta;
+        double cosDelta;
+        if (!(Us == 0.0 && zeroVoltageFactors(x[10], sinDelta, cosDelta))) {
+            sinDelta = std::sin(x[10]);
+            cosDelta = std::cos(x[10]);
+        }
+        const LanePair u = LanePair{-Us * sinDelta, Us * cosDelta} / LanePair{c.Ub, c.Ub};
+        ud = u[0];
+        uq = u[1];
 
-        v[0] = (x[13] + (x[9] / c.omegaN) * psiQ) - c.R * x[1];
-        v[1] = uf - c.Rf * x[2];
-        v[2] = -c.RD1 * x[3];
-        v[3] = -c.RD2 * x[4];
+        v[0] = (x[13] + speed * psiQ) - c.R * x1;
+        v[1] = uf - c.Rf * x2;
+        v[2] = -c.RD1 * x3;
+        v[3] = -c.RD2 * x4;
         multiply(Md, v, a);
-        r[1] = c.omegaN * a[0];
-        r[2] = c.omegaN * a[1];
-        r[3] = c.omegaN * a[2];
-        r[4] = c.omegaN * a[3];
+        r[1] = omegaN * a[0];
+        r[2] = omegaN * a[1];
+        r[3] = omegaN * a[2];
+        r[4] = omegaN * a[3];
 
-        v[0] = (x[14] - (x[9] / c.omegaN) * psiD) - c.R * x[5];
-        v[1] = -c.RQ1 * x[6];
-        v[2] = -c.RQ2 * x[7];
-        v[3] = -c.RQ3 * x[8];
+        v[0] = (x[14] - speed * psiD) - c.R * x5;
+        v[1] = -c.RQ1 * x6;
+        v[2] = -c.RQ2 * x7;
+        v[3] = -c.RQ3 * x8;
         multiply(Mq, v, a);
-        r[5] = c.omegaN * a[0];
-        r[6] = c.omegaN * a[1];
-        r[7] = c.omegaN * a[2];
-        r[8] = c.omegaN * a[3];
+        r[5] = omegaN * a[0];
+        r[6] = omegaN * a[1];
+        r[7] = omegaN * a[2];
+        r[8] = omegaN * a[3];
     }
 
-    const double Te = kT * (x[5] * psiD - x[1] * psiQ);
-    // Twice J: the written equation of motion.
-    r[9] = ((Te - c.Tmr) * c.torqueBase - (x[9] - c.omegaS) * c.D / c.p) * (c.p / (2.0 * c.J));
-    r[10] = c.omegaS - x[9];
-
+    const double Te = kT_ * (x5 * psiD - x1 * psiQ);
     const double dt = t - x[0];
     const double IU = x[19] + (x[15] - c.Ug_zad_r) * dt;
-    const double ureg = c.K * (IU / c.TI + (x[15] - c.Ug_zad_r));
+    const LanePair quotients = LanePair{IU, (x9 - c.omegaS) * c.D} / LanePair{c.TI, c.p};
+    // Twice J: the written equation of motion.
+    r[9] = ((Te - c.Tmr) * c.torqueBase - quotients[1]) * rotorFactor_;
+    r[10] = c.omegaS - x9;
+    const double ureg = c.K * (quotients[0] + (x[15] - c.Ug_zad_r));
 
-    const double U = std::sqrt(ud * ud + uq * uq) / Sqrt3;
-    const double I = std::sqrt(x[1] * x[1] + x[5] * x[5]) / Sqrt3;
+    const LanePair magnitudes =
+        LanePair{std::sqrt(ud * ud + uq * uq), std::sqrt(x1 * x1 + x5 * x5)} / LanePair{Sqrt3, Sqrt3};
+    const double U = magnitudes[0];
+    const double I = magnitudes[1];
 
-    r[11] = -(x[11] - ureg) / c.Tw1;
-    r[12] = -(x[12] - x[11]) / c.Tw2;
+    const LanePair lags = LanePair{-(x11 - ureg), -(x12 - x11)} / LanePair{c.Tw1, c.Tw2};
+    r[11] = lags[0];
+    r[12] = lags[1];
 
     r[13] = ud;
     r[14] = uq;
     r[15] = U;
     r[16] = I;
-    const double negativePowerSum = -(x[1] * ud + x[5] * uq);
+    const double negativePowerSum = -(x1 * ud + x5 * uq);
     r[17] = static_cast<double>(negativePowerSum * OneThirdExtended);
     r[18] = Te;
     r[19] = IU;
 }
 
-}  // namespace
-
-LinearGeneratorDerivative::LinearGeneratorDerivative(ModelConstantsRecord& constants, const Matrix& LD_1,
+LinearGeneratorDerivative::LinearGeneratorDerivative(const ModelConstantsRecord& constants, const Matrix& LD_1,
                                                      const Matrix& LQ_1)
-    : constants_(constants), inverseLD_(toMatrix4(LD_1, "LD_1")), inverseLQ_(toMatrix4(LQ_1, "LQ_1")) {}
+    : GeneratorEquations(constants), inverseLD_(toMatrix4(LD_1, "LD_1")), inverseLQ_(toMatrix4(LQ_1, "LQ_1")) {}
 
 void LinearGeneratorDerivative::operator()(double t, double* x, double* r) {
-    evaluateGenerator(constants_, t, x, r, constants_.Lad, constants_.Laq, inverseLD_, inverseLQ_);
+    evaluate(t, x, r, constants_.Lad, constants_.Laq, inverseLD_, inverseLQ_);
 }
 
-NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(ModelConstantsRecord& constants,
+NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(const ModelConstantsRecord& constants,
                                                            const Vector& parameterValues)
-    : constants_(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
+    : GeneratorEquations(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
 
 const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double* x) {
     double key[KeyLength];
@@ -177,7 +232,7 @@ const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double*
 
 void NonlinearGeneratorDerivative::operator()(double t, double* x, double* r) {
     const SaturatedInverses& saturated = inversesFor(x);
-    evaluateGenerator(constants_, t, x, r, saturated.Ld, saturated.Lq, saturated.inverseLD, saturated.inverseLQ);
+    evaluate(t, x, r, saturated.Ld, saturated.Lq, saturated.inverseLD, saturated.inverseLQ);
 }
 
 }  // namespace gentrans

@@ -4,6 +4,7 @@
 #include "core/Vector.h"
 #include "model/InductanceMatrices.h"
 #include "model/ModelConstants.h"
+#include "model/ResultLayout.h"
 
 namespace gentrans {
 
@@ -14,8 +15,8 @@ namespace gentrans {
 // 20 entries: r[0] = 0.0, r[1..12] the derivatives, r[13..19] the outputs at (t, x).
 // Besides r, an evaluation
 //   - limits x[12] to [0, pi/2] in place (after the field voltage has used it), and
-//   - sets constants.Us to 0.0 once t > 4.0: the power system fails and stays failed until the
-//     constants are prepared again. That is why the constants are held by reference.
+//   - once t > 4.0 takes the power system's voltage as 0.0: the power system fails and stays
+//     failed for the rest of the run (a latch of this object; the constants are not changed).
 // The regulator acts on the stored voltage x[15] and carries its integral term in x[19]; in
 // operation on the power system the circuits are driven by the stored voltages x[13], x[14].
 // Every floating-point operation is done in a fixed order; results are compared bit for bit.
@@ -23,16 +24,43 @@ namespace gentrans {
 // only raises the floating-point flags, which the integrator tests after each step.
 // No allocation per evaluation.
 
+// What both right-hand sides share: the equations once the magnetising inductances and the
+// inverse matrices of the state are known.
+class GeneratorEquations {
+public:
+    static constexpr std::size_t RowWidth = ResultColumnCount;
+
+    // Changes of the run's own state: 1 once the power system has failed (for the integrator,
+    // which may then not reuse an earlier evaluation).
+    unsigned long runStateChanges() const { return powerSystemFailures_; }
+
+protected:
+    explicit GeneratorEquations(const ModelConstantsRecord& constants);
+    void evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md, const Matrix4& Mq);
+
+    const ModelConstantsRecord& constants_;
+
+private:
+    // Products and quotients of constants alone, formed once per run instead of at every
+    // evaluation: the same operation on the same operands gives the same bits. The faults they
+    // raise are raised again at every evaluation, so a run fails as if they were formed there.
+    double kT_ = 0;                // p psiB Ib / torqueBase
+    double rotorFactor_ = 0;       // p / (2 J)
+    double fieldVoltageScale_ = 0; // Iwn cw ksi kF
+    double decayRate_ = 0;         // omegaN b
+    int constantFaults_ = 0;
+    unsigned long powerSystemFailures_ = 0;
+};
+
 // Constant magnetising inductances Lad, Laq and the prepared inverses LD_1, LQ_1.
-class LinearGeneratorDerivative {
+class LinearGeneratorDerivative : public GeneratorEquations {
 public:
     // LD_1 and LQ_1 must be 4 x 4; they are copied once. Throws Error otherwise.
-    LinearGeneratorDerivative(ModelConstantsRecord& constants, const Matrix& LD_1, const Matrix& LQ_1);
+    LinearGeneratorDerivative(const ModelConstantsRecord& constants, const Matrix& LD_1, const Matrix& LQ_1);
 
     void operator()(double t, double* x, double* r);
 
 private:
-    ModelConstantsRecord& constants_;
     Matrix4 inverseLD_;
     Matrix4 inverseLQ_;
 };
@@ -40,15 +68,14 @@ private:
 // Saturated magnetising inductances Ladr(Id), Laqr(Iq); the inverse incremental inductance
 // matrices are built for each incoming state. Throws Error("Inductance matrix LD is singular")
 // (or LQ) from an evaluation whose matrix cannot be inverted.
-class NonlinearGeneratorDerivative {
+class NonlinearGeneratorDerivative : public GeneratorEquations {
 public:
     // parameterValues: the 60 prepared values; the winding parameters are taken once here.
-    NonlinearGeneratorDerivative(ModelConstantsRecord& constants, const Vector& parameterValues);
+    NonlinearGeneratorDerivative(const ModelConstantsRecord& constants, const Vector& parameterValues);
 
     void operator()(double t, double* x, double* r);
 
 private:
-    ModelConstantsRecord& constants_;
     InductanceParameters parameters_;
 
     // The output evaluation of a step sees the same currents as the step's first stage, six

@@ -17,7 +17,7 @@ InductanceCurves ComputeInductanceCurves(const ModelConstantsRecord& constants) 
     return curves;
 }
 
-InductanceCurves ShowInductances(SimulationState& state, ParameterTable& table, const PreparationOptions& options) {
+InductanceCurves ShowInductances(PreparedModel& state, ParameterTable& table, const PreparationOptions& options) {
     PrepareModel(state, table, options);
     return ComputeInductanceCurves(state.ModelConstants);
 }

@@ -23,6 +23,6 @@ InductanceCurves ComputeInductanceCurves(const ModelConstantsRecord& constants);
 // "Show Inductances": prepares the model of the selected problem type with all its effects,
 // then computes the curves from the constants it leaves (for the RLC circuit the last
 // generator's, or zeros). Throws what the preparation throws.
-InductanceCurves ShowInductances(SimulationState& state, ParameterTable& table, const PreparationOptions& options);
+InductanceCurves ShowInductances(PreparedModel& state, ParameterTable& table, const PreparationOptions& options);
 
 }  // namespace gentrans

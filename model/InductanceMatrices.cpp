@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/DiagonalPivotInverse.h"
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
 #include "model/Saturation.h"
@@ -48,55 +49,43 @@ namespace {
 
 constexpr double PivotTolerance = 1e-10;
 
-// InvertMatrix4 for the usual case in which every pivot is already on the diagonal (the
-// self-inductances dominate their columns): the same operations in the same order, hence the
-// same bits, but on locals the compiler keeps in registers instead of rows exchanged in memory.
-// Returns false as soon as a pivot would need a row exchange or falls below the tolerance;
-// the caller then runs InvertMatrix4 from the start (the work done so far raised no flag that
-// InvertMatrix4 would not raise too).
-[[gnu::always_inline]] inline bool invertWithDiagonalPivots(const Matrix4& input, Matrix4& inverse) {
-    double a[4][4];
-    double b[4][4];
+// Both axes at once, the d axis in lane 0 and the q axis in lane 1, over the first n windings
+// only: the windings removed by the model type are identity rows and columns, and the general
+// elimination leaves them so. Its other entries, worked out from the same operations:
+// row q >= n of the inverse is the unit row; entry (q, c) with q < n <= c is the reciprocal of
+// pivot q times +0, a zero with the sign of that reciprocal. The operations on the removed rows
+// and columns change no kept entry and raise no flag as long as every kept entry is finite and
+// far from overflow (partial pivoting bounds the growth), which is checked first.
+template <int n>
+[[gnu::always_inline]] inline bool invertKeptWindingsSideBySide(const Matrix4& LD, const Matrix4& LQ,
+                                                                Matrix4& inverseLD, Matrix4& inverseLQ) {
+    constexpr double Bound = 1e300;
+    LanePair a[n][n];
+    LanePair x[n][n];
+    LanePair reciprocals[n];
 #pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < n; ++i) {
 #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) {
-            a[i][j] = input[i][j];
-            b[i][j] = i == j ? 1.0 : 0.0;
+        for (int j = 0; j < n; ++j) {
+            a[i][j] = LanePair{LD[i][j], LQ[i][j]};
+            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(a[i][j]), Bound)) return false;
         }
     }
+    if (!InvertWithDiagonalPivots<LanePair, n>(a, x, reciprocals, PivotTolerance)) return false;
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        const double magnitude = std::fabs(a[k][k]);
+    for (int q = 0; q < 4; ++q) {
 #pragma GCC unroll 4
-        for (int p = k + 1; p < 4; ++p)
-            if (std::fabs(a[p][k]) > magnitude) return false;
-        if (!(magnitude >= PivotTolerance)) return false;
-        a[k][k] = 1.0 / a[k][k];
-#pragma GCC unroll 4
-        for (int p = k + 1; p < 4; ++p) {
-            const double l = a[p][k] * a[k][k];
-#pragma GCC unroll 4
-            for (int c = 0; c < 4; ++c) b[p][c] = b[p][c] - b[k][c] * l;
-#pragma GCC unroll 4
-            for (int c = k + 1; c < 4; ++c) a[p][c] = a[p][c] - a[k][c] * l;
+        for (int c = 0; c < 4; ++c) {
+            LanePair value;
+            if (q < n && c < n)
+                value = x[q][c];
+            else if (q < n)
+                value = reciprocals[q] * 0.0;
+            else
+                value = LanePair{} + (q == c ? 1.0 : 0.0);
+            inverseLD[q][c] = value[0];
+            inverseLQ[q][c] = value[1];
         }
-    }
-    double x[4][4];
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) {
-#pragma GCC unroll 4
-        for (int q = 3; q >= 0; --q) {
-            double s = b[q][c];
-#pragma GCC unroll 4
-            for (int p = q + 1; p < 4; ++p) s = s - x[p][c] * a[q][p];
-            x[q][c] = a[q][q] * s;
-        }
-    }
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) inverse[i][j] = x[i][j];
     }
     return true;
 }
@@ -130,8 +119,8 @@ void RemoveWindingsByModelType(Matrix4& matrix, int modelType) {
 Matrix4 InvertInductanceMatrix(Matrix4 matrix, int modelType, const char* axisName) {
     RemoveWindingsByModelType(matrix, modelType);
     Matrix4 inverse;
-    if (invertWithDiagonalPivots(matrix, inverse)) return inverse;
-    if (InvertMatrix4(matrix, inverse, PivotTolerance) != SolveOk) throwCannotInvert(matrix, axisName);
+    if (InvertMatrix4(matrix, inverse, PivotTolerance, PivotSearch::DiagonalFirst) != SolveStatus::Solved)
+        throwCannotInvert(matrix, axisName);
     return inverse;
 }
 
@@ -175,11 +164,18 @@ void BuildSaturatedInverses(const ModelConstantsRecord& constants, const Inducta
     Matrix4 LQ = BuildLQ(parameters, result.Lq, LdynQ);
     RemoveWindingsByModelType(LD, parameters.modelType);
     RemoveWindingsByModelType(LQ, parameters.modelType);
-    // Two independent eliminations next to each other: the processor overlaps their chains.
-    const bool doneD = invertWithDiagonalPivots(LD, result.inverseLD);
-    const bool doneQ = invertWithDiagonalPivots(LQ, result.inverseLQ);
-    if (!doneD && InvertMatrix4(LD, result.inverseLD, PivotTolerance) != SolveOk) throwCannotInvert(LD, "LD");
-    if (!doneQ && InvertMatrix4(LQ, result.inverseLQ, PivotTolerance) != SolveOk) throwCannotInvert(LQ, "LQ");
+    bool done;
+    if (parameters.modelType >= 3)
+        done = invertKeptWindingsSideBySide<4>(LD, LQ, result.inverseLD, result.inverseLQ);
+    else if (parameters.modelType == 2)
+        done = invertKeptWindingsSideBySide<3>(LD, LQ, result.inverseLD, result.inverseLQ);
+    else
+        done = invertKeptWindingsSideBySide<2>(LD, LQ, result.inverseLD, result.inverseLQ);
+    if (done) return;
+    if (InvertMatrix4(LD, result.inverseLD, PivotTolerance, PivotSearch::DiagonalFirst) != SolveStatus::Solved)
+        throwCannotInvert(LD, "LD");
+    if (InvertMatrix4(LQ, result.inverseLQ, PivotTolerance, PivotSearch::DiagonalFirst) != SolveStatus::Solved)
+        throwCannotInvert(LQ, "LQ");
 }
 
 }  // namespace gentrans

@@ -10,6 +10,8 @@ namespace gentrans {
 inline const double Sqrt3 = std::sqrt(3.0);
 // The stored constant 2*pi.
 inline constexpr double TwoPi = 6.283185307179586;
+// The double nearest to pi/2: the initial angles of a generator run and the limit of beta.
+inline constexpr double HalfPi = 1.5707963267948966;
 
 // The constants that the generator equations read, derived from ParameterValues (slot cN is
 // table column N) and two options of the window. All zero (flags false) until a generator is

@@ -9,7 +9,7 @@
 namespace gentrans {
 namespace {
 
-void readRlcValues(SimulationState& state, ParameterTable& table) {
+void readRlcValues(PreparedModel& state, ParameterTable& table) {
     table.setColumnCount(RlcColumnCount);
     for (int c = 0; c < RlcColumnCount; ++c) table.setCell(c, 0, std::string(RlcHeaders[static_cast<std::size_t>(c)]));
     // The marker texts mean nothing to the circuit: they fail like any other non-number.
@@ -17,7 +17,7 @@ void readRlcValues(SimulationState& state, ParameterTable& table) {
 }
 
 // Column 0 is the data set's name and is never read.
-void readGeneratorValues(SimulationState& state, const ParameterTable& table) {
+void readGeneratorValues(PreparedModel& state, const ParameterTable& table) {
     const int columns = table.columnCount();
     for (int c = 1; c < columns && c < static_cast<int>(state.ParameterValues.size()); ++c) {
         const std::string& text = table.cell(c, 1);
@@ -39,7 +39,7 @@ Matrix toMatrix(const Matrix4& m) {
 }
 
 // The constant matrices are the saturated ones with both inductances at the unsaturated value.
-void prepareLinearMatrices(SimulationState& state) {
+void prepareLinearMatrices(PreparedModel& state) {
     const ModelConstantsRecord& constants = state.ModelConstants;
     const InductanceParameters parameters = ExtractInductanceParameters(state.ParameterValues);
     ClearFloatingPointFlags();
@@ -62,7 +62,7 @@ void prepareLinearMatrices(SimulationState& state) {
 
 }  // namespace
 
-void PrepareModel(SimulationState& state, ParameterTable& table, const PreparationOptions& options) {
+void PrepareModel(PreparedModel& state, ParameterTable& table, const PreparationOptions& options) {
     switch (options.problemType) {
         case ProblemType::RlcCircuit:
             state.currentDerivative = DerivativeKind::Rlc;
@@ -89,7 +89,7 @@ void PrepareModel(SimulationState& state, ParameterTable& table, const Preparati
     }
 }
 
-void ApplyDataControl(SimulationState& state, ParameterTable& table, const PreparationOptions& options,
+void ApplyDataControl(PreparedModel& state, ParameterTable& table, const PreparationOptions& options,
                       bool checked) {
     PrepareModel(state, table, options);
     if (!checked) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ResultTable.h"
 #include "core/Vector.h"
+#include "model/ResultLayout.h"
 
 namespace gentrans {
 
@@ -14,6 +14,11 @@ class RlcDerivative {
 public:
     explicit RlcDerivative(const Vector& parameterValues)
         : U_(parameterValues[0]), R_(parameterValues[1]), L_(parameterValues[2]), C_(parameterValues[3]) {}
+
+    static constexpr std::size_t RowWidth = ResultColumnCount;
+
+    // The circuit has no run state of its own: an evaluation depends on x alone.
+    unsigned long runStateChanges() const { return 0; }
 
     void operator()(double /*t*/, const double* x, double* r) const {
         for (int j = 0; j < ResultColumnCount; ++j) r[j] = 0.0;

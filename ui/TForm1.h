@@ -39,6 +39,8 @@ public:
 
     // Status bar panel 0..3.
     QString statusPanelText(int panel) const;
+    // The scheme the next run uses: ComboBox1's choice, six stages until one is made.
+    IntegrationScheme integrationScheme() const { return scheme_; }
 
 public slots:
     void CalcClick();
@@ -135,6 +137,7 @@ private:
     ChartContextMenu* chart2Menu_ = nullptr;
     bool activated_ = false;
     bool surfacePressed_ = false;
+    IntegrationScheme scheme_ = IntegrationScheme::SixStage;
 };
 
 }  // namespace gentrans

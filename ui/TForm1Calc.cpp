@@ -53,14 +53,32 @@ bool TForm1::resultBoxChecked(int k) const
     return box != nullptr && box->isChecked();
 }
 
+// Steps per second for the step selector's item: "dt = 0,5 ms", "dt = 0,2 ms", anything else
+// (item 0 "dt = 1 ms", a typed text, no selection) 1 ms.
+int StepsPerSecondForItem(int item)
+{
+    switch (item) {
+    case 1:
+        return 2000;
+    case 2:
+        return 5000;
+    default:
+        return 1000;
+    }
+}
+
 RunSettings TForm1::readRunSettings() const
 {
+    const PreparationOptions preparation = readPreparationOptions();
     RunSettings settings;
-    settings.preparation = readPreparationOptions();
+    settings.problemType = preparation.problemType;
+    settings.operatingMode = preparation.separateWork ? OperatingMode::Separate : OperatingMode::PowerSystem;
+    settings.dqSameNonlinearity = preparation.dqSameNonlinearity;
+    settings.scheme = scheme_;
     settings.stepsPerSecond = StepsPerSecondForItem(SelectedItem(*ui_->skok));
     settings.duration = ui_->TrackBar2->value();
-    settings.sweep = ui_->interval->isChecked();
-    settings.parameterNumber = ui_->CSpinEdit1->value();
+    if (ui_->interval->isChecked())
+        settings.sweepColumn = ui_->CSpinEdit1->value();
     settings.sweepBand = ui_->TrackBar1->value() * 0.01;
     return settings;
 }

@@ -38,14 +38,14 @@ PreparationOptions TForm1::readPreparationOptions() const
 void TForm1::ComboBox1Change()
 {
     // Only "Runge-Kutta order 4" selects the four-stage scheme; no selection keeps six stages.
-    state_.IntegrationMethod = SelectedItem(*ui_->ComboBox1) != 0;
+    scheme_ = SelectedItem(*ui_->ComboBox1) == 0 ? IntegrationScheme::FourStage : IntegrationScheme::SixStage;
 }
 
 void TForm1::ComboBox3Change()
 {
     runHandler([this] {
         commitPendingEdit();
-        LoadDataSet(table_, SelectedItem(*ui_->ComboBox3));
+        LoadDataSet(table_, SelectedItem(*ui_->ComboBox3) + 1);  // item 0 is data set 1
         refreshDataGrid();
     });
 }

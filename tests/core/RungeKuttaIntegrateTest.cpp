@@ -10,7 +10,9 @@
 namespace gentrans {
 namespace {
 
-constexpr int Width = ResultColumnCount;
+// Rows as the generator has them: 20 entries, the outputs from column 13.
+constexpr int Width = 20;
+constexpr int OutputStartColumn = 13;
 
 Vector startRow(double t0 = 0.0) {
     Vector y0(Width, 0.0);
@@ -149,6 +151,56 @@ TEST(RungeKuttaIntegrate, OverflowInModelEndsIntegration) {
     Vector y0 = startRow();
     y0[1] = 1e10;
     EXPECT_THROW(RungeKuttaIntegrate(true, OutputStartColumn, f, y0, 1.0, 10), FloatingPointError);
+}
+
+// A model that counts its run-state changes lets the output evaluation reuse the first stage,
+// unless the first stage changed the stored row or a later stage changed the run state.
+struct CountingModel {
+    int* evaluations;
+    bool clampsRow = false;
+    double latchAfter = 1e300;
+    unsigned long changes = 0;
+    unsigned long runStateChanges() const { return changes; }
+    void operator()(double t, double* y, double* r) {
+        ++*evaluations;
+        if (t > latchAfter) changes = 1;
+        for (int j = 0; j < Width; ++j) r[j] = 0.0;
+        r[1] = y[1] + (changes ? 1.0 : 0.0);
+        r[13] = t;
+        if (clampsRow && y[2] > 1.0) y[2] = 1.0;
+    }
+};
+
+TEST(RungeKuttaIntegrate, OutputEvaluationReusesTheFirstStageWhenNothingChanged) {
+    struct Case {
+        bool clampsRow;
+        double latchAfter;
+        int evaluations;
+    };
+    // The clamping model changes the stored row in the first step only.
+    for (const Case& c : {Case{false, 1e300, 60}, Case{true, 1e300, 61}}) {
+        int evaluations = 0;
+        CountingModel f{&evaluations, c.clampsRow, c.latchAfter};
+        const ResultTable table = RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 1.0, 10);
+        EXPECT_EQ(evaluations, c.evaluations) << c.clampsRow;
+        for (int i = 1; i <= 10; ++i) EXPECT_EQ(table(i, 13), (i - 1) * 0.1);
+    }
+    // The latch changes within step 5 (a later stage passes t = 0.45): that step evaluates again.
+    int evaluations = 0;
+    CountingModel f{&evaluations, false, 0.45};
+    int plain = 0;
+    auto reference = [&plain, latched = false](double t, double* y, double* r) mutable {
+        ++plain;
+        if (t > 0.45) latched = true;
+        for (int j = 0; j < Width; ++j) r[j] = 0.0;
+        r[1] = y[1] + (latched ? 1.0 : 0.0);
+        r[13] = t;
+    };
+    const ResultTable reused = RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 1.0, 10);
+    const ResultTable full = RungeKuttaIntegrate(true, OutputStartColumn, reference, startRow(), 1.0, 10);
+    EXPECT_EQ(evaluations, 10 * 6 + 1);
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j < Width; ++j) EXPECT_EQ(reused(i, j), full(i, j)) << i << ", " << j;
 }
 
 }  // namespace

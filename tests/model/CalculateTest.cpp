@@ -4,6 +4,9 @@
 
 #include "core/Error.h"
 #include "model/DataSets.h"
+#include "model/NumberText.h"
+
+#include <cstring>
 
 namespace gentrans {
 namespace {
@@ -28,7 +31,7 @@ class CalculateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         table.writeGeneratorHeaders();
-        LoadDataSet(table, 0);
+        LoadDataSet(table, 1);
         settings.duration = 1;
     }
     SimulationState state;
@@ -49,17 +52,14 @@ TEST_F(CalculateTest, GeneratorRunStartsFromInitialState) {
 }
 
 TEST_F(CalculateTest, StepCountComesFromStepsPerSecondTimesDuration) {
-    settings.stepsPerSecond = StepsPerSecondForItem(2);
+    settings.stepsPerSecond = 5000;
     settings.duration = 0.2;
     Calculate(state, table, settings, observer);
     EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
-    EXPECT_EQ(StepsPerSecondForItem(-1), 1000);
-    EXPECT_EQ(StepsPerSecondForItem(1), 2000);
 }
 
 TEST_F(CalculateTest, SweepRunsThreeTimesAndWritesBaseBack) {
-    settings.sweep = true;
-    settings.parameterNumber = 37;
+    settings.sweepColumn = 37;
     settings.sweepBand = 25 * 0.01;
     observer.table = &table;
     observer.column = 37;
@@ -74,7 +74,7 @@ TEST_F(CalculateTest, SweepRunsThreeTimesAndWritesBaseBack) {
 }
 
 TEST_F(CalculateTest, ZeroBandIsOneRunReportedAsNoChange) {
-    settings.sweep = true;
+    settings.sweepColumn = 37;
     settings.sweepBand = 0;
     Calculate(state, table, settings, observer);
     ASSERT_EQ(observer.changes.size(), 1u);
@@ -82,9 +82,8 @@ TEST_F(CalculateTest, ZeroBandIsOneRunReportedAsNoChange) {
 }
 
 TEST_F(CalculateTest, SweepNumberOutsideModelColumnsIsRefusedBeforeAnyRun) {
-    settings.sweep = true;
     for (int n : {0, 60, 100, -1}) {
-        settings.parameterNumber = n;
+        settings.sweepColumn = n;
         try {
             Calculate(state, table, settings, observer);
             FAIL() << n;
@@ -93,15 +92,14 @@ TEST_F(CalculateTest, SweepNumberOutsideModelColumnsIsRefusedBeforeAnyRun) {
         }
     }
     EXPECT_TRUE(observer.changes.empty());
-    settings.sweep = false;
-    settings.parameterNumber = 100;  // a single run ignores the number
+    settings.sweepColumn.reset();
     EXPECT_NO_THROW(Calculate(state, table, settings, observer));
 }
 
 TEST_F(CalculateTest, ZeroDurationFailsWithEmptyResultsAndFirstSweepValueLeft) {
     Calculate(state, table, settings, observer);
     settings.duration = 0;
-    settings.sweep = true;
+    settings.sweepColumn = 37;
     try {
         Calculate(state, table, settings, observer);
         FAIL();
@@ -115,7 +113,7 @@ TEST_F(CalculateTest, ZeroDurationFailsWithEmptyResultsAndFirstSweepValueLeft) {
 TEST_F(CalculateTest, RlcRunStartsFromInitialChargeAndCurrent) {
     const char* values[] = {"10", "1", "0,1", "0,001", "0,002", "-0,5"};
     for (int c = 0; c < 6; ++c) table.setCell(c, 1, values[c]);
-    settings.preparation.problemType = ProblemType::RlcCircuit;
+    settings.problemType = ProblemType::RlcCircuit;
     Calculate(state, table, settings, observer);
     EXPECT_EQ(observer.initialStates, std::vector<ProblemType>{ProblemType::RlcCircuit});
     const ResultTable& r = state.StoredResults;
@@ -125,14 +123,90 @@ TEST_F(CalculateTest, RlcRunStartsFromInitialChargeAndCurrent) {
         for (int c = 3; c < 20; ++c) EXPECT_EQ(r(i, c), 0.0);
 }
 
-TEST_F(CalculateTest, PowerSystemVoltageIsRestoredByEachPreparation) {
+TEST_F(CalculateTest, EachRunStartsWithThePowerSystem) {
     settings.duration = 5;
     Calculate(state, table, settings, observer);
-    EXPECT_EQ(state.ModelConstants.Us, 0.0) << "dropped after 4 s";
+    EXPECT_EQ(state.ModelConstants.Us, 15750.0) << "the failure after 4 s belongs to the run";
+    EXPECT_EQ(state.StoredResults(5000, 15), 0.0);
     const ResultTable first = state.StoredResults;
     Calculate(state, table, settings, observer);
     for (std::size_t i = 0; i < first.rowCount(); i += 250)
         for (int c = 0; c < 20; ++c) ASSERT_EQ(state.StoredResults(i, c), first(i, c)) << "row " << i;
+}
+
+// The runs of a sweep go side by side; what the command shows must still be what one run after
+// the other gives: the same tables in order, and at a failure only the runs before it.
+TEST_F(CalculateTest, SweepGivesTheRunsOneByOneWouldGive) {
+    struct Keep : RunObserver {
+        std::vector<ResultTable> runs;
+        void runFinished(const ResultTable& results, std::optional<double>) override { runs.push_back(results); }
+    } kept;
+    settings.problemType = ProblemType::NonlinearGenerator;
+    settings.sweepColumn = 22;
+    Calculate(state, table, settings, kept);
+    ASSERT_EQ(kept.runs.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ParameterTable single;
+        single.writeGeneratorHeaders();
+        LoadDataSet(single, 1);
+        single.setCell(22, 1, FormatGeneral((1 + (k - 1) * 0.25) * ParseNumber(table.cell(22, 1)), 15));
+        SimulationState alone;
+        RunSettings one = settings;
+        one.sweepColumn.reset();
+        RecordingObserver ignored;
+        Calculate(alone, single, one, ignored);
+        ASSERT_EQ(alone.StoredResults.rowCount(), kept.runs[k].rowCount());
+        EXPECT_EQ(std::memcmp(alone.StoredResults.row(0), kept.runs[k].row(0),
+                              alone.StoredResults.rowCount() * ResultColumnCount * sizeof(double)), 0);
+    }
+    EXPECT_TRUE(std::memcmp(state.StoredResults.row(0), kept.runs[2].row(0), 16) == 0);
+}
+
+TEST_F(CalculateTest, SweepEndsAtItsFirstFailingRunEvenWhenLaterRunsSucceed) {
+    observer.table = &table;
+    observer.column = 7;
+    settings.sweepColumn = 7;  // pole pairs: none at -100 %
+    settings.sweepBand = 1.0;
+    EXPECT_THROW(Calculate(state, table, settings, observer), FloatingPointError);
+    EXPECT_TRUE(observer.changes.empty());
+    EXPECT_EQ(table.cell(7, 1), "0");
+    EXPECT_EQ(state.ParameterValues[7], 0.0);
+    EXPECT_TRUE(state.StoredResults.empty());
+}
+
+TEST_F(CalculateTest, SummaryTellsWhatTheCommandDid) {
+    settings.duration = 0.3;
+    RunSummary summary = Calculate(state, table, settings, observer);
+    EXPECT_EQ(summary.runCount, 1);
+    EXPECT_EQ(summary.stepCount, 300);
+    EXPECT_EQ(summary.rowCount, state.StoredResults.rowCount());
+    EXPECT_EQ(summary.stepSize, 0.3 / 300);
+    EXPECT_EQ(summary.stepSize, state.StoredResults(1, 0));
+    settings.sweepColumn = 37;
+    summary = Calculate(state, table, settings, observer);
+    EXPECT_EQ(summary.runCount, 3);
+    EXPECT_EQ(summary.rowCount, 301u);
+}
+
+// What scripts and the analysis read: the right-hand side of a prepared model at any state,
+// the same numbers a run integrates.
+TEST_F(CalculateTest, PreparedModelGivesTheDerivativeTheRunIntegrates) {
+    for (ProblemType type : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator}) {
+        settings.problemType = type;
+        settings.duration = 0.001;
+        Calculate(state, table, settings, observer);
+        const PreparedModel& model = state;
+        Vector y = InitialState(model, type);
+        std::vector<double> out(ResultColumnCount);
+        model.derivative(0.0, y.data(), out.data());
+        // Row 1 holds the outputs of the initial state.
+        for (int c = OutputStartColumn; c < ResultColumnCount; ++c) EXPECT_EQ(out[c], state.StoredResults(1, c)) << c;
+        EXPECT_EQ(out[0], 0.0);
+    }
+    const PreparedModel unprepared;
+    std::vector<double> y(ResultColumnCount), out(ResultColumnCount);
+    EXPECT_THROW(unprepared.derivative(0.0, y.data(), out.data()), Error);
 }
 
 }  // namespace

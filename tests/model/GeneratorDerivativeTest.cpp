@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -129,23 +133,35 @@ TEST_F(GeneratorDerivativeTest, ControlAngleIsLimitedAfterTheFieldVoltageUsedIt)
     EXPECT_EQ(x[12], 0.0);
 }
 
-TEST_F(GeneratorDerivativeTest, PowerSystemFailsOnlyAfterFourSeconds) {
+TEST_F(GeneratorDerivativeTest, PowerSystemFailsOnlyAfterFourSecondsForTheRestOfTheRun) {
+    prepare(false);
+    LinearGeneratorDerivative linear(constants, LD_1, LQ_1);
+    NonlinearGeneratorDerivative nonlinear(constants, values);
     for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
-        prepare(false);
+        auto evaluateInRun = [&](double t, Vector& x) {
+            std::array<double, ResultColumnCount> r;
+            if (kind == Kind::Linear)
+                linear(t, x.data(), r.data());
+            else
+                nonlinear(t, x.data(), r.data());
+            return r;
+        };
         Vector x = initialState();
         x[10] = 0.3;
-        auto r = evaluate(kind, 4.0, x);
-        EXPECT_EQ(constants.Us, 15750.0);
+        auto r = evaluateInRun(4.0, x);
         EXPECT_EQ(r[13], -15750.0 * std::sin(0.3) / constants.Ub);
         EXPECT_EQ(r[14], 15750.0 * std::cos(0.3) / constants.Ub);
 
-        r = evaluate(kind, std::nextafter(4.0, 5.0), x);
-        EXPECT_EQ(constants.Us, 0.0);
+        r = evaluateInRun(std::nextafter(4.0, 5.0), x);
         EXPECT_EQ(r[13], 0.0);
         EXPECT_EQ(r[14], 0.0);
-        r = evaluate(kind, 1.0, x);  // stays failed until prepared again
+        r = evaluateInRun(1.0, x);  // stays failed for the rest of the run
         EXPECT_EQ(r[14], 0.0);
+        EXPECT_EQ(constants.Us, 15750.0);  // the prepared model is not changed
     }
+    EXPECT_EQ(linear.runStateChanges(), 1u);
+    Vector x = initialState();
+    EXPECT_NE(evaluate(Kind::Linear, 1.0, x)[14], 0.0);  // a new run starts with the power system
 }
 
 TEST_F(GeneratorDerivativeTest, SeparateOperationStatorCurrentsDecay) {
@@ -275,7 +291,7 @@ TEST_F(GeneratorDerivativeTest, RunThroughThePowerSystemFailure) {
     NonlinearGeneratorDerivative f(constants, values);
     const ResultTable table = RungeKuttaIntegrate(true, OutputStartColumn, f, y0, 4.5, 4500);
     ASSERT_EQ(table.rowCount(), 4501u);
-    EXPECT_EQ(constants.Us, 0.0);
+    EXPECT_EQ(constants.Us, 15750.0);
     for (std::size_t i = 0; i < table.rowCount(); ++i) {
         for (int j = 0; j < ResultColumnCount; ++j) ASSERT_TRUE(std::isfinite(table(i, j))) << i << "," << j;
         if (i + 1 == table.rowCount()) break;  // the last row is limited only when evaluated
@@ -284,6 +300,33 @@ TEST_F(GeneratorDerivativeTest, RunThroughThePowerSystemFailure) {
     }
     EXPECT_NEAR(table(4000, 15), 1.0, 1e-12);  // Us = Un
     EXPECT_EQ(table(4500, 15), 0.0);
+}
+
+// A failed power system gives zero voltages whose signs are those of sin(delta) and cos(delta):
+// in every quadrant, next to the zeros of both, far out and beyond finite angles.
+TEST_F(GeneratorDerivativeTest, ZeroPowerSystemVoltageKeepsTheSignsOfItsZeros) {
+    std::vector<double> angles = {0.0, -0.0, 1e-300, -1e-300, 0.3, -0.3, HalfPi, std::nextafter(HalfPi, 2.0),
+                                  3.141592653589793, -3.141592653589793, 4.0, -4.0, 5.0, -5.0,
+                                  -3775.777700633272, 100000.1, 999999.9, 1e6, 1e7, -1e12,
+                                  std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int k = -12; k <= 12; ++k)
+        for (double offset : {-2e-6, -5e-7, 0.0, 5e-7, 2e-6}) angles.push_back(k * HalfPi + offset);
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+        prepare(false);
+        for (double Us : {0.0, -0.0}) {
+            for (double delta : angles) {
+                SCOPED_TRACE("Us " + std::to_string(Us) + ", delta " + std::to_string(delta));
+                constants.Us = Us;
+                Vector x = initialState();
+                x[10] = delta;
+                const auto r = evaluate(kind, 1.0, x);
+                EXPECT_EQ(bits(r[13]), bits(-Us * std::sin(delta) / constants.Ub));
+                EXPECT_EQ(bits(r[14]), bits(Us * std::cos(delta) / constants.Ub));
+            }
+        }
+    }
 }
 
 }  // namespace

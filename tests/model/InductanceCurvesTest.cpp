@@ -11,7 +11,7 @@ TEST(InductanceCurves, SixtyTwoFallingPointsPerCurve) {
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     PreparationOptions options;
     options.problemType = ProblemType::NonlinearGenerator;
     options.dqSameNonlinearity = false;

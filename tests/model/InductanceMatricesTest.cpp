@@ -113,9 +113,9 @@ TEST(InductanceMatricesTest, ZeroStateGivesTheConstantMatricesAtLadrOfZero) {
     const Matrix4 inverseLD = BuildInverseLD(constants, parameters, x.data());
     const Matrix4 inverseLQ = BuildInverseLQ(constants, parameters, x.data());
     Matrix4 expected;
-    ASSERT_EQ(InvertMatrix4(LD, expected, 1e-10), SolveOk);
+    ASSERT_EQ(InvertMatrix4(LD, expected, 1e-10), SolveStatus::Solved);
     EXPECT_EQ(inverseLD, expected);
-    ASSERT_EQ(InvertMatrix4(LQ, expected, 1e-10), SolveOk);
+    ASSERT_EQ(InvertMatrix4(LQ, expected, 1e-10), SolveStatus::Solved);
     EXPECT_EQ(inverseLQ, expected);
 }
 
@@ -241,8 +241,8 @@ TEST(InductanceMatricesTest, InversionMatchesInvertMatrix4BitForBit) {
         Matrix4 reduced = m;
         RemoveWindingsByModelType(reduced, modelType);
         Matrix4 expected;
-        const int status = InvertMatrix4(reduced, expected, 1e-10);
-        if (status != SolveOk) {
+        const SolveStatus status = InvertMatrix4(reduced, expected, 1e-10);
+        if (status != SolveStatus::Solved) {
             EXPECT_THROW(InvertInductanceMatrix(m, modelType, "LD"), Error);
             continue;
         }

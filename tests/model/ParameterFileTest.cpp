@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(ParameterFileTest, DataSetOneWritesTheKnownLines) {
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     WriteParameterFile(table, path("generator.txt"));
     const std::string bytes = readBytes(path("generator.txt"));
     const auto lines = crlfLines(bytes);
@@ -79,9 +79,9 @@ TEST_F(ParameterFileTest, DataSetOneWritesTheKnownLines) {
 }
 
 TEST_F(ParameterFileTest, RoundTripNormalisesNumbersOnly) {
-    LoadDataSet(table, 0);
-    WriteParameterFile(table, path("one.txt"));
     LoadDataSet(table, 1);
+    WriteParameterFile(table, path("one.txt"));
+    LoadDataSet(table, 2);
     ReadParameterFile(table, path("one.txt"));
     for (int c = 0; c < GeneratorColumnCount; ++c) {
         const std::string expected = c == 1 ? "270000000" : c == 2 ? "230000000" : std::string(DataSet1[c]);
@@ -91,9 +91,9 @@ TEST_F(ParameterFileTest, RoundTripNormalisesNumbersOnly) {
 }
 
 TEST_F(ParameterFileTest, DataSetTwoComesBackNormalised) {
-    LoadDataSet(table, 1);
+    LoadDataSet(table, 2);
     WriteParameterFile(table, path("two.txt"));
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     ReadParameterFile(table, path("two.txt"));
     EXPECT_EQ(table.cell(22, 1), "0");  // "0,00"
     EXPECT_EQ(table.cell(39, 1), "-0,00527");
@@ -126,7 +126,7 @@ TEST_F(ParameterFileTest, CountBeyondSixtyGrowsTable) {
 
 // Every way a read can fail leaves the whole table as it was, and says which line failed.
 TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     const ParameterTable before = table;
     const ReadLimits limits{std::size_t{1} << 20, 300};
     std::string fullFile;
@@ -210,10 +210,10 @@ TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
 
 // "     zero" means 0 to the model; a save keeps it that text.
 TEST_F(ParameterFileTest, MarkerTextsReadBackAsThemselves) {
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     table.setCell(40, 1, "     zero");
     WriteParameterFile(table, path("zero.txt"));
-    LoadDataSet(table, 1);
+    LoadDataSet(table, 2);
     ReadParameterFile(table, path("zero.txt"));
     EXPECT_EQ(table.cell(40, 1), "     zero");
     EXPECT_EQ(table.cell(41, 1), "  infinity");
@@ -229,7 +229,7 @@ TEST_F(ParameterFileTest, OverlongLinesKeepTheFollowingLinesInStep) {
 }
 
 TEST_F(ParameterFileTest, FailedSaveKeepsOldFile) {
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     const std::string target = path("keep.txt");
     writeBytes(target, "precious");
     const std::string missingFolder = (folder / "no" / "such" / "file.txt").string();

@@ -12,7 +12,7 @@ class PrepareModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         table.writeGeneratorHeaders();
-        LoadDataSet(table, 0);
+        LoadDataSet(table, 1);
     }
     static PreparationOptions options(ProblemType type) {
         PreparationOptions o;

@@ -209,12 +209,12 @@ TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices)
 
     auto* scheme = control<QComboBox>("ComboBox1");
     scheme->setCurrentIndex(0);
-    EXPECT_FALSE(state.IntegrationMethod);
+    EXPECT_EQ(window->integrationScheme(), IntegrationScheme::FourStage);
     scheme->setCurrentIndex(1);
-    EXPECT_TRUE(state.IntegrationMethod);
+    EXPECT_EQ(window->integrationScheme(), IntegrationScheme::SixStage);
     scheme->setCurrentIndex(0);
     scheme->setEditText("Runge-Kutta");
-    EXPECT_TRUE(state.IntegrationMethod);
+    EXPECT_EQ(window->integrationScheme(), IntegrationScheme::SixStage);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts)
         EXPECT_EQ(combo->currentText(), c.text) << c.name;
         EXPECT_EQ(combo->count(), c.items) << c.name;
     }
-    EXPECT_TRUE(state.IntegrationMethod);
+    EXPECT_EQ(window->integrationScheme(), IntegrationScheme::SixStage);
     EXPECT_TRUE(control<QRadioButton>("RG1_1")->isChecked());
     EXPECT_EQ(control<QRadioButton>("RG1_1")->text(), "Linear Syn Generator ");
     EXPECT_EQ(control<QSpinBox>("CSpinEdit1")->value(), 37);

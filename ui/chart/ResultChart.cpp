@@ -1,4 +1,5 @@
 #include "ui/chart/ResultChart.h"
+#include "model/ResultLayout.h"
 
 #include <stdexcept>
 #include <string>

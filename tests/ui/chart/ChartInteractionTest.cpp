@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "core/ResultTable.h"
+#include "model/ResultLayout.h"
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/InductanceChart.h"
 #include "ui/chart/PointReadout.h"

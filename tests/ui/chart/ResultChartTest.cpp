@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ResultTable.h"
+#include "model/ResultLayout.h"
 #include "ui/chart/ResultChart.h"
 
 namespace gentrans {

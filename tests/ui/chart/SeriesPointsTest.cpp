@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ResultTable.h"
+#include "model/ResultLayout.h"
 #include "ui/chart/SeriesPoints.h"
 
 namespace gentrans {

@@ -83,6 +83,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
             f(t, y, firstStage);
             firstStageRepeatable = std::memcmp(y, storedRow, n * sizeof(double)) == 0;
             for (std::size_t j = 0; j < n; ++j) k1[j] = firstStage[j] * h;
+            ThrowOnFloatingPointFault();
         } else {
             stage(t, y, k1);
         }

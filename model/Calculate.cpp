@@ -53,13 +53,13 @@ void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settin
     state.StoredResults = integrate(state, y0, settings.duration, stepCount);
 }
 
+}  // namespace
+
 // Column 0 is the data set's name for the generators; the circuit reads only columns 0 to 5.
-bool canVary(ProblemType problemType, int column) {
+bool CanVaryParameter(ProblemType problemType, int column) {
     if (problemType == ProblemType::RlcCircuit) return column >= 0 && column < RlcColumnCount;
     return column >= 1 && column < GeneratorColumnCount;
 }
-
-}  // namespace
 
 int StepsPerSecondForItem(int item) {
     switch (item) {
@@ -87,7 +87,7 @@ void Calculate(SimulationState& state, ParameterTable& table, const RunSettings&
     }
 
     const int n = settings.parameterNumber;
-    if (!canVary(options.problemType, n))
+    if (!CanVaryParameter(options.problemType, n))
         throw Error("Parameter " + std::to_string(n) + " cannot be varied for this problem type");
     const double base = state.ParameterValues[static_cast<std::size_t>(n)];
     const double band = settings.sweepBand;

@@ -41,6 +41,9 @@ public:
 // makes one run reported as a change of 0.
 void Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings, RunObserver& observer);
 
+// Whether a run of this problem type reads the value of `column` (what a sweep or a study may vary).
+bool CanVaryParameter(ProblemType problemType, int column);
+
 // The text of the display after a run: "no change" or "change = -25,00 %".
 std::string ChangeText(std::optional<double> change);
 

@@ -152,3 +152,17 @@ def test_help_reads_well():
     for function in (gentrans.run, gentrans.sweep, gentrans.study, gentrans.data_set, gentrans.read_parameters):
         assert "Parameters\n" in function.__doc__ or "Parameters\n" in (function.__doc__ or "")
     assert "Raises" in gentrans.run.__doc__
+
+
+def test_other_threads_go_on_while_a_run_computes():
+    import threading
+
+    worker = threading.Thread(target=gentrans.run, args=(gentrans.data_set(1),),
+                              kwargs=dict(problem="nonlinear", duration=20, dt=0.2e-3))
+    worker.start()
+    spins = 0
+    while worker.is_alive():
+        spins += 1
+    worker.join()
+    # Holding the lock for the whole run would leave this thread one switch interval at most.
+    assert spins > 200_000

@@ -52,6 +52,12 @@ def main():
     parallel = best_of(2, lambda: default_runs(runs, 0))
     print(f"{runs} default runs: one after another {sequential:.3f} s, on {cores} cores {parallel:.3f} s, "
           f"speed-up {sequential / parallel:.2f}x")
+    # Cores kept busy: processor time over wall time (1 for one thread, up to the core count). On a
+    # machine shared with other work the wall-time speed-up above is capped by what is left over.
+    for label, threads in (("one after another", 1), ("parallel", 0)):
+        wall, cpu = time.perf_counter(), time.process_time()
+        default_runs(runs // 4, threads)
+        print(f"  {label}: {(time.process_time() - cpu) / (time.perf_counter() - wall):.2f} cores busy")
 
     # Overhead in processor time: the same runs through the C++ loop and through gentrans.run()
     # one call at a time (results dropped as a metrics-only study drops them).
@@ -73,7 +79,7 @@ def main():
         print(f"{label}: {value * 1e3:.3f} ms per default run against {per_run * 1e3:.3f} ms in C++, "
               f"overhead {100 * (value - per_run) / per_run:+.1f} %")
 
-    for count in (500, 5000, 20000):
+    for count in (500, 2000, 8000):
         print(f"peak memory of a metrics-only study of {count} runs: {peak_memory_of_study(count):.1f} MB")
 
 

@@ -11,7 +11,7 @@
 
 namespace gentrans {
 
-// --vary NAME=SPEC: the parameter by name or column number, resolved against the table later.
+// --vary NAME=HOW: the parameter by name or column number, resolved against the table later.
 struct VaryOption {
     std::string parameter;
     VariedParameter how;

@@ -61,7 +61,7 @@ def _number(value):
     return float(value)
 
 
-def _spec(value):
+def _variation(value):
     if isinstance(value, Vary):
         return value
     if isinstance(value, (str, bytes)) or not hasattr(value, "__iter__"):
@@ -79,12 +79,12 @@ def plan(base, vary, samples=None, seed=None):
     columns, names, parameters = [], [], []
     for key, value in vary.items():
         column = base.column(key)
-        spec = _spec(value)
+        how = _variation(value)
         name = base.names[column] if column < len(base) else ""
         columns.append(column)
         names.append(name or f"column {column}")
-        parameters.append(_core.VariedParameter(column, spec.kind, list(spec.values), spec.first, spec.second,
-                                                spec.count, spec.percent))
+        parameters.append(_core.VariedParameter(column, how.kind, list(how.values), how.first, how.second,
+                                                how.count, how.percent))
     if len(set(columns)) != len(columns):
         raise ValueError("a parameter is varied twice")
     if samples is None:

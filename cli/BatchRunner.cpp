@@ -1,11 +1,15 @@
 #include "cli/BatchRunner.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/StudyCommand.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
 #include "core/AtomicFile.h"
@@ -140,6 +144,12 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
         LoadDataSet(table, options.dataSet);
         if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
         for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
+        if (!options.vary.empty()) {
+            // Progress only for a person watching: never into a file or a pipe.
+            const bool watched = &err == &std::cerr && isatty(STDERR_FILENO);
+            RunStudyCommand(options, table, out, watched ? &err : nullptr);
+            return 0;
+        }
 
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {

@@ -14,7 +14,7 @@ const char* const CliUsage =
     "                    [--duration SECONDS] [--dt 1|0.5|0.2] [--method rk4|rk6] [--mode grid|separate]\n"
     "                    [--dq-same|--no-dq-same] [--sweep N --band PERCENT] [--csv FILE|-] [--matrices]\n"
     "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
-    "                    [--help]\n"
+    "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--help]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -28,6 +28,14 @@ const char* const CliUsage =
     "  --save-params    writes the parameter table after the command\n"
     "  --plot FILE      draws the result chart of the listed --columns (.wmf, .png, .svg, .pdf)\n"
     "  --plot-inductances FILE  draws the inductance chart\n"
+    "  --vary N=FROM:TO:COUNT   a study over a grid: COUNT values of parameter N (column number or\n"
+    "                   name, e.g. LD1) from FROM to TO; repeat for a grid over several parameters.\n"
+    "                   FROM% and TO% are changes of the table's value in percent. Writes one CSV\n"
+    "                   row per run (--csv, else standard output): the varied values and per run\n"
+    "                   the peak and final value of every column, the largest swing of delta and\n"
+    "                   its time, whether it failed and why. Runs on all cores.\n"
+    "  --samples COUNT --seed SEED  random draws instead of a grid: --vary N=FROM:TO (uniform) or\n"
+    "                   --vary N=normal:MEAN:SD; the same seed gives the same draws\n"
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {
@@ -65,11 +73,54 @@ std::vector<std::string> splitColumns(const std::string& list) {
     return names;
 }
 
+// FROM:TO:COUNT, FROM:TO, normal:MEAN:SD or uniform:FROM:TO; a % after both numbers makes them
+// percent changes of the table's value.
+VaryOption parseVary(const std::string& text, bool random) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) throw UsageError("--vary needs N=FROM:TO:COUNT, not '" + text + "'");
+    VaryOption option;
+    option.parameter = text.substr(0, equals);
+    std::vector<std::string> parts;
+    std::stringstream stream(text.substr(equals + 1));
+    for (std::string part; std::getline(stream, part, ':');) parts.push_back(part);
+    VariedParameter& how = option.how;
+    if (!parts.empty() && (parts[0] == "normal" || parts[0] == "uniform")) {
+        if (!random) throw UsageError("--vary " + text + ": random draws need --samples");
+        how.kind = parts[0] == "normal" ? VaryKind::Normal : VaryKind::Uniform;
+        parts.erase(parts.begin());
+    } else {
+        how.kind = random ? VaryKind::Uniform : VaryKind::Grid;
+    }
+    const std::size_t wanted = how.kind == VaryKind::Grid ? 3 : 2;
+    if (parts.size() != wanted)
+        throw UsageError(random ? "--vary with --samples needs N=FROM:TO or N=normal:MEAN:SD, not '" + text + "'"
+                                : "--vary needs N=FROM:TO:COUNT, not '" + text + "'");
+    int percents = 0;
+    for (int i = 0; i < 2; ++i) {
+        std::string& number = parts[static_cast<std::size_t>(i)];
+        if (!number.empty() && number.back() == '%') {
+            number.pop_back();
+            ++percents;
+        }
+    }
+    if (percents == 1) throw UsageError("--vary " + text + ": both numbers or neither are percent");
+    how.percent = percents == 2;
+    how.first = parseOptionNumber("--vary", parts[0]);
+    how.second = parseOptionNumber("--vary", parts[1]);
+    if (how.kind == VaryKind::Grid) {
+        how.count = parseOptionInteger("--vary", parts[2]);
+        if (how.count < 1) throw UsageError("--vary " + text + ": COUNT must be at least 1");
+    }
+    return option;
+}
+
 }  // namespace
 
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     CliOptions options;
     bool bandGiven = false;
+    bool seedGiven = false;
+    std::vector<std::string> varyTexts;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         auto value = [&]() -> const std::string& {
@@ -139,10 +190,29 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             options.plotColumns = splitColumns(value());
         } else if (option == "--plot-inductances") {
             options.inductancePlotPath = value();
+        } else if (option == "--vary") {
+            varyTexts.push_back(value());
+        } else if (option == "--samples") {
+            const int samples = parseOptionInteger(option, value());
+            if (samples < 1) throw UsageError("--samples must be at least 1");
+            options.samples = static_cast<std::size_t>(samples);
+        } else if (option == "--seed") {
+            const std::string& v = value();
+            const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), options.seed);
+            if (v.empty() || error != std::errc() || end != v.data() + v.size())
+                throw UsageError("--seed needs a whole number, not '" + v + "'");
+            seedGiven = true;
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
     }
+    for (const std::string& text : varyTexts) options.vary.push_back(parseVary(text, options.samples.has_value()));
+    if (options.samples && options.vary.empty()) throw UsageError("--samples needs --vary");
+    if (options.samples && !seedGiven) throw UsageError("--samples needs --seed");
+    if (seedGiven && !options.samples) throw UsageError("--seed needs --samples");
+    if (!options.vary.empty() && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
+                                  options.showMatrices || options.saveParametersPath))
+        throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
     if (options.showMatrices && options.csvPath && *options.csvPath == "-")
         throw UsageError("--matrices cannot share standard output with --csv -");

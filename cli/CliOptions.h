@@ -1,13 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/Calculate.h"
+#include "model/StudyPlan.h"
 
 namespace gentrans {
+
+// --vary NAME=HOW: the parameter by name or column number, resolved against the table later.
+struct VaryOption {
+    std::string parameter;
+    VariedParameter how;
+};
 
 // What one invocation of the batch runner asks for.
 struct CliOptions {
@@ -22,6 +30,9 @@ struct CliOptions {
     std::vector<std::string> plotColumns;
     std::optional<std::string> inductancePlotPath;
     bool help = false;
+    std::vector<VaryOption> vary;         // a study: a grid, or random draws with samples
+    std::optional<std::size_t> samples;
+    std::uint64_t seed = 0;
 };
 
 // A malformed command line; what() is the one-line reason.

@@ -20,11 +20,15 @@ int stepCountOf(const RunSettings& settings) {
     return static_cast<int>(std::trunc(settings.stepsPerSecond * settings.duration));
 }
 
+}  // namespace
+
 // Column 0 is the data set's name for the generators; the circuit reads only columns 0 to 5.
-bool canVary(ProblemType problemType, int column) {
+bool CanVaryParameter(ProblemType problemType, int column) {
     if (problemType == ProblemType::RlcCircuit) return column >= 0 && column < RlcColumnCount;
     return column >= 1 && column < GeneratorColumnCount;
 }
+
+namespace {
 
 void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settings) {
     state.StoredResults.clear();
@@ -175,7 +179,7 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
     }
 
     const int n = *settings.sweepColumn;
-    if (!canVary(options.problemType, n))
+    if (!CanVaryParameter(options.problemType, n))
         throw Error("Parameter " + std::to_string(n) + " cannot be varied for this problem type");
     const double band = settings.sweepBand;
 

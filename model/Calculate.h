@@ -43,6 +43,9 @@ Vector InitialState(const PreparedModel& model, ProblemType problemType);
 // Throws FloatingPointError from a diverging run; Error when no model has been prepared.
 ResultTable Integrate(const PreparedModel& model, const Vector& y0, const RunSettings& settings);
 
+// Whether a run of this problem type reads the value of `column` (what a sweep or a study may vary).
+bool CanVaryParameter(ProblemType problemType, int column);
+
 // The text of the display after a run: "no change" or "change = -25,00 %".
 std::string ChangeText(std::optional<double> change);
 

@@ -145,6 +145,15 @@ std::string FormatGeneral(double value, int precision) {
     return out;
 }
 
+std::string FormatRoundTrip(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
+}
+
 std::string FormatFixed(double value, int decimals) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";

@@ -25,6 +25,10 @@ int ParseInteger(std::string_view text);
 // "1E-5") otherwise; trailing zeros dropped; "0", "INF", "-INF", "NAN".
 std::string FormatGeneral(double value, int precision = 15);
 
+// The shortest text that reads back as the same double, with the decimal comma ("0,066",
+// "2,7e-05", "270000000"): how a number given by a program (a script, a study) enters a cell.
+std::string FormatRoundTrip(double value);
+
 // Fixed notation with `decimals` digits after the comma, e.g. FormatFixed(-25, 2) = "-25,00".
 std::string FormatFixed(double value, int decimals);
 

@@ -1,0 +1,151 @@
+#include "model/Study.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "core/Error.h"
+#include "core/ParallelFor.h"
+#include "model/NumberText.h"
+#include "model/SimulationState.h"
+
+namespace gentrans {
+namespace {
+
+constexpr std::size_t DeltaColumn = 10;
+
+std::array<std::string, StudyMetricCount> makeMetricNames() {
+    std::array<std::string, StudyMetricCount> names;
+    for (std::size_t c = 0; c < ResultColumnCount; ++c) {
+        names[c] = "peak_" + std::string(ResultColumnNames[c]);
+        names[ResultColumnCount + c] = "final_" + std::string(ResultColumnNames[c]);
+    }
+    names[2 * ResultColumnCount] = "delta_swing";
+    names[2 * ResultColumnCount + 1] = "delta_swing_time";
+    return names;
+}
+
+RunMetrics failedMetrics() {
+    RunMetrics metrics;
+    metrics.fill(std::numeric_limits<double>::quiet_NaN());
+    return metrics;
+}
+
+}  // namespace
+
+const std::array<std::string, StudyMetricCount>& StudyMetricNames() {
+    static const std::array<std::string, StudyMetricCount> names = makeMetricNames();
+    return names;
+}
+
+RunMetrics MetricsOf(const ResultTable& results) {
+    RunMetrics metrics = failedMetrics();
+    const std::size_t rows = results.rowCount();
+    if (rows == 0 || results.columnCount() != ResultColumnCount) return metrics;
+    double* peak = metrics.data();
+    double* final = peak + ResultColumnCount;
+    const double* first = results.row(0);
+    const double* last = results.row(rows - 1);
+    for (std::size_t c = 0; c < ResultColumnCount; ++c) {
+        peak[c] = first[c];
+        final[c] = last[c];
+    }
+    double swing = 0.0;
+    double swingTime = first[0];
+    for (std::size_t r = 1; r < rows; ++r) {
+        const double* row = results.row(r);
+        for (std::size_t c = 0; c < ResultColumnCount; ++c)
+            if (std::fabs(row[c]) > std::fabs(peak[c])) peak[c] = row[c];
+        const double deviation = std::fabs(row[DeltaColumn] - first[DeltaColumn]);
+        if (deviation > swing) {
+            swing = deviation;
+            swingTime = row[0];
+        }
+    }
+    metrics[2 * ResultColumnCount] = swing;
+    metrics[2 * ResultColumnCount + 1] = swingTime;
+    return metrics;
+}
+
+ResultTable RunOnce(ParameterTable& table, const StudySettings& settings) {
+    class Quiet : public RunObserver {} observer;
+    SimulationState state;
+    RunSettings single = settings.run;
+    single.sweepColumn.reset();
+    Calculate(state, table, single, observer);
+    return std::move(state.StoredResults);
+}
+
+std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& settings, std::span<const int> columns,
+                               std::span<const double> values, const StudyControl& control) {
+    const std::size_t width = columns.size();
+    for (int column : columns)
+        if (!CanVaryParameter(settings.run.problemType, column))
+            throw Error("Parameter " + std::to_string(column) + " cannot be varied for this problem type");
+    const std::size_t runCount = width == 0 ? (values.empty() ? 1 : 0) : values.size() / width;
+
+    std::vector<StudyRun> runs(runCount);
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> finished{0};
+    auto job = [&](std::size_t i) {
+        StudyRun& run = runs[i];
+        try {
+            ParameterTable table = base;
+            for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
+            ResultTable results = RunOnce(table, settings);
+            run.metrics = MetricsOf(results);
+            if (control.keepResults) run.results = std::move(results);
+        } catch (const std::exception& e) {
+            run.failed = true;
+            run.message = e.what();
+            run.metrics = failedMetrics();
+        }
+        finished.fetch_add(1, std::memory_order_relaxed);
+    };
+
+    if (!control.poll) {
+        ParallelFor(runCount, job, control.threads);
+        return runs;
+    }
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::exception_ptr failure;
+    std::exception_ptr workerFailure;
+    std::thread worker([&] {
+        try {
+            ParallelFor(runCount, job, control.threads, &cancelled);
+        } catch (...) {
+            workerFailure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        doneSignal.notify_all();
+    });
+    bool stopped = false;
+    {
+        std::unique_lock lock(mutex);
+        while (!done) {
+            doneSignal.wait_for(lock, control.pollInterval);
+            if (done || stopped) continue;
+            lock.unlock();
+            try {
+                stopped = !control.poll(finished.load(std::memory_order_relaxed));
+            } catch (...) {
+                failure = std::current_exception();  // the worker has not failed: it is still running
+                stopped = true;
+            }
+            if (stopped) cancelled.store(true);
+            lock.lock();
+        }
+    }
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    if (workerFailure) std::rethrow_exception(workerFailure);
+    if (stopped || !control.poll(finished.load())) throw StudyCancelled();
+    return runs;
+}
+
+}  // namespace gentrans

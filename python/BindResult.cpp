@@ -1,0 +1,88 @@
+#include <pybind11/numpy.h>
+
+#include "python/Bindings.h"
+
+namespace gentrans::python {
+namespace {
+
+std::size_t columnIndex(const py::handle& key) {
+    if (py::isinstance<py::str>(key)) {
+        const std::string name = key.cast<std::string>();
+        for (std::size_t c = 0; c < ResultColumnNames.size(); ++c)
+            if (ResultColumnNames[c] == name) return c;
+        throw py::key_error("no result column is named '" + name + "'");
+    }
+    if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key)) {
+        const long column = key.cast<long>();
+        if (column < 0 || column >= ResultColumnCount)
+            throw py::index_error("result column " + std::to_string(column) + " is not between 0 and 19");
+        return static_cast<std::size_t>(column);
+    }
+    throw py::type_error("a result column is named (\"If\") or numbered (0 to 19)");
+}
+
+// A read-only array over the table's memory; the Result object is its base, so the table lives
+// as long as any view of it.
+py::array view(const py::object& owner, std::vector<py::ssize_t> shape, std::vector<py::ssize_t> strides,
+               const double* data) {
+    py::array array(py::dtype::of<double>(), std::move(shape), std::move(strides), data, owner);
+    py::detail::array_proxy(array.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+    return array;
+}
+
+py::array columnView(const py::object& self, std::size_t column) {
+    const Result& result = self.cast<const Result&>();
+    const auto rows = static_cast<py::ssize_t>(result.table.rowCount());
+    return view(self, {rows}, {static_cast<py::ssize_t>(ResultColumnCount * sizeof(double))},
+                result.table.empty() ? nullptr : result.table.row(0) + column);
+}
+
+py::tuple columnNames() {
+    py::list names;
+    for (std::string_view name : ResultColumnNames) names.append(py::str(name.data(), name.size()));
+    return py::tuple(names);
+}
+
+}  // namespace
+
+void BindResult(py::module_& module) {
+    py::class_<Result>(module, "Result", R"doc(
+The result table of one run: one row per stored time point, 20 columns.
+
+Columns: time, Id, If, iD1, iD2, Iq, iQ1, iQ2, iQ3, w, delta, alfa, beta (integrated), Ud, Uq, U,
+I, P, Te, IU (outputs). For the RLC circuit column 1 is the charge and column 2 the current.
+``r["If"]``, ``r[2]``, ``r.time`` and ``r.to_numpy()`` are read-only numpy arrays over the table
+itself, not copies; the table stays alive while any of them does.
+)doc")
+        .def_property_readonly("columns", [](const Result&) { return columnNames(); }, "The 20 column names.")
+        .def_property_readonly("time", [](const py::object& self) { return columnView(self, 0); },
+                               "The time column (s).")
+        .def("__getitem__", [](const py::object& self, const py::handle& key) {
+            return columnView(self, columnIndex(key));
+        }, py::arg("column"), "A column by name or number, as a numpy view.")
+        .def("to_numpy", [](const py::object& self) {
+            const Result& result = self.cast<const Result&>();
+            const auto rows = static_cast<py::ssize_t>(result.table.rowCount());
+            constexpr auto rowBytes = static_cast<py::ssize_t>(ResultColumnCount * sizeof(double));
+            return view(self, {rows, static_cast<py::ssize_t>(ResultColumnCount)},
+                        {rowBytes, static_cast<py::ssize_t>(sizeof(double))},
+                        result.table.empty() ? nullptr : result.table.row(0));
+        }, "The whole table as a (rows, 20) numpy view.")
+        .def("to_pandas", [](const py::object& self) {
+            py::module_ pandas = py::module_::import("pandas");
+            return pandas.attr("DataFrame")(self.attr("to_numpy")(), py::arg("columns") = columnNames(),
+                                            py::arg("copy") = false);
+        }, "The table as a pandas DataFrame over the same memory (needs pandas).")
+        .def_property_readonly("change", [](const Result& result) -> py::object {
+            if (!result.changePercent) return py::none();
+            return py::float_(*result.changePercent);
+        }, "A sweep run's change of the swept parameter in percent; None for a single run.")
+        .def("__len__", [](const Result& result) { return result.table.rowCount(); }, "The number of rows.")
+        .def("__repr__", [](const Result& result) {
+            std::string text = "<gentrans.Result " + std::to_string(result.table.rowCount()) + " rows";
+            if (result.changePercent) text += ", change " + std::to_string(*result.changePercent) + " %";
+            return text + ">";
+        });
+}
+
+}  // namespace gentrans::python

@@ -1,0 +1,105 @@
+import numpy as np
+import pytest
+
+import gentrans
+from gentrans import _core
+from conftest import bits
+
+SHORT = dict(problem="nonlinear", duration=0.3)
+
+
+def expected_metrics(result):
+    table = result.to_numpy()
+    peaks = table[np.argmax(np.abs(table), axis=0), np.arange(table.shape[1])]
+    swing = np.abs(table[:, 10] - table[0, 10])
+    return np.concatenate([peaks, table[-1], [swing.max(), table[np.argmax(swing), 0]]])
+
+
+def test_grid_study_values_and_metrics_match_single_runs():
+    base = gentrans.data_set(1)
+    table = gentrans.study(base, {"LD1": [0.05, "0,07"], "J": gentrans.percent(-10, 10, 3)},
+                           metrics={"first_delta": lambda r: r["delta"][100]}, **SHORT)
+    assert list(table["LD1"]) == [0.05] * 3 + [0.07] * 3
+    assert list(table["J"]) == [(x * 0.01 + 1) * 6100 for x in (-10, 0, 10)] * 2
+    assert list(table.columns[:4]) == ["LD1", "J", "peak_time", "peak_Id"]
+    assert list(table.columns[-3:]) == ["failed", "message", "first_delta"]
+    for i, row in table.iterrows():
+        p = base.copy()
+        p["LD1"], p["J"] = row["LD1"], row["J"]
+        single = gentrans.run(p, **SHORT)
+        got = row[list(gentrans.METRIC_NAMES)].to_numpy(dtype=float)
+        assert np.array_equal(bits(got), bits(expected_metrics(single)))
+        assert row["first_delta"] == single["delta"][100]
+        assert not row["failed"] and row["message"] is None
+
+
+def test_failed_runs_are_recorded_and_the_study_goes_on():
+    table = gentrans.study(gentrans.data_set(1), {"Tw2": [0.2, 0, 0.1]}, metrics=[lambda r: 1.0], **SHORT)
+    assert list(table["failed"]) == [False, True, False]
+    p = gentrans.data_set(1)
+    p["Tw2"] = 0
+    with pytest.raises(gentrans.CalculationError) as raised:
+        gentrans.run(p, **SHORT)
+    assert table["message"][1] == str(raised.value)
+    assert np.isnan(table["peak_If"][1]) and np.isnan(table["<lambda>"][1])
+    assert table["<lambda>"][2] == 1.0
+
+
+def test_seeded_random_study_is_reproducible_and_chunking_changes_nothing():
+    vary = {"LD1": gentrans.uniform(0.05, 0.07), "J": gentrans.normal(0, 5, percent=True)}
+    first = gentrans.study(gentrans.data_set(1), vary, samples=12, seed=7, **SHORT)
+    again = gentrans.study(gentrans.data_set(1), vary, samples=12, seed=7, chunk_size=5, threads=1, **SHORT)
+    other = gentrans.study(gentrans.data_set(1), vary, samples=12, seed=8, **SHORT)
+    numbers = [c for c in first.columns if c not in ("failed", "message")]
+    assert np.array_equal(bits(first[numbers].to_numpy()), bits(again[numbers].to_numpy()))
+    assert not np.array_equal(first["LD1"], other["LD1"])
+    assert first.attrs["seed"] == 7
+    assert ((first["LD1"] >= 0.05) & (first["LD1"] < 0.07)).all()
+
+
+def test_numpy_table_and_kept_results():
+    table, results = gentrans.study(gentrans.data_set(1), {"LD1": gentrans.grid(0.05, 0.07, 3)},
+                                    keep_results=True, as_pandas=False, **SHORT)
+    assert isinstance(table, np.ndarray) and table.dtype.names[:2] == ("LD1", "peak_time")
+    assert list(table["LD1"]) == [0.05, 0.060000000000000005, 0.07]
+    assert [r["delta"][-1] for r in results] == list(table["final_delta"])
+
+
+def test_ctrl_c_cancels_a_running_chunk():
+    calls = []
+
+    def interrupt(finished):
+        calls.append(finished)
+        raise KeyboardInterrupt
+
+    values = np.full((400, 1), 0.06)
+    with pytest.raises(KeyboardInterrupt):
+        _core._run_study(gentrans.data_set(1), [37], values, progress=interrupt, duration=1)
+    assert calls and calls[0] < 400
+
+
+def test_vary_errors():
+    base = gentrans.data_set(1)
+    with pytest.raises(ValueError, match="^Parameter 0 cannot be varied for this problem type$"):
+        gentrans.study(base, {0: [1.0]}, duration=0.01)
+    with pytest.raises(ValueError, match="is not a valid floating point value"):
+        gentrans.study(base, {"LD1": ["0.06"]}, duration=0.01)
+    with pytest.raises(KeyError):
+        gentrans.study(base, {"nope": [1.0]})
+
+
+def test_batch_runner_study_equals_the_module(cli, tmp_path):
+    path = tmp_path / "study.csv"
+    status, _, err = cli("--problem", "nonlinear", "--duration", "0.3", "--vary", "LD1=0.05:0.07:3",
+                         "--vary", "22=-10%:10%:2", "--csv", str(path))
+    assert status == 0, err
+    lines = path.read_text().splitlines()
+    table = gentrans.study(gentrans.data_set(1), {"LD1": gentrans.grid(0.05, 0.07, 3),
+                                                  "Tmr": gentrans.percent(-10, 10, 2)}, **SHORT)
+    header = lines[0].split(",")
+    assert header == ["run", "LD1", "Tmr", *gentrans.METRIC_NAMES, "failed", "message"]
+    rows = [line.split(",") for line in lines[1:]]
+    assert len(rows) == 6
+    cli_numbers = np.array([[float(x) for x in row[1:-2]] for row in rows])
+    ours = table[["LD1", "Tmr", *gentrans.METRIC_NAMES]].to_numpy(dtype=float)
+    assert np.array_equal(bits(cli_numbers), bits(ours))

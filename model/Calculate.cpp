@@ -76,8 +76,11 @@ std::string ChangeText(std::optional<double> change) {
 
 void Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings, RunObserver& observer) {
     const PreparationOptions& options = settings.preparation;
+    if (settings.initialState && settings.initialState->size() != static_cast<std::size_t>(ResultColumnCount))
+        throw Error("The initial state has " + std::to_string(settings.initialState->size()) + " entries, not " +
+                    std::to_string(ResultColumnCount));
     PrepareModel(state, table, options);
-    const Vector y0 = initialState(state, options.problemType);
+    const Vector y0 = settings.initialState ? *settings.initialState : initialState(state, options.problemType);
     observer.initialStateFormed(options.problemType);
 
     if (!settings.sweep) {

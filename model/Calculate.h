@@ -17,6 +17,9 @@ struct RunSettings {
     bool sweep = false;
     int parameterNumber = 37;   // the swept column
     double sweepBand = 0.25;    // relative half-width of the band
+    // Starts every run of the command from this 20-entry row instead of the specified start
+    // (zero currents); empty by default, so a default run is unchanged.
+    std::optional<Vector> initialState;
 };
 
 // Step count per second for the step selector's item (-1: none selected).

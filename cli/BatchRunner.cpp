@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/AnalysisCommands.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
 #include "model/AtomicFile.h"
@@ -106,14 +107,24 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
         LoadDataSet(table, options.dataSet - 1);
         if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
         for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
-
+        if (options.machineParameters || options.operatingPoint || options.modes) {
+            if (options.machineParameters) RunMachineParameters(options, table, out);
+            if (options.operatingPoint) RunOperatingPoint(options, table, out);
+            if (options.modes) RunModes(options, table, out);
+            return 0;
+        }
+        // A bad reference file fails before anything is computed.
+        std::optional<ReferenceCurves> reference;
+        if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
+        RunSettings settings = options.settings;
+        if (options.startSteady) settings.initialState = SteadyStart(options, table);
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter();
             if (!plotter) throw Error("Charts cannot be drawn by this build");
         }
         BatchObserver observer(options, plotter.get());
-        Calculate(state, table, options.settings, observer);
+        Calculate(state, table, settings, observer);
 
         const bool csvToOutput = options.csvPath && *options.csvPath == "-";
         if (plotter) plotter->finish(options, state, table);
@@ -126,9 +137,11 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
             observer.writeCsv([&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
             out.flush();
         } else {
-            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, observer.runs());
+            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath && !reference)
+                printSummary(out, options, state, observer.runs());
             if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
         }
+        if (reference) PrintComparison(*options.compareFile, state.StoredResults, *reference, csvToOutput ? err : out);
         if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);
     } catch (const std::exception& e) {
         err << e.what() << std::endl;

@@ -28,6 +28,13 @@ const char* const CliUsage =
     "  --save-params    writes the parameter table after the command\n"
     "  --plot FILE      draws the result chart of the listed --columns (.wmf, .png, .svg, .pdf)\n"
     "  --plot-inductances FILE  draws the inductance chart\n"
+    "  --start steady   starts the run from the operating point instead of zero currents\n"
+    "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
+    "                   (a time column and result variables by name)\n"
+    "  --machine-parameters  standard parameters, exact and classical (--csv FILE for CSV)\n"
+    "  --operating-point     the steady state before the power system fails\n"
+    "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
+    "                   --locus N=FROM:TO:COUNT the modes with column N at COUNT values\n"
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {
@@ -63,6 +70,23 @@ std::vector<std::string> splitColumns(const std::string& list) {
     }
     if (names.empty()) throw UsageError("--columns needs at least one column name");
     return names;
+}
+
+LocusOption parseLocus(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    const std::size_t colon1 = text.find(':', equals == std::string::npos ? 0 : equals);
+    const std::size_t colon2 = colon1 == std::string::npos ? colon1 : text.find(':', colon1 + 1);
+    if (equals == std::string::npos || colon1 == std::string::npos || colon2 == std::string::npos)
+        throw UsageError("--locus needs N=FROM:TO:COUNT, not '" + text + "'");
+    LocusOption locus;
+    locus.column = parseOptionInteger("--locus", text.substr(0, equals));
+    locus.from = parseOptionNumber("--locus", text.substr(equals + 1, colon1 - equals - 1));
+    locus.to = parseOptionNumber("--locus", text.substr(colon1 + 1, colon2 - colon1 - 1));
+    locus.count = parseOptionInteger("--locus", text.substr(colon2 + 1));
+    if (locus.column < 1 || locus.column >= GeneratorColumnCount)
+        throw UsageError("--locus: column " + std::to_string(locus.column) + " is not between 1 and 59");
+    if (locus.count < 1 || locus.count > 1000) throw UsageError("--locus: COUNT must lie between 1 and 1000");
+    return locus;
 }
 
 }  // namespace
@@ -140,10 +164,30 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             options.plotColumns = splitColumns(value());
         } else if (option == "--plot-inductances") {
             options.inductancePlotPath = value();
+        } else if (option == "--start") {
+            const std::string& v = value();
+            if (v != "zero" && v != "steady") throw UsageError("--start must be zero or steady");
+            options.startSteady = v == "steady";
+        } else if (option == "--compare") {
+            options.compareFile = value();
+        } else if (option == "--machine-parameters") {
+            options.machineParameters = true;
+        } else if (option == "--operating-point") {
+            options.operatingPoint = true;
+        } else if (option == "--modes") {
+            options.modes = true;
+        } else if (option == "--locus") {
+            options.locus = parseLocus(value());
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
     }
+    const int analysisCommands = int(options.machineParameters) + int(options.operatingPoint) + int(options.modes);
+    if (analysisCommands > 1) throw UsageError("--machine-parameters, --operating-point and --modes exclude each other");
+    if (analysisCommands == 1 && (options.settings.sweep || options.plotPath || options.inductancePlotPath ||
+                                  options.compareFile || options.startSteady || options.saveParametersPath))
+        throw UsageError("an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
+    if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
     if (bandGiven && !options.settings.sweep) throw UsageError("--band needs --sweep");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");

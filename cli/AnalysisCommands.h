@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "analysis/AnalysisReport.h"
 #include "analysis/Comparison.h"
 #include "analysis/OperatingPoint.h"
 #include "analysis/SmallSignal.h"
@@ -24,11 +25,5 @@ Vector SteadyStart(const CliOptions& options, const ParameterTable& table);
 // The comparison table of a run against reference curves.
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,
                      std::ostream& out);
-
-// Texts of the tables, shared with tests and other front ends: numbers with 6 significant
-// digits, point decimals.
-std::string MachineParametersText(const MachineStandardParameters& parameters, bool csv);
-std::string OperatingPointText(const OperatingPoint& point, const std::vector<int>& activeStates);
-std::string ModesText(const SmallSignalModel& linear, bool csv);
 
 }  // namespace gentrans

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 
+#include "ui/AnalysisPages.h"
 #include "ui/ParameterTableModel.h"
 #include "ui_TForm1.h"
 
@@ -49,6 +50,8 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     connectHandlers();
     createShortcuts();
     createChartMenus();
+    analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
+        [this] { return readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
 }
 
 TForm1::~TForm1() = default;

@@ -22,6 +22,7 @@ class TForm1;
 
 namespace gentrans {
 
+class AnalysisPages;
 class ChartContextMenu;
 class ParameterTableModel;
 
@@ -135,6 +136,7 @@ private:
     ChartContextMenu* chart2Menu_ = nullptr;
     bool activated_ = false;
     bool surfacePressed_ = false;
+    std::unique_ptr<AnalysisPages> analysisPages_;
 };
 
 }  // namespace gentrans

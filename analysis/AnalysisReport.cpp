@@ -55,7 +55,7 @@ std::string OperatingPointText(const OperatingPoint& point, const std::vector<in
     text += "  U      " + number(point.terminalVoltage) + "\n";
     text += "Newton iterations: " + std::to_string(point.iterations) + ", largest derivative " +
             number(point.largestScaledDerivative) + " of its scale\n";
-    text += "the specified start (zero currents) is " + number(point.distanceFromSpecifiedStart) +
+    text += "the default start (zero currents) is " + number(point.distanceFromDefaultStart) +
             " away (relative, largest in " + point.farthestState + ")\n";
     text += "a steady run starts " + number(point.runStartOffset) +
             " away from it (relative): the run's stages see the stored outputs advanced by c h\n";

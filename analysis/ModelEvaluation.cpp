@@ -39,7 +39,7 @@ ModelEvaluation::ModelEvaluation(const ParameterTable& table, const RunSettings&
 
 ModelEvaluation::~ModelEvaluation() = default;
 
-Vector ModelEvaluation::specifiedStart() const {
+Vector ModelEvaluation::defaultStart() const {
     Vector y0(ResultColumnCount, 0.0);
     y0[9] = state_.ModelConstants.omegaS;
     y0[11] = HalfPi;

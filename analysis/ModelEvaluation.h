@@ -37,7 +37,7 @@ public:
     double stepSize() const { return 1.0 / settings_.stepsPerSecond; }
 
     // The 20-entry row a default run starts from: zero currents, w = omegaS, alfa = beta = pi/2.
-    Vector specifiedStart() const;
+    Vector defaultStart() const;
 
     // r (20 entries) = the right-hand side at (t, y) for a copy of y (20 entries); t must not
     // exceed 4 s: the power system's failure is left to runs.

@@ -180,7 +180,7 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     const std::vector<int> equations = equationsOf(model);
     const Eigen::Index n = static_cast<Eigen::Index>(active.size());
     const Eigen::Index m = static_cast<Eigen::Index>(equations.size());
-    const Vector start = model.specifiedStart();
+    const Vector start = model.defaultStart();
 
     const Residual g = [&](const Eigen::VectorXd& z) {
         Vector row = rowOf(start, active, z);
@@ -199,7 +199,7 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
         return z;
     };
 
-    // The specified start first, then the control angle at mid range and a few angles.
+    // The default start first, then the control angle at mid range and a few angles.
     NewtonResult best;
     for (const auto& [delta, angle] : std::vector<std::pair<double, double>>{
              {0.0, HalfPi}, {0.0, 0.0}, {0.0, 0.75}, {-0.5, 0.75}, {0.5, 0.75}, {-1.0, 0.0}, {1.0, 0.0}}) {
@@ -240,8 +240,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     for (int k : active) {
         const std::size_t K = static_cast<std::size_t>(k);
         const double distance = std::abs(y[K] - start[K]) / std::max(std::abs(y[K]), 1.0);
-        if (distance > point.distanceFromSpecifiedStart) {
-            point.distanceFromSpecifiedStart = distance;
+        if (distance > point.distanceFromDefaultStart) {
+            point.distanceFromDefaultStart = distance;
             point.farthestState = std::string(ResultColumnNames[K]);
         }
     }

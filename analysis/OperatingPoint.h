@@ -35,7 +35,7 @@ struct OperatingPoint {
     double activePower = 0;     // P, relative (delivered positive)
     double reactivePower = 0;   // Q = (Ud Iq - Uq Id) / 3, relative (delivered positive)
     double terminalVoltage = 0; // U, relative
-    double distanceFromSpecifiedStart = 0;  // largest |x - x0| / max(|x|, 1) over the states
+    double distanceFromDefaultStart = 0;  // largest |x - x0| / max(|x|, 1) over the states
     std::string farthestState;              // where that largest distance is
     double runStartOffset = 0;  // largest |runStart - state| / max(|state|, 1) over the states
     int iterations = 0;
@@ -43,7 +43,7 @@ struct OperatingPoint {
 };
 
 // Newton's method on f(x) = 0, f the model's own right-hand side at t = 0 with consistent
-// outputs (ConsistentDerivative), over ActiveStates, from the specified start (zero currents,
+// outputs (ConsistentDerivative), over ActiveStates, from the default start (zero currents,
 // w = omegaS, alfa = beta = pi/2) first and from a few ordered guesses if that fails. The
 // Jacobian is taken by central differences, the step solved by a column-pivoting QR (least
 // squares where it is singular), each step halved until the scaled residual falls.

@@ -14,7 +14,7 @@ namespace {
 TEST(Comparison, RunAgainstItsOwnCsvHasNoDeviation) {
     const test::AnalysisCase c;
     const ModelEvaluation model(c.table(), c.settings());
-    const ResultTable run = model.run(model.specifiedStart(), 1.0);
+    const ResultTable run = model.run(model.defaultStart(), 1.0);
     CsvText csv(false);
     csv.appendRun(run, std::nullopt);
     const ReferenceCurves reference = ParseReferenceCsv(csv.text(), "own.csv");

@@ -26,7 +26,7 @@ TEST_P(SteadyStart, DerivativesVanishAndRunStaysFlatUntilFailure) {
     const std::vector<int> states = ActiveStates(model);
     for (std::size_t k = 0; k < states.size(); ++k)
         EXPECT_LT(std::abs(r[static_cast<std::size_t>(states[k])]), 1e-9 * scale[k]) << ResultColumnNames[static_cast<std::size_t>(states[k])];
-    EXPECT_GT(point.distanceFromSpecifiedStart, 0.1) << "the specified start is no steady state";
+    EXPECT_GT(point.distanceFromDefaultStart, 0.1) << "the default start is no steady state";
 
     const ResultTable run = model.run(point.runStart, 4.0);
     for (std::size_t row = 0; row < run.rowCount(); ++row)

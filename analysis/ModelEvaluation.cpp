@@ -62,23 +62,17 @@ Vector ModelEvaluation::step(const Vector& y) const {
     return table.rowVector(1);
 }
 
-ResultTable ModelEvaluation::run(const Vector& y0, double duration) const {
-    SimulationState state;
-    state.IntegrationMethod = state_.IntegrationMethod;
-    ParameterTable table = table_;
-    RunSettings settings = settings_;
-    settings.duration = duration;
-    settings.initialState = y0;
-    SilentObserver observer;
-    Calculate(state, table, settings, observer);
-    return std::move(state.StoredResults);
-}
+ResultTable ModelEvaluation::run(const Vector& y0, double duration) const { return runWith(table_, y0, duration); }
 
 ResultTable ModelEvaluation::run(const Vector& y0, double duration, int column, const std::string& text) const {
-    SimulationState state;
-    state.IntegrationMethod = state_.IntegrationMethod;
     ParameterTable table = table_;
     table.setCell(column, 1, text);
+    return runWith(table, y0, duration);
+}
+
+ResultTable ModelEvaluation::runWith(ParameterTable table, const Vector& y0, double duration) const {
+    SimulationState state;
+    state.IntegrationMethod = state_.IntegrationMethod;
     RunSettings settings = settings_;
     settings.duration = duration;
     settings.initialState = y0;

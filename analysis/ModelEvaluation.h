@@ -48,12 +48,14 @@ public:
     Vector step(const Vector& y) const;
 
     // A run of the given duration (seconds) from the 20-entry row y0, through the ordinary run
-    // entry; settings as prepared, with `change` applied to the table first when given
-    // (column, text). Throws the run's failures.
+    // entry with the prepared settings; the second form first writes text into the value cell
+    // of column (a step of a parameter from the steady state). Throws the run's failures.
     ResultTable run(const Vector& y0, double duration) const;
     ResultTable run(const Vector& y0, double duration, int column, const std::string& text) const;
 
 private:
+    ResultTable runWith(ParameterTable table, const Vector& y0, double duration) const;
+
     ParameterTable table_;
     RunSettings settings_;
     mutable SimulationState state_;

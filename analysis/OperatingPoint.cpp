@@ -65,8 +65,8 @@ struct NewtonResult {
     Eigen::Index worst = 0;
 };
 
-// Damped Newton (least squares on a singular or overdetermined Jacobian). tolerance(F, z, J)
-// says whether F is small enough at z.
+// Damped Newton (least squares on a singular or overdetermined Jacobian): converged when every
+// |F_k| is below relativeTolerance times its scale, or below absoluteFloor_k where given.
 NewtonResult newton(const Residual& g, Eigen::VectorXd z, Eigen::Index equations, double relativeTolerance,
                     const Eigen::VectorXd* absoluteFloor = nullptr) {
     NewtonResult result;

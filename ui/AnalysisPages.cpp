@@ -34,8 +34,9 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
             const ModelEvaluation model(table_, readSettings_(), state_.IntegrationMethod);
             machine_->showStandardParameters(StandardParametersOf(model));
             machine_->showOperatingPoint(QString());  // a failure below leaves no old report
+            // The report's numbers with the window's decimal comma; its words hold no point.
             machine_->showOperatingPoint(
-                QString::fromStdString(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))));
+                QString::fromStdString(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))).replace('.', ','));
         });
     });
     QObject::connect(modes_->calculateButton(), &QPushButton::clicked, modes_, [this, runHandler] {

@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/ShownNumber.h"
+
 #include "ui/chart/ResultChart.h"
 
 namespace gentrans {
@@ -78,9 +80,9 @@ void ComparisonPanel::compareWith(const ResultTable& results)
             table_->setItem(r, 2, new QTableWidgetItem(QStringLiteral("no common time span")));
             continue;
         }
-        table_->setItem(r, 2, new QTableWidgetItem(QString::number(d.rmse, 'g', 6)));
-        table_->setItem(r, 3, new QTableWidgetItem(QString::number(d.largest, 'g', 6)));
-        table_->setItem(r, 4, new QTableWidgetItem(QString::number(d.largestAt, 'g', 6)));
+        table_->setItem(r, 2, new QTableWidgetItem(ShownNumber(d.rmse)));
+        table_->setItem(r, 3, new QTableWidgetItem(ShownNumber(d.largest)));
+        table_->setItem(r, 4, new QTableWidgetItem(ShownNumber(d.largestAt)));
     }
 }
 

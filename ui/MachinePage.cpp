@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/ShownNumber.h"
+
 namespace gentrans {
 
 MachinePage::MachinePage(QWidget* parent)
@@ -47,8 +49,8 @@ void MachinePage::showStandardParameters(const MachineStandardParameters& parame
         const StandardParameterRow& row = rows[static_cast<std::size_t>(r)];
         table_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(row.name)));
         table_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.unit)));
-        table_->setItem(r, 2, new QTableWidgetItem(QString::number(row.exact, 'g', 6)));
-        table_->setItem(r, 3, new QTableWidgetItem(QString::number(row.classical, 'g', 6)));
+        table_->setItem(r, 2, new QTableWidgetItem(ShownNumber(row.exact)));
+        table_->setItem(r, 3, new QTableWidgetItem(ShownNumber(row.classical)));
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/ShownNumber.h"
+
 namespace gentrans {
 
 ModesPage::ModesPage(QWidget* parent)
@@ -49,14 +51,14 @@ void ModesPage::showModes(const SmallSignalModel& linear)
 {
     jacobian_->setText(QStringLiteral("Jacobian: %1, checked to %2")
                            .arg(linear.analyticJacobian ? QStringLiteral("analytic") : QStringLiteral("central differences"))
-                           .arg(linear.jacobianDiscrepancy, 0, 'g', 3));
+                           .arg(ShownNumber(linear.jacobianDiscrepancy)));
     table_->setRowCount(static_cast<int>(linear.modes.size()));
     QVector<double> re, im, emRe, emIm;
     for (int r = 0; r < static_cast<int>(linear.modes.size()); ++r) {
         const Mode& m = linear.modes[static_cast<std::size_t>(r)];
         const bool em = r == linear.electromechanicalMode;
         const double values[] = {m.eigenvalue.real(), m.eigenvalue.imag(), m.frequencyHz, m.dampingRatio, m.timeConstant};
-        for (int c = 0; c < 5; ++c) table_->setItem(r, c, new QTableWidgetItem(QString::number(values[c], 'g', 6)));
+        for (int c = 0; c < 5; ++c) table_->setItem(r, c, new QTableWidgetItem(ShownNumber(values[c])));
         table_->setItem(r, 5, new QTableWidgetItem(QString::fromStdString(m.dominantStates) +
                                                    (em ? QStringLiteral("  (electromechanical)") : QString())));
         for (double sign : {1.0, -1.0}) {

@@ -36,7 +36,7 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     bool found = false;
     for (QTableWidget* t : window->findChildren<QTableWidget*>())
         if (t->columnCount() == 4 && t->rowCount() == 14 && t->item(0, 0)->text() == "Xd") {
-            EXPECT_EQ(t->item(0, 2)->text(), "2.619");
+            EXPECT_EQ(t->item(0, 2)->text(), "2,619");
             found = true;
         }
     EXPECT_TRUE(found);

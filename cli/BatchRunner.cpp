@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/StudyCommand.h"
+#include "cli/AnalysisCommands.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
 #include "core/AtomicFile.h"
@@ -151,21 +152,34 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
             return 0;
         }
 
+        if (options.machineParameters || options.operatingPoint || options.modes) {
+            if (options.machineParameters) RunMachineParameters(options, table, out);
+            if (options.operatingPoint) RunOperatingPoint(options, table, out);
+            if (options.modes) RunModes(options, table, out);
+            return 0;
+        }
+        // A bad reference file fails before anything is computed.
+        std::optional<ReferenceCurves> reference;
+        if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
+        RunSettings settings = options.settings;
+        if (options.startSteady) settings.initialState = SteadyStart(options, table);
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter(err);
             if (!plotter) throw Error("Charts cannot be drawn by this build");
         }
         BatchObserver observer(options, plotter.get());
-        const RunSummary summary = Calculate(state, table, options.settings, observer);
+        const RunSummary summary = Calculate(state, table, settings, observer);
 
         const bool csvToOutput = options.csvPath && *options.csvPath == "-";
         if (plotter) plotter->finish(options, state, table);
         observer.finish(out);
         if (!csvToOutput) {
-            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath) printSummary(out, options, state, summary);
+            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath && !reference)
+                printSummary(out, options, state, summary);
             if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
         }
+        if (reference) PrintComparison(*options.compareFile, state.StoredResults, *reference, csvToOutput ? err : out);
         if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);
     } catch (const std::exception& e) {
         err << FailureText(e) << std::endl;

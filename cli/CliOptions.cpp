@@ -14,7 +14,9 @@ const char* const CliUsage =
     "                    [--duration SECONDS] [--dt 1|0.5|0.2] [--method rk4|rk6] [--mode grid|separate]\n"
     "                    [--dq-same|--no-dq-same] [--sweep N --band PERCENT] [--csv FILE|-] [--matrices]\n"
     "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
-    "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--help]\n"
+    "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED]\n"
+    "                    [--start zero|steady] [--compare FILE]\n"
+    "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]] [--help]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -36,6 +38,13 @@ const char* const CliUsage =
     "                   its time, whether it failed and why. Runs on all cores.\n"
     "  --samples COUNT --seed SEED  random draws instead of a grid: --vary N=FROM:TO (uniform) or\n"
     "                   --vary N=normal:MEAN:SD; the same seed gives the same draws\n"
+    "  --start steady   starts the run from the operating point instead of zero currents\n"
+    "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
+    "                   (a time column and result variables by name)\n"
+    "  --machine-parameters  standard parameters, exact and classical (--csv FILE for CSV)\n"
+    "  --operating-point     the steady state before the power system fails\n"
+    "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
+    "                   --locus N=FROM:TO:COUNT the modes with column N at COUNT values\n"
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {
@@ -112,6 +121,23 @@ VaryOption parseVary(const std::string& text, bool random) {
         if (how.count < 1) throw UsageError("--vary " + text + ": COUNT must be at least 1");
     }
     return option;
+}
+
+LocusOption parseLocus(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    const std::size_t colon1 = text.find(':', equals == std::string::npos ? 0 : equals);
+    const std::size_t colon2 = colon1 == std::string::npos ? colon1 : text.find(':', colon1 + 1);
+    if (equals == std::string::npos || colon1 == std::string::npos || colon2 == std::string::npos)
+        throw UsageError("--locus needs N=FROM:TO:COUNT, not '" + text + "'");
+    LocusOption locus;
+    locus.column = parseOptionInteger("--locus", text.substr(0, equals));
+    locus.from = parseOptionNumber("--locus", text.substr(equals + 1, colon1 - equals - 1));
+    locus.to = parseOptionNumber("--locus", text.substr(colon1 + 1, colon2 - colon1 - 1));
+    locus.count = parseOptionInteger("--locus", text.substr(colon2 + 1));
+    if (locus.column < 1 || locus.column >= GeneratorColumnCount)
+        throw UsageError("--locus: column " + std::to_string(locus.column) + " is not between 1 and 59");
+    if (locus.count < 1 || locus.count > 1000) throw UsageError("--locus: COUNT must lie between 1 and 1000");
+    return locus;
 }
 
 }  // namespace
@@ -202,6 +228,20 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             if (v.empty() || error != std::errc() || end != v.data() + v.size())
                 throw UsageError("--seed needs a whole number, not '" + v + "'");
             seedGiven = true;
+        } else if (option == "--start") {
+            const std::string& v = value();
+            if (v != "zero" && v != "steady") throw UsageError("--start must be zero or steady");
+            options.startSteady = v == "steady";
+        } else if (option == "--compare") {
+            options.compareFile = value();
+        } else if (option == "--machine-parameters") {
+            options.machineParameters = true;
+        } else if (option == "--operating-point") {
+            options.operatingPoint = true;
+        } else if (option == "--modes") {
+            options.modes = true;
+        } else if (option == "--locus") {
+            options.locus = parseLocus(value());
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
@@ -216,6 +256,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
     if (options.showMatrices && options.csvPath && *options.csvPath == "-")
         throw UsageError("--matrices cannot share standard output with --csv -");
+    const int analysisCommands = int(options.machineParameters) + int(options.operatingPoint) + int(options.modes);
+    if (analysisCommands > 1) throw UsageError("--machine-parameters, --operating-point and --modes exclude each other");
+    if (analysisCommands == 1 && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
+                                  options.compareFile || options.startSteady || options.saveParametersPath))
+        throw UsageError("an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
+    if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
     return options;

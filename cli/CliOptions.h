@@ -17,6 +17,14 @@ struct VaryOption {
     VariedParameter how;
 };
 
+// --locus N=FROM:TO:COUNT: eigenvalues with column N at COUNT values from FROM to TO.
+struct LocusOption {
+    int column = 0;
+    double from = 0;
+    double to = 0;
+    int count = 0;
+};
+
 // What one invocation of the batch runner asks for.
 struct CliOptions {
     RunSettings settings;  // defaults: the window's start state
@@ -33,6 +41,13 @@ struct CliOptions {
     std::vector<VaryOption> vary;         // a study: a grid, or random draws with samples
     std::optional<std::size_t> samples;
     std::uint64_t seed = 0;
+    // Machine analysis: commands that print a table instead of running.
+    bool machineParameters = false;
+    bool operatingPoint = false;
+    bool modes = false;
+    std::optional<LocusOption> locus;
+    bool startSteady = false;                  // --start steady
+    std::optional<std::string> compareFile;    // --compare FILE
 };
 
 // A malformed command line; what() is the one-line reason.

@@ -160,8 +160,11 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
                      RunObserver& observer) {
     if (settings.dataSet) LoadDataSet(table, *settings.dataSet);
     const PreparationOptions options = settings.preparation();
+    if (settings.initialState && settings.initialState->size() != static_cast<std::size_t>(ResultColumnCount))
+        throw Error("The initial state has " + std::to_string(settings.initialState->size()) + " entries, not " +
+                    std::to_string(ResultColumnCount));
     PrepareModel(state, table, options);
-    const Vector y0 = InitialState(state, options.problemType);
+    const Vector y0 = settings.initialState ? *settings.initialState : InitialState(state, options.problemType);
     observer.initialStateFormed(options.problemType);
 
     RunSummary summary;

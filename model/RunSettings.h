@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/Vector.h"
 #include "model/ModelKinds.h"
 
 namespace gentrans {
@@ -33,6 +34,9 @@ struct RunSettings {
     bool dqSameNonlinearity = true;
     std::optional<int> sweepColumn;  // the table column varied by -band, 0, +band; none: one run
     double sweepBand = 0.25;         // relative half-width of the band (0.25 is 25 %)
+    // Starts every run of the command from this row instead of the specified start (zero
+    // currents); empty by default, so a default run is unchanged.
+    std::optional<Vector> initialState;
 
     PreparationOptions preparation() const {
         return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity};

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "core/Error.h"
+#include "ui/AnalysisPages.h"
 #include "ui/ParameterTableModel.h"
 #include "ui_TForm1.h"
 
@@ -50,6 +51,8 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     connectHandlers();
     createShortcuts();
     createChartMenus();
+    analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
+        [this] { return readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
 }
 
 TForm1::~TForm1() = default;

@@ -22,6 +22,7 @@ class TForm1;
 
 namespace gentrans {
 
+class AnalysisPages;
 class ChartContextMenu;
 class ParameterTableModel;
 
@@ -138,6 +139,7 @@ private:
     bool activated_ = false;
     bool surfacePressed_ = false;
     IntegrationScheme scheme_ = IntegrationScheme::SixStage;
+    std::unique_ptr<AnalysisPages> analysisPages_;
 };
 
 }  // namespace gentrans

@@ -1,6 +1,7 @@
 // The Calculate command on the window's side: settings from the controls, texts, plotting.
 #include <QTime>
 
+#include "ui/AnalysisPages.h"
 #include "ui/ComboSelection.h"
 #include "ui/TForm1.h"
 #include "ui/TimeText.h"
@@ -93,7 +94,8 @@ void TForm1::calculate()
     keptRuns_.clear();
     commitPendingEdit();
     const QTime start = QTime::currentTime();
-    const RunSettings settings = readRunSettings();
+    RunSettings settings = readRunSettings();
+    analysisPages_->applyStart(settings);
     setStatusPanel(3, QStringLiteral("  Start Time : ") + LongTimeText(start));
     setStatusPanel(1, QStringLiteral("   Calculations have been being performed currently ......"));
     ui_->StatusBar1->repaint();
@@ -104,6 +106,7 @@ void TForm1::calculate()
 
     CalcObserver observer(*this, bothCurves);
     Calculate(state_, table_, settings, observer);
+    analysisPages_->runFinished(state_.StoredResults);
 
     if (bothCurves)
         ui_->Chart1->PlotResultColumn(state_.StoredResults, 2, 20);

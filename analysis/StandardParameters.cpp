@@ -1,0 +1,172 @@
+#include "analysis/StandardParameters.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <functional>
+
+#include "analysis/ModelEvaluation.h"
+#include "core/Error.h"
+
+namespace gentrans {
+namespace {
+
+AxisCircuit circuitOf(const Matrix4& full, bool dAxis, int modelType, std::array<double, 3> resistances) {
+    AxisCircuit circuit;
+    circuit.dAxis = dAxis;
+    circuit.rotorCircuits = std::clamp(modelType, 1, 3);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) circuit.L[i][j] = full[i][j];
+    circuit.rotorResistance = resistances;
+    return circuit;
+}
+
+std::string circuitName(bool dAxis, int k) {
+    static const char* const d[] = {"field", "D1", "D2"};
+    static const char* const q[] = {"Q1", "Q2", "Q3"};
+    return dAxis ? d[k] : q[k];
+}
+
+// Time constants 1 / (omegaN lambda) of R x = lambda Lrr x, slowest first. Lrr is symmetric
+// positive definite for any passive set of coupled circuits, R diagonal and positive, so the
+// symmetric generalised solver applies and every lambda is real and positive.
+std::array<double, 3> timeConstants(const Eigen::MatrixXd& Lrr, const Eigen::VectorXd& R, double omegaN,
+                                    const char* what) {
+    const Eigen::Index n = std::min<Eigen::Index>(Lrr.rows(), 3);
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(Eigen::MatrixXd(R.asDiagonal()), Lrr,
+                                                                      Eigen::EigenvaluesOnly);
+    if (solver.info() != Eigen::Success)
+        throw Error(std::string("The ") + what + " inductance matrix of the rotor circuits is not positive definite");
+    std::array<double, 3> T{};
+    for (Eigen::Index k = 0; k < n; ++k) T[static_cast<std::size_t>(k)] = 1.0 / (omegaN * solver.eigenvalues()(k));
+    // The solver's eigenvalues increase, so the time constants come slowest first.
+    return T;
+}
+
+void checkResistances(const AxisCircuit& circuit) {
+    const bool dAxis = circuit.dAxis;
+    for (int k = 0; k < circuit.rotorCircuits; ++k)
+        if (!(circuit.rotorResistance[static_cast<std::size_t>(k)] > 0))
+            throw Error("The resistance of rotor circuit " + circuitName(dAxis, k) +
+                        " must be positive for its time constants, not " +
+                        std::to_string(circuit.rotorResistance[static_cast<std::size_t>(k)]));
+}
+
+Eigen::MatrixXd matrixOf(const AxisCircuit& circuit) {
+    const int n = circuit.rotorCircuits + 1;
+    Eigen::MatrixXd L(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) L(i, j) = circuit.L[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    return L;
+}
+
+// L00 - L0r Lrr^-1 Lr0 over the first k rotor circuits: the stator inductance with those
+// circuits ideal short circuits. Lrr is symmetric positive definite: LDLT.
+double statorInductanceWithShortedCircuits(const Eigen::MatrixXd& L, int k) {
+    if (k == 0) return L(0, 0);
+    const Eigen::MatrixXd Lrr = L.block(1, 1, k, k);
+    const Eigen::VectorXd Lr0 = L.block(1, 0, k, 1);
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(Lrr);
+    if (ldlt.info() != Eigen::Success) throw Error("The inductance matrix of the rotor circuits is singular");
+    return L(0, 0) - Lr0.dot(ldlt.solve(Lr0));
+}
+
+}  // namespace
+
+AxisCircuit DAxisCircuit(const InductanceParameters& parameters, double Lad, double RF, double RD1, double RD2) {
+    return circuitOf(BuildLD(parameters, Lad, Lad), true, parameters.modelType, {RF, RD1, RD2});
+}
+
+AxisCircuit QAxisCircuit(const InductanceParameters& parameters, double Laq, double RQ1, double RQ2, double RQ3) {
+    return circuitOf(BuildLQ(parameters, Laq, Laq), false, parameters.modelType, {RQ1, RQ2, RQ3});
+}
+
+AxisStandardParameters ExactStandardParameters(const AxisCircuit& circuit, double omegaN) {
+    checkResistances(circuit);
+    const int n = circuit.rotorCircuits;
+    const Eigen::MatrixXd L = matrixOf(circuit);
+    Eigen::VectorXd R(n);
+    for (int k = 0; k < n; ++k) R(k) = circuit.rotorResistance[static_cast<std::size_t>(k)];
+    const Eigen::MatrixXd Lrr = L.block(1, 1, n, n);
+    const Eigen::VectorXd Lr0 = L.block(1, 0, n, 1);
+
+    AxisStandardParameters result;
+    result.order = n;
+    result.X = L(0, 0);
+    // Poles of L(s): the rotor circuits with the stator open.
+    result.Tk0 = timeConstants(Lrr, R, omegaN, "open-circuit");
+    // Zeros of L(s): the rotor circuits with the stator short-circuited (its flux held at 0).
+    const Eigen::MatrixXd shortCircuit = Lrr - Lr0 * Lr0.transpose() / L(0, 0);
+    result.Tk = timeConstants(shortCircuit, R, omegaN, "short-circuit");
+
+    // Residues of 1/L(s) = (1/X) prod(1 + s Tj0) / prod(1 + s Tj) at s = -1/Tk give
+    // A_k = -(1/X) prod_j (1 - Tj0/Tk) / prod_{j != k} (1 - Tj/Tk), the step of 1/X' … .
+    double inverse = 1.0 / result.X;
+    for (int k = 0; k < n; ++k) {
+        const double Tk = result.Tk[static_cast<std::size_t>(k)];
+        double numerator = 1.0;
+        double denominator = 1.0;
+        for (int j = 0; j < n; ++j) {
+            numerator *= 1.0 - result.Tk0[static_cast<std::size_t>(j)] / Tk;
+            if (j != k) denominator *= 1.0 - result.Tk[static_cast<std::size_t>(j)] / Tk;
+        }
+        if (denominator == 0.0) throw Error("Two short-circuit time constants coincide; their reactances are undefined");
+        inverse += -(numerator / denominator) / result.X;
+        result.Xk[static_cast<std::size_t>(k)] = 1.0 / inverse;
+    }
+    return result;
+}
+
+AxisStandardParameters ClassicalStandardParameters(const AxisCircuit& circuit, double omegaN) {
+    checkResistances(circuit);
+    const int n = circuit.rotorCircuits;
+    const Eigen::MatrixXd L = matrixOf(circuit);
+    AxisStandardParameters result;
+    result.order = n;
+    result.X = L(0, 0);
+    double previous = result.X;
+    for (int k = 0; k < n; ++k) {
+        const std::size_t K = static_cast<std::size_t>(k);
+        // Self inductance of circuit k + 1 with circuits 1..k ideal and the stator open.
+        double self = L(k + 1, k + 1);
+        if (k > 0) {
+            const Eigen::MatrixXd Lpp = L.block(1, 1, k, k);
+            const Eigen::VectorXd Lpk = L.block(1, k + 1, k, 1);
+            self -= Lpk.dot(Lpp.ldlt().solve(Lpk));
+        }
+        result.Tk0[K] = self / (omegaN * circuit.rotorResistance[K]);
+        result.Xk[K] = statorInductanceWithShortedCircuits(L, k + 1);
+        result.Tk[K] = result.Tk0[K] * result.Xk[K] / previous;
+        previous = result.Xk[K];
+    }
+    return result;
+}
+
+MachineStandardParameters StandardParametersOf(const ModelEvaluation& model) {
+    const ModelConstantsRecord& c = model.constants();
+    const AxisCircuit d = DAxisCircuit(model.inductanceParameters(), c.Lad, c.Rf, c.RD1, c.RD2);
+    const AxisCircuit q = QAxisCircuit(model.inductanceParameters(), c.Laq, c.RQ1, c.RQ2, c.RQ3);
+    return {ExactStandardParameters(d, c.omegaN), ExactStandardParameters(q, c.omegaN),
+            ClassicalStandardParameters(d, c.omegaN), ClassicalStandardParameters(q, c.omegaN)};
+}
+
+std::vector<StandardParameterRow> StandardParameterRows(const MachineStandardParameters& p) {
+    std::vector<StandardParameterRow> rows;
+    static const char* const primes[] = {"'", "''", "'''"};
+    auto axis = [&](const AxisStandardParameters& exact, const AxisStandardParameters& classical, const char* a) {
+        rows.push_back({std::string("X") + a, "p.u.", exact.X, classical.X});
+        for (int k = 0; k < exact.order; ++k)
+            rows.push_back({std::string("X") + primes[k] + a, "p.u.", exact.Xk[static_cast<std::size_t>(k)],
+                            classical.Xk[static_cast<std::size_t>(k)]});
+        for (int k = 0; k < exact.order; ++k)
+            rows.push_back({std::string("T") + primes[k] + a + "0", "s", exact.Tk0[static_cast<std::size_t>(k)],
+                            classical.Tk0[static_cast<std::size_t>(k)]});
+        for (int k = 0; k < exact.order; ++k)
+            rows.push_back({std::string("T") + primes[k] + a, "s", exact.Tk[static_cast<std::size_t>(k)],
+                            classical.Tk[static_cast<std::size_t>(k)]});
+    };
+    axis(p.exactD, p.classicalD, "d");
+    axis(p.exactQ, p.classicalQ, "q");
+    return rows;
+}
+
+}  // namespace gentrans

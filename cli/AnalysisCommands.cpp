@@ -1,0 +1,98 @@
+#include "cli/AnalysisCommands.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "analysis/ModelEvaluation.h"
+#include "core/AtomicFile.h"
+#include "model/ResultLayout.h"
+
+namespace gentrans {
+namespace {
+
+std::string number(double value) { return ReportNumber(value); }
+std::string shortest(double value) { return ReportShortest(value); }
+std::string padded(std::string text, std::size_t width) { return ReportPadded(std::move(text), width); }
+
+// Text to standard output or a file written whole once complete.
+void deliver(const CliOptions& options, const std::string& text, std::ostream& out) {
+    if (options.csvPath && *options.csvPath != "-") {
+        WriteFileAtomically(*options.csvPath, text);
+        return;
+    }
+    out << text;
+}
+
+ModelEvaluation modelFor(const CliOptions& options, const ParameterTable& table) {
+    return ModelEvaluation(table, options.settings);
+}
+
+}  // namespace
+
+void RunMachineParameters(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
+    const ModelEvaluation model = modelFor(options, table);
+    const bool csv = options.csvPath.has_value();
+    deliver(options, MachineParametersText(StandardParametersOf(model), csv), out);
+}
+
+void RunOperatingPoint(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
+    const ModelEvaluation model = modelFor(options, table);
+    out << OperatingPointText(FindOperatingPoint(model), ActiveStates(model));
+}
+
+void RunModes(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
+    const bool csv = options.csvPath.has_value();
+    if (options.locus) {
+        const LocusOption& l = *options.locus;
+        std::vector<double> values;
+        for (int i = 0; i < l.count; ++i)
+            values.push_back(l.count == 1 ? l.from : l.from + (l.to - l.from) * i / (l.count - 1));
+        const auto locus = EigenvalueLocus(table, options.settings, l.column, values);
+        std::string text = csv ? "value,real,imaginary,frequency,damping,electromechanical\n"
+                               : "value        real 1/s     imag 1/s     f Hz       damping\n";
+        for (const LocusPoint& point : locus) {
+            if (!point.message.empty()) {
+                text += csv ? "" : padded(number(point.value), 13) + point.message + "\n";
+                continue;
+            }
+            for (std::size_t i = 0; i < point.modes.size(); ++i) {
+                const Mode& m = point.modes[i];
+                const bool em = static_cast<int>(i) == point.electromechanicalMode;
+                if (csv)
+                    text += shortest(point.value) + "," + shortest(m.eigenvalue.real()) + "," + shortest(m.eigenvalue.imag()) +
+                            "," + shortest(m.frequencyHz) + "," + shortest(m.dampingRatio) + "," + (em ? "1" : "0") + "\n";
+                else
+                    text += padded(number(point.value), 13) + padded(number(m.eigenvalue.real()), 13) +
+                            padded(number(m.eigenvalue.imag()), 13) + padded(number(m.frequencyHz), 11) +
+                            number(m.dampingRatio) + (em ? "  *" : "") + "\n";
+            }
+        }
+        deliver(options, text, out);
+        return;
+    }
+    const ModelEvaluation model = modelFor(options, table);
+    const OperatingPoint point = FindOperatingPoint(model);
+    const SmallSignalModel linear = AnalyseSmallSignal(model, point);
+    if (csv) deliver(options, ModesText(linear, true), out);
+    else out << OperatingPointText(point, ActiveStates(model)) << ModesText(linear, false);
+}
+
+Vector SteadyStart(const CliOptions& options, const ParameterTable& table) {
+    const ModelEvaluation model = modelFor(options, table);
+    return FindOperatingPoint(model).runStart;
+}
+
+void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,
+                     std::ostream& out) {
+    out << "comparison with " << source << "\n"
+        << "variable  points    RMSE         largest      at t s\n";
+    for (const Deviation& d : CompareWithReference(run, reference)) {
+        out << padded(std::string(ResultColumnNames[static_cast<std::size_t>(d.column)]), 10)
+            << padded(std::to_string(d.points), 10);
+        if (d.points == 0) out << "no common time span\n";
+        else out << padded(number(d.rmse), 13) << padded(number(d.largest), 13) << number(d.largestAt) << "\n";
+    }
+}
+
+}  // namespace gentrans

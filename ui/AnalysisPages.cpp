@@ -1,0 +1,73 @@
+#include "ui/AnalysisPages.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "analysis/AnalysisReport.h"
+#include "analysis/ModelEvaluation.h"
+#include "analysis/OperatingPoint.h"
+#include "analysis/SmallSignal.h"
+#include "analysis/StandardParameters.h"
+#include "ui/ComparisonPanel.h"
+#include "ui/MachinePage.h"
+#include "ui/ModesPage.h"
+#include "ui/chart/ResultChart.h"
+
+namespace gentrans {
+
+AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationState& state, ParameterTable& table,
+                             SettingsReader readSettings, HandlerRunner runHandler)
+    : table_(table),
+      state_(state),
+      readSettings_(std::move(readSettings)),
+      machine_(new MachinePage(&pages)),
+      modes_(new ModesPage(&pages)),
+      comparison_(new ComparisonPanel(chart, modes_))
+{
+    pages.addTab(machine_, QStringLiteral("Machine"));
+    pages.addTab(modes_, QStringLiteral("Modes"));
+    modes_->addPanel(comparison_);
+
+    QObject::connect(machine_->calculateButton(), &QPushButton::clicked, machine_, [this, runHandler] {
+        runHandler([this] {
+            const ModelEvaluation model(table_, readSettings_(), state_.IntegrationMethod);
+            machine_->showStandardParameters(StandardParametersOf(model));
+            machine_->showOperatingPoint(QString());  // a failure below leaves no old report
+            // The report's numbers with the window's decimal comma; its words hold no point.
+            machine_->showOperatingPoint(
+                QString::fromStdString(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))).replace('.', ','));
+        });
+    });
+    QObject::connect(modes_->calculateButton(), &QPushButton::clicked, modes_, [this, runHandler] {
+        runHandler([this] {
+            const ModelEvaluation model(table_, readSettings_(), state_.IntegrationMethod);
+            modes_->showModes(AnalyseSmallSignal(model, FindOperatingPoint(model)));
+        });
+    });
+    QObject::connect(comparison_->loadButton(), &QPushButton::clicked, comparison_, [this, runHandler] {
+        runHandler([this] {
+            const QString path = QFileDialog::getOpenFileName(comparison_, QStringLiteral("Reference curves"), QString(),
+                                                              QStringLiteral("CSV (*.csv *.txt);;All files (*)"));
+            if (path.isEmpty()) return;
+            comparison_->loadFile(path);
+            comparison_->compareWith(state_.StoredResults);
+        });
+    });
+}
+
+AnalysisPages::~AnalysisPages() = default;
+
+void AnalysisPages::applyStart(RunSettings& settings) const
+{
+    if (!machine_->startFromOperatingPoint()) return;
+    const ModelEvaluation model(table_, settings, state_.IntegrationMethod);
+    settings.initialState = FindOperatingPoint(model).runStart;
+}
+
+void AnalysisPages::runFinished(const ResultTable& results)
+{
+    comparison_->compareWith(results);
+}
+
+}  // namespace gentrans

@@ -1,0 +1,67 @@
+#include "ui/MachinePage.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "ui/ShownNumber.h"
+
+namespace gentrans {
+
+MachinePage::MachinePage(QWidget* parent)
+    : QWidget(parent),
+      calculate_(new QPushButton(QStringLiteral("Calculate parameters and operating point"), this)),
+      table_(new QTableWidget(0, 4, this)),
+      report_(new QPlainTextEdit(this)),
+      start_(new QCheckBox(QStringLiteral("Start from the operating point"), this))
+{
+    setObjectName(QStringLiteral("MachinePage"));
+    calculate_->setObjectName(QStringLiteral("MachineCalculate"));
+    start_->setObjectName(QStringLiteral("StartFromOperatingPoint"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("parameter"), QStringLiteral("unit"), QStringLiteral("exact"),
+                                       QStringLiteral("classical")});
+    table_->verticalHeader()->setVisible(false);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    report_->setReadOnly(true);
+    report_->setFont(QFont(QStringLiteral("monospace")));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(calculate_);
+    top->addWidget(start_);
+    top->addStretch();
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(table_, 2);
+    middle->addWidget(report_, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle);
+}
+
+void MachinePage::showStandardParameters(const MachineStandardParameters& parameters)
+{
+    const std::vector<StandardParameterRow> rows = StandardParameterRows(parameters);
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const StandardParameterRow& row = rows[static_cast<std::size_t>(r)];
+        table_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(row.name)));
+        table_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.unit)));
+        table_->setItem(r, 2, new QTableWidgetItem(ShownNumber(row.exact)));
+        table_->setItem(r, 3, new QTableWidgetItem(ShownNumber(row.classical)));
+    }
+}
+
+void MachinePage::showOperatingPoint(const QString& report)
+{
+    report_->setPlainText(report);
+}
+
+bool MachinePage::startFromOperatingPoint() const
+{
+    return start_->isChecked();
+}
+
+}  // namespace gentrans

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace gentrans {
 
@@ -17,6 +18,7 @@ const QStringList ChartPictureFilters = {
 namespace {
 
 struct DialogSettings {
+    QString key;  // names the dialog's remembered folder
     QFileDialog::AcceptMode mode = QFileDialog::AcceptSave;
     QStringList filters;
     QString defaultSuffix;
@@ -30,8 +32,9 @@ QString filterSuffix(const QString& filter)
     return match.hasMatch() ? match.captured(1).toLower() : QString();
 }
 
-// Before any choice the dialog starts in the home folder, with startName (possibly empty);
-// afterwards it offers the last name, in its folder.
+// Before any choice the dialog starts in the folder chosen last time the program ran (else the
+// home folder), with startName (possibly empty); afterwards it offers the last name, in its
+// folder.
 std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings, QString& lastName,
                                  const QString& startName = QString(), QString* selectedFilter = nullptr)
 {
@@ -48,7 +51,8 @@ std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings
                 dialog.selectNameFilter(filter);
         }
     } else {
-        dialog.setDirectory(QDir::homePath());
+        const QString folder = QSettings().value(QStringLiteral("folders/") + settings.key).toString();
+        dialog.setDirectory(!folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath());
         if (!startName.isEmpty())
             dialog.selectFile(startName);
     }
@@ -62,6 +66,7 @@ std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     lastName = dialog.selectedFiles().constFirst();
+    QSettings().setValue(QStringLiteral("folders/") + settings.key, QFileInfo(lastName).absolutePath());
     if (selectedFilter != nullptr)
         *selectedFilter = dialog.selectedNameFilter();
     return lastName;
@@ -82,18 +87,19 @@ QString WithPictureSuffix(const QString& chosen, const QString& selectedFilter)
 
 std::optional<QString> QtFileDialogs::getSaveFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptSave, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, saveName_);
+    return runDialog(parent, {QStringLiteral("parameters"), QFileDialog::AcceptSave, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, saveName_,
+                     QStringLiteral("generator"));
 }
 
 std::optional<QString> QtFileDialogs::getOpenFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptOpen, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, openName_);
+    return runDialog(parent, {QStringLiteral("parameters"), QFileDialog::AcceptOpen, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, openName_);
 }
 
 // One dialog for both charts: the name chosen for one is offered for the other.
 std::optional<QString> QtFileDialogs::getSavePictureFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptSave, {QStringLiteral("*.wmf")}, QStringLiteral("wmf")},
+    return runDialog(parent, {QStringLiteral("metafiles"), QFileDialog::AcceptSave, {QStringLiteral("*.wmf")}, QStringLiteral("wmf")},
                      pictureName_, QStringLiteral("chart.wmf"));
 }
 
@@ -101,7 +107,7 @@ std::optional<QString> QtFileDialogs::getSaveChartPictureFileName(QWidget* paren
 {
     QString filter;
     const std::optional<QString> chosen =
-        runDialog(parent, {QFileDialog::AcceptSave, ChartPictureFilters, QStringLiteral("wmf")}, chartPictureName_,
+        runDialog(parent, {QStringLiteral("pictures"), QFileDialog::AcceptSave, ChartPictureFilters, QStringLiteral("wmf")}, chartPictureName_,
                   QStringLiteral("chart.wmf"), &filter);
     if (!chosen)
         return std::nullopt;
@@ -111,7 +117,7 @@ std::optional<QString> QtFileDialogs::getSaveChartPictureFileName(QWidget* paren
 
 std::optional<QString> QtFileDialogs::getSaveCsvFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptSave, {QStringLiteral("CSV file (*.csv)")}, QStringLiteral("csv")},
+    return runDialog(parent, {QStringLiteral("results"), QFileDialog::AcceptSave, {QStringLiteral("CSV file (*.csv)")}, QStringLiteral("csv")},
                      csvName_, QStringLiteral("results.csv"));
 }
 

@@ -33,7 +33,8 @@ extern const QStringList ChartPictureFilters;
 QString WithPictureSuffix(const QString& chosen, const QString& selectedFilter);
 
 // Qt file dialogs; each offers the name chosen last, or before any choice a starting name in
-// the user's home folder.
+// the folder the same dialog chose from when the program last ran (QSettings), else in the
+// user's home folder.
 class QtFileDialogs : public FileDialogs {
 public:
     std::optional<QString> getSaveFileName(QWidget* parent) override;
@@ -43,7 +44,7 @@ public:
     std::optional<QString> getSaveCsvFileName(QWidget* parent) override;
 
 private:
-    QString saveName_ = QStringLiteral("generator");
+    QString saveName_;
     QString openName_;
     QString pictureName_;
     QString chartPictureName_;

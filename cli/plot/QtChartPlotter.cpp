@@ -5,15 +5,12 @@
 #include "core/ResultTable.h"
 #include "model/InductanceCurves.h"
 #include "ui/chart/ChartPicture.h"
+#include "ui/chart/ChartSizes.h"
 #include "ui/chart/InductanceChart.h"
 #include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 namespace {
-
-// Client sizes of the window's charts; a picture is one pixel smaller in each direction.
-constexpr int ResultChartWidth = 913, ResultChartHeight = 561;
-constexpr int InductanceChartWidth = 889, InductanceChartHeight = 569;
 
 int columnIndex(const std::string& name) {
     for (std::size_t k = 0; k < ResultColumnNames.size(); ++k)
@@ -23,7 +20,7 @@ int columnIndex(const std::string& name) {
 
 class QtChartPlotter : public ChartPlotter {
 public:
-    QtChartPlotter() : application_(makeApplication()) { resultChart_.resize(ResultChartWidth, ResultChartHeight); }
+    QtChartPlotter() : application_(makeApplication()) { resultChart_.resize(ResultChartSize); }
 
     void runFinished(const CliOptions& options, const ResultTable& results) override {
         if (!options.plotPath) return;
@@ -38,18 +35,17 @@ public:
 
     void finish(const CliOptions& options, SimulationState& state, ParameterTable& table) override {
         if (options.plotPath) {
-            SaveChartPicture([this](QPainter& p, int w, int h) { resultChart_.renderTo(p, w, h); }, ResultChartWidth - 1,
-                             ResultChartHeight - 1, QString::fromStdString(*options.plotPath));
+            const QSize size = ExportPictureSize(ResultChartSize);
+            SaveChartPicture([this](QPainter& p, int w, int h) { resultChart_.renderTo(p, w, h); }, size.width(),
+                             size.height(), QString::fromStdString(*options.plotPath));
         }
         if (options.inductancePlotPath) {
             InductanceChart chart;
-            chart.resize(InductanceChartWidth, InductanceChartHeight);
-            const InductanceCurves curves = ShowInductances(state, table, options.settings.preparation);
-            chart.setLabelSteps(0.1, 0.25);
-            for (std::size_t i = 0; i < curves.x.size(); ++i) chart.addPoint(0, curves.x[i], curves.ladr[i]);
-            for (std::size_t i = 0; i < curves.x.size(); ++i) chart.addPoint(1, curves.x[i], curves.laqr[i]);
-            SaveChartPicture([&chart](QPainter& p, int w, int h) { chart.renderTo(p, w, h); }, InductanceChartWidth - 1,
-                             InductanceChartHeight - 1, QString::fromStdString(*options.inductancePlotPath));
+            chart.resize(InductanceChartSize);
+            FillInductanceChart(chart, ShowInductances(state, table, options.settings.preparation));
+            const QSize size = ExportPictureSize(InductanceChartSize);
+            SaveChartPicture([&chart](QPainter& p, int w, int h) { chart.renderTo(p, w, h); }, size.width(),
+                             size.height(), QString::fromStdString(*options.inductancePlotPath));
         }
     }
 

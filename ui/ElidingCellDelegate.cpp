@@ -1,0 +1,131 @@
+#include "ui/ElidingCellDelegate.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QToolTip>
+
+namespace gentrans {
+
+namespace {
+
+constexpr int EdgeReachPixels = 3;
+constexpr int MinimumColumnWidth = 8;
+
+}  // namespace
+
+QString ShownCellText(const QString& text, const QFontMetrics& metrics, int textWidth)
+{
+    return metrics.elidedText(text, Qt::ElideRight, std::max(textWidth, 0));
+}
+
+QString CellToolTip(const QString& text, const QFontMetrics& metrics, int textWidth)
+{
+    return metrics.horizontalAdvance(text) > textWidth ? text : QString();
+}
+
+ElidingCellDelegate::ElidingCellDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view)
+{
+    view->setTextElideMode(Qt::ElideRight);
+    view->viewport()->installEventFilter(this);
+    view->viewport()->setMouseTracking(true);
+}
+
+int ElidingCellDelegate::textWidth(int cellWidth) const
+{
+    // The style keeps this margin on either side of an item's text.
+    const int margin = view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+    return cellWidth - 2 * margin;
+}
+
+void ElidingCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = ShownCellText(option->text, option->fontMetrics, textWidth(option->rect.width()));
+}
+
+bool ElidingCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString tip = CellToolTip(text, option.fontMetrics, textWidth(option.rect.width()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view, option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+int ElidingCellDelegate::columnEdgeAt(int x) const
+{
+    const QHeaderView& header = *view_->horizontalHeader();
+    const int column = header.logicalIndexAt(x);
+    for (int c : {column - 1, column}) {
+        if (c < 0 || c >= header.count())
+            continue;
+        const int edge = header.sectionViewportPosition(c) + header.sectionSize(c);
+        if (std::abs(x - edge) <= EdgeReachPixels)
+            return c;
+    }
+    return -1;
+}
+
+bool ElidingCellDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view_->viewport())
+        return QStyledItemDelegate::eventFilter(watched, event);
+    QWidget& viewport = *view_->viewport();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int x = mouse->position().toPoint().x();
+        const int column = mouse->button() == Qt::LeftButton ? columnEdgeAt(x) : -1;
+        if (column < 0)
+            break;
+        resizedColumn_ = column;
+        pressX_ = x;
+        pressWidth_ = view_->columnWidth(column);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int x = mouse->position().toPoint().x();
+        if (resizedColumn_ >= 0) {
+            view_->setColumnWidth(resizedColumn_, std::max(pressWidth_ + x - pressX_, MinimumColumnWidth));
+            return true;
+        }
+        if (columnEdgeAt(x) >= 0)
+            viewport.setCursor(Qt::SplitHCursor);
+        else
+            viewport.unsetCursor();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (resizedColumn_ >= 0) {
+            resizedColumn_ = -1;
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick: {
+        // As on a header: a double click on the line fits the column to its texts.
+        const int column = columnEdgeAt(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+        if (column >= 0) {
+            view_->resizeColumnToContents(column);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+}  // namespace gentrans

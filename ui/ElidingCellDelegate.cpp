@@ -42,10 +42,16 @@ int ElidingCellDelegate::textWidth(int cellWidth) const
     return cellWidth - 2 * margin;
 }
 
-void ElidingCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+// Elided here and not in initStyleOption: the size hint, which fits a column to its texts,
+// must see the whole text.
+void ElidingCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->text = ShownCellText(option->text, option->fontMetrics, textWidth(option->rect.width()));
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    item.text = ShownCellText(item.text, item.fontMetrics, textWidth(item.rect.width()));
+    const QWidget* widget = item.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 }
 
 bool ElidingCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -140,7 +140,11 @@ void TForm1::createValueDisplays()
 {
     ui_->duration->setLocale(CommaLocale());
     ui_->duration->setKeyboardTracking(false);
-    ui_->CSpinEdit1->setMinimumWidth(0);
+    // The data set's box is yellow in the stored layout; a box without an edit field shows
+    // its button face.
+    QPalette yellow = ui_->ComboBox3->palette();
+    yellow.setColor(QPalette::Button, QColor(255, 255, 0));
+    ui_->ComboBox3->setPalette(yellow);
 }
 
 void TForm1::connectHandlers()

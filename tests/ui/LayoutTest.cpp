@@ -46,11 +46,12 @@ QStringList textsThatDoNotFit(QWidget& widget)
         const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
         if (label.width() < metrics.horizontalAdvance(group->title()) || label.right() >= group->width())
             faults << QStringLiteral("%1 title is cut").arg(name);
-        // The contents stand inside the frame and below the title.
-        const QRect frame = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+        // The contents stand inside the frame, clear of its lines by a pixel or two.
+        const QRect inside =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
         for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             const QRect place = child->geometry();
-            if (place.top() <= label.bottom() || !frame.adjusted(1, 1, -1, -1).contains(place))
+            if (!inside.adjusted(0, 2, 0, 0).contains(place))
                 faults << QStringLiteral("%1 sits on the frame of %2").arg(child->objectName(), name);
         }
     }

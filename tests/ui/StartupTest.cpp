@@ -34,7 +34,7 @@ constexpr Placement Placements[] = {
     {"GroupBox2", 1056, 8, 201, 121},     {"ComboBox3", 8, 20, 185, 21},
     {"Read_Parameters", 8, 48, 177, 25},  {"Save_Parameters", 8, 80, 177, 25},
     {"ComboBox2", 1088, 144, 137, 21},    {"GroupBox3", 1064, 408, 193, 105},
-    {"Both_curves", 32, 16, 113, 17},     {"skok", 48, 44, 89, 21},
+    {"Both_curves", 32, 20, 113, 17},     {"skok", 48, 44, 89, 21},
     {"ComboBox1", 32, 76, 133, 21},       {"clear_charts", 1072, 536, 81, 33},
     {"Button2", 1168, 536, 81, 33},       {"Show_Legend", 1112, 584, 105, 25},
     {"Label1", 104, 96, 87, 20},          {"SG1", 104, 128, 409, 105},

@@ -26,7 +26,7 @@ void LegendDrag::moveLegendTo(QPoint topLeft)
     }();
     if (index < 0)
         return;
-    const QRect rect = area.rect();
+    const QRect rect = insets.rect();
     const QSize size = plot_.legend->outerRect().size();
     const int x = std::clamp(topLeft.x(), rect.left(), std::max(rect.left(), rect.right() - size.width()));
     const int y = std::clamp(topLeft.y(), rect.top(), std::max(rect.top(), rect.bottom() - size.height()));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -277,6 +278,31 @@ TEST_F(ResultChartTest, AxisNumbersHaveADecimalComma)
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains(','); }));
     EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains('.'); }));
+}
+
+TEST_F(ResultChartTest, DraggingTheLegendMovesItAndNotTheCurves)
+{
+    chart.resize(913, 561);
+    chart.PlotResultColumn(makeResults(30), 2, 2);
+    chart.setLegendVisible(true);
+    chart.replot();
+    const QRect before = chart.legend->outerRect();
+    const QCPRange keys = chart.xAxis->range();
+    const QPoint grab = before.center();
+    const QPoint to = grab - QPoint(400, 0);
+
+    QMouseEvent press(QEvent::MouseButtonPress, grab, chart.mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &press);
+    QMouseEvent move(QEvent::MouseMove, to, chart.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, chart.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &release);
+    chart.replot();
+
+    EXPECT_EQ(chart.legend->outerRect().topLeft(), before.topLeft() - QPoint(400, 0));
+    EXPECT_EQ(chart.xAxis->range(), keys);
 }
 
 TEST_F(ResultChartTest, OperationsQueueOneRepaintInsteadOfPaintingAtOnce)

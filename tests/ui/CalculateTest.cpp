@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QRadioButton>
 #include <QSlider>
@@ -193,7 +194,9 @@ TEST_F(CalculateTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout)
     const auto point = lower->data()->at(500);
     const QPointF pixel = lower->coordsToPixels(point->key, point->value);
     const QString readout = chart().findChild<ChartInteraction*>()->readout().textAt(pixel);
-    EXPECT_TRUE(readout.startsWith(names[0] + ": t = ") || readout.startsWith("U, ")) << readout.toStdString();
+    // Whichever curve lies nearest, the readout names its run.
+    const QRegularExpression named("^(If|U), (" + minus + "10|0|\\+10) %: t = ");
+    EXPECT_TRUE(named.match(readout).hasMatch()) << readout.toStdString();
 }
 
 TEST_F(CalculateTest, ShowBothCurvesKeepsEarlierCurvesLighterAndNamedAsEarlier)

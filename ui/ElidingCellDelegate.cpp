@@ -28,7 +28,8 @@ QString CellToolTip(const QString& text, const QFontMetrics& metrics, int textWi
     return metrics.horizontalAdvance(text) > textWidth ? text : QString();
 }
 
-ElidingCellDelegate::ElidingCellDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view)
+ElidingCellDelegate::ElidingCellDelegate(QTableView* view)
+    : QStyledItemDelegate(view), view_(view), viewport_(view->viewport())
 {
     view->setTextElideMode(Qt::ElideRight);
     view->viewport()->installEventFilter(this);
@@ -85,9 +86,11 @@ int ElidingCellDelegate::columnEdgeAt(int x) const
 
 bool ElidingCellDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != view_->viewport())
+    // Compared with the pointer kept, not asked of the view: the viewport still has events while
+    // the view is being destroyed.
+    if (watched != viewport_)
         return QStyledItemDelegate::eventFilter(watched, event);
-    QWidget& viewport = *view_->viewport();
+    QWidget& viewport = *viewport_;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);

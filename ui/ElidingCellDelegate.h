@@ -37,6 +37,7 @@ private:
     int columnEdgeAt(int x) const;
 
     QTableView* view_;
+    QWidget* viewport_;
     int resizedColumn_ = -1;
     int pressX_ = 0;
     int pressWidth_ = 0;

@@ -31,7 +31,7 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
 
     QObject::connect(machine_->calculateButton(), &QPushButton::clicked, machine_, [this, runHandler] {
         runHandler([this] {
-            const ModelEvaluation model(table_, readSettings_(), state_.IntegrationMethod);
+            const ModelEvaluation model(table_, readSettings_());
             machine_->showStandardParameters(StandardParametersOf(model));
             machine_->showOperatingPoint(QString());  // a failure below leaves no old report
             // The report's numbers with the window's decimal comma; its words hold no point.
@@ -41,7 +41,7 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
     });
     QObject::connect(modes_->calculateButton(), &QPushButton::clicked, modes_, [this, runHandler] {
         runHandler([this] {
-            const ModelEvaluation model(table_, readSettings_(), state_.IntegrationMethod);
+            const ModelEvaluation model(table_, readSettings_());
             modes_->showModes(AnalyseSmallSignal(model, FindOperatingPoint(model)));
         });
     });
@@ -61,7 +61,7 @@ AnalysisPages::~AnalysisPages() = default;
 void AnalysisPages::applyStart(RunSettings& settings) const
 {
     if (!machine_->startFromOperatingPoint()) return;
-    const ModelEvaluation model(table_, settings, state_.IntegrationMethod);
+    const ModelEvaluation model(table_, settings);
     settings.initialState = FindOperatingPoint(model).runStart;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace gentrans {
 
@@ -18,6 +19,7 @@ const QStringList ChartPictureFilters = {
 namespace {
 
 struct DialogSettings {
+    QString key;  // names the dialog's remembered folder
     QFileDialog::AcceptMode mode = QFileDialog::AcceptSave;
     QStringList filters;
     QString defaultSuffix;
@@ -31,8 +33,9 @@ QString filterSuffix(const QString& filter)
     return match.hasMatch() ? match.captured(1).toLower() : QString();
 }
 
-// Before any choice the dialog starts in the home folder, with startName (possibly empty);
-// afterwards it offers the last name, in its folder.
+// Before any choice the dialog starts in the folder chosen last time the program ran (else the
+// home folder), with startName (possibly empty); afterwards it offers the last name, in its
+// folder.
 std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings, QString& lastName,
                                  const QString& startName = QString(), QString* selectedFilter = nullptr)
 {
@@ -53,7 +56,8 @@ std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings
                 dialog.selectNameFilter(filter);
         }
     } else {
-        dialog.setDirectory(QDir::homePath());
+        const QString folder = QSettings().value(QStringLiteral("folders/") + settings.key).toString();
+        dialog.setDirectory(!folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath());
         if (!startName.isEmpty())
             dialog.selectFile(startName);
     }
@@ -67,6 +71,7 @@ std::optional<QString> runDialog(QWidget* parent, const DialogSettings& settings
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     lastName = dialog.selectedFiles().constFirst();
+    QSettings().setValue(QStringLiteral("folders/") + settings.key, QFileInfo(lastName).absolutePath());
     if (selectedFilter != nullptr)
         *selectedFilter = dialog.selectedNameFilter();
     return lastName;
@@ -104,18 +109,19 @@ QString WithPictureSuffix(const QString& chosen, const QString& selectedFilter)
 
 std::optional<QString> QtFileDialogs::getSaveFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptSave, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, saveName_);
+    return runDialog(parent, {QStringLiteral("parameters"), QFileDialog::AcceptSave, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, saveName_,
+                     QStringLiteral("generator"));
 }
 
 std::optional<QString> QtFileDialogs::getOpenFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptOpen, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, openName_);
+    return runDialog(parent, {QStringLiteral("parameters"), QFileDialog::AcceptOpen, {QStringLiteral("*.txt")}, QStringLiteral("txt")}, openName_);
 }
 
 // One dialog for both charts: the name chosen for one is offered for the other.
 std::optional<QString> QtFileDialogs::getSavePictureFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptSave, {QStringLiteral("*.wmf")}, QStringLiteral("wmf")},
+    return runDialog(parent, {QStringLiteral("metafiles"), QFileDialog::AcceptSave, {QStringLiteral("*.wmf")}, QStringLiteral("wmf")},
                      pictureName_, QStringLiteral("chart.wmf"));
 }
 
@@ -123,7 +129,7 @@ std::optional<QString> QtFileDialogs::getSaveChartPictureFileName(QWidget* paren
 {
     QString filter;
     const std::optional<QString> chosen =
-        runDialog(parent, {QFileDialog::AcceptSave, ChartPictureFilters, QStringLiteral("wmf")}, chartPictureName_,
+        runDialog(parent, {QStringLiteral("pictures"), QFileDialog::AcceptSave, ChartPictureFilters, QStringLiteral("wmf")}, chartPictureName_,
                   QStringLiteral("chart.wmf"), &filter);
     if (!chosen)
         return std::nullopt;
@@ -133,7 +139,7 @@ std::optional<QString> QtFileDialogs::getSaveChartPictureFileName(QWidget* paren
 
 std::optional<QString> QtFileDialogs::getSaveCsvFileName(QWidget* parent)
 {
-    return runDialog(parent, {QFileDialog::AcceptSave, {QStringLiteral("CSV file (*.csv)")}, QStringLiteral("csv")},
+    return runDialog(parent, {QStringLiteral("results"), QFileDialog::AcceptSave, {QStringLiteral("CSV file (*.csv)")}, QStringLiteral("csv")},
                      csvName_, QStringLiteral("results.csv"));
 }
 

@@ -44,7 +44,8 @@ public:
 };
 
 // Qt file dialogs; each offers the name chosen last, or before any choice a starting name in
-// the user's home folder. They are Qt's own dialogs with a NameOnlyIconProvider, never the
+// the folder the same dialog chose from when the program last ran (QSettings), else in the
+// user's home folder. They are Qt's own dialogs with a NameOnlyIconProvider, never the
 // platform's, whose browsing this program cannot keep from reading files.
 class QtFileDialogs : public FileDialogs {
 public:
@@ -55,7 +56,7 @@ public:
     std::optional<QString> getSaveCsvFileName(QWidget* parent) override;
 
 private:
-    QString saveName_ = QStringLiteral("generator");
+    QString saveName_;
     QString openName_;
     QString pictureName_;
     QString chartPictureName_;

@@ -45,8 +45,12 @@ bool ParameterTableModel::setData(const QModelIndex& index, const QVariant& valu
 {
     if (!index.isValid() || role != Qt::EditRole || index.row() == HeaderRow)
         return false;
-    table_.setCell(index.column(), index.row(), value.toString().toStdString());
+    const std::string text = value.toString().toStdString();
+    if (table_.cell(index.column(), index.row()) == text)
+        return true;
+    table_.setCell(index.column(), index.row(), text);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    emit edited();
     return true;
 }
 

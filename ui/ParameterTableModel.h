@@ -23,6 +23,10 @@ public:
     // Takes over the table's current counts and texts; column widths of the view survive.
     void refresh();
 
+signals:
+    // The user changed the text of a value cell.
+    void edited();
+
 private:
     ParameterTable& table_;
     int rows_;

@@ -1,16 +1,27 @@
 #include "ui/TForm1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
 
 #include "core/Error.h"
 #include "ui/AnalysisPages.h"
+#include "ui/CalculationView.h"
+#include "ui/ChartExportActions.h"
+#include "ui/chart/CommaLocale.h"
+#include "ui/ElidingCellDelegate.h"
+#include "ui/FailurePlace.h"
+#include "ui/GrowingLayout.h"
+#include "ui/ParameterFileActions.h"
 #include "ui/ParameterTableModel.h"
+#include "ui/StatusPanels.h"
 #include "ui_TForm1.h"
 
 // Resources of a static library must be registered by name, at global scope.
@@ -23,10 +34,10 @@ namespace gentrans {
 
 namespace {
 
-constexpr std::array<int, 4> StatusPanelWidths = {100, 350, 650, 100};
-constexpr int StatusBarHeight = 25;
 constexpr int DataHeightWithoutCheckRow = 73;
 constexpr int DataHeightWithCheckRow = 97;
+constexpr int StatusBarHeight = 25;
+const QString GeometryKey = QStringLiteral("window/geometry");
 
 }  // namespace
 
@@ -36,23 +47,33 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
       table_(table),
       ui_(std::make_unique<Ui::TForm1>()),
       fileDialogs_(std::make_unique<QtFileDialogs>()),
-      messageDisplay_(std::make_unique<MessageBoxDisplay>())
+      messageDisplay_(std::make_unique<MessageBoxDisplay>()),
+      unsavedEditsPrompt_(std::make_unique<MessageBoxUnsavedEditsPrompt>())
 {
     initGentransResources();
     ui_->setupUi(this);
-    applyStoredEditTexts();
-    createStatusPanels();
+    status_ = std::make_unique<StatusPanels>(*ui_->StatusBar1);
+    makeSurfaceGrow();
+    createValueDisplays();
 
     table_.writeGeneratorHeaders();
     dataModel_ = new ParameterTableModel(table_, this);
     ui_->Data->setModel(dataModel_);
+    ui_->Data->setItemDelegate(new ElidingCellDelegate(ui_->Data));
+    ui_->Data->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    calculation_ = std::make_unique<CalculationView>(*ui_, state_, table_, *status_);
+    parameterFiles_ =
+        std::make_unique<ParameterFileActions>(*this, table_, *status_, fileDialogs_, [this] { updateTitle(); });
+    chartExport_ = std::make_unique<ChartExportActions>(*this, *ui_, fileDialogs_, calculation_->keptRuns());
 
     // Connected only now, so the stored checks and positions of the layout run no handler.
     connectHandlers();
     createShortcuts();
     createChartMenus();
     analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
-        [this] { return readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
+        [this] { return calculation_->readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
+    updateTitle();
 }
 
 TForm1::~TForm1() = default;
@@ -67,56 +88,74 @@ void TForm1::setMessageDisplay(std::unique_ptr<MessageDisplay> display)
     messageDisplay_ = std::move(display);
 }
 
+void TForm1::setUnsavedEditsPrompt(std::unique_ptr<UnsavedEditsPrompt> prompt)
+{
+    unsavedEditsPrompt_ = std::move(prompt);
+}
+
+void TForm1::restorePlacement()
+{
+    const QByteArray geometry = QSettings().value(GeometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
 QString TForm1::statusPanelText(int panel) const
 {
-    return statusPanels_.at(panel)->text();
+    return status_->text(panel);
 }
 
-// A combo box with no selected item but a text in its edit box keeps that text as the dynamic
-// property "editText" of the layout: uic would clear it when it sets the index to -1.
-void TForm1::applyStoredEditTexts()
+// The controls keep their stored places at the stored size; a larger window gives its room to
+// the grid and the charts, a smaller one scrolls the whole surface.
+void TForm1::makeSurfaceGrow()
 {
-    for (QComboBox* box : findChildren<QComboBox*>()) {
-        const QVariant text = box->property("editText");
-        if (text.isValid())
-            box->setEditText(text.toString());
-    }
+    QWidget* surface = takeCentralWidget();
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("SurfaceScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(surface);
+    setCentralWidget(scroll_);
+
+    Ui::TForm1& ui = *ui_;
+    layout_ = new GrowingLayout(*surface, QSize(StoredClientSize.width(), StoredClientSize.height() - StatusBarHeight));
+    using L = GrowingLayout;
+    layout_->add(ui.Data, L::GrowsWide);
+    layout_->add(ui.TrackBar1, L::GrowsWide);
+    layout_->add(ui.BandValue, L::MovesRight);
+    layout_->add(ui.Edit1, L::MovesRight);
+    layout_->add(ui.PageControl1, L::GrowsWide | L::GrowsTall);
+    layout_->add(ui.Chart1, L::GrowsWide | L::GrowsTall);
+    for (QWidget* control : {static_cast<QWidget*>(ui.GroupBox1), static_cast<QWidget*>(ui.RG1),
+                             static_cast<QWidget*>(ui.Nonlin_dq_the_same), static_cast<QWidget*>(ui.Calc),
+                             static_cast<QWidget*>(ui.GroupBox2), static_cast<QWidget*>(ui.ComboBox2),
+                             static_cast<QWidget*>(ui.GroupBox3), static_cast<QWidget*>(ui.clear_charts),
+                             static_cast<QWidget*>(ui.Button2), static_cast<QWidget*>(ui.Show_Legend),
+                             static_cast<QWidget*>(ui.Button3), static_cast<QWidget*>(ui.Button1)})
+        layout_->add(control, L::MovesRight);
+    layout_->add(ui.Chart2, L::GrowsWide | L::GrowsTall);
+    layout_->add(ui.Label5, L::MovesDown);
+    layout_->add(ui.TrackBar2, L::MovesDown | L::GrowsWide);
+    layout_->add(ui.duration, L::MovesDown | L::MovesRight);
+    resize(StoredClientSize);
 }
 
-// The last panel reaches to the right edge; a window narrower than the panels cuts them off
-// instead of being held wide by them.
-void TForm1::createStatusPanels()
+void TForm1::createValueDisplays()
 {
-    QStatusBar* bar = ui_->StatusBar1;
-    bar->setFixedHeight(StatusBarHeight);
-    bar->setSizeGripEnabled(false);
-    auto* strip = new QWidget(bar);
-    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
-        auto* panel = new QLabel(strip);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const bool last = i + 1 == statusPanels_.size();
-        if (last)
-            panel->setMinimumWidth(StatusPanelWidths[i]);
-        else
-            panel->setFixedWidth(StatusPanelWidths[i]);
-        layout->addWidget(panel, last ? 1 : 0);
-        statusPanels_[i] = panel;
-    }
-    bar->addWidget(strip, 1);
+    ui_->duration->setLocale(CommaLocale());
+    ui_->duration->setKeyboardTracking(false);
+    // The data set's box is yellow in the stored layout; a box without an edit field shows
+    // its button face.
+    QPalette yellow = ui_->ComboBox3->palette();
+    yellow.setColor(QPalette::Button, QColor(255, 255, 0));
+    ui_->ComboBox3->setPalette(yellow);
 }
 
 void TForm1::connectHandlers()
 {
     Ui::TForm1& ui = *ui_;
     connect(ui.Calc, &QPushButton::clicked, this, &TForm1::CalcClick);
-    // A change is a new item or a typed text; both can change what the box selects.
     connect(ui.ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
-    connect(ui.ComboBox1, &QComboBox::editTextChanged, this, &TForm1::ComboBox1Change);
     connect(ui.ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
     connect(ui.Save_Parameters, &QPushButton::clicked, this, &TForm1::Save_ParametersClick);
     connect(ui.Read_Parameters, &QPushButton::clicked, this, &TForm1::Read_ParametersClick);
@@ -133,12 +172,21 @@ void TForm1::connectHandlers()
         &TForm1::CB10Click, &TForm1::CB11Click, &TForm1::CB12Click, &TForm1::CB13Click, &TForm1::CB14Click,
         &TForm1::CB15Click, &TForm1::CB16Click, &TForm1::CB17Click, &TForm1::CB18Click, &TForm1::CB19Click};
     for (int n = 0; n < ResultColumnCount; ++n) {
-        auto* box = findChild<QCheckBox*>(QStringLiteral("CB%1").arg(n));
+        auto* box = ui.GroupBox1->findChild<QCheckBox*>(QStringLiteral("CB%1").arg(n));
         connect(box, &QCheckBox::toggled, this, boxHandlers[n]);
     }
 
     connect(ui.TrackBar1, &QSlider::valueChanged, this, &TForm1::TrackBar1Change);
     connect(ui.TrackBar2, &QSlider::valueChanged, this, &TForm1::TrackBar2Change);
+    connect(ui.duration, &QDoubleSpinBox::valueChanged, this, &TForm1::durationEdited);
+    connect(ui.CSpinEdit1, &QSpinBox::valueChanged, this, &TForm1::updateParameterName);
+    for (QRadioButton* type : {ui.RG1_0, ui.RG1_1, ui.RG1_2}) {
+        connect(type, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                calculation_->problemTypeChanged();
+        });
+    }
+    connect(dataModel_, &ParameterTableModel::edited, this, [this] { parameterFiles_->markEdited(); });
     ui.TrackBar1->installEventFilter(this);
     ui.TrackBar2->installEventFilter(this);
     ui.centralWidget->installEventFilter(this);
@@ -180,20 +228,95 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter)
+void TForm1::closeEvent(QCloseEvent* event)
 {
-    QString failure;
+    commitPendingEdit();
+    if (parameterFiles_->hasUnsavedEdits()) {
+        switch (unsavedEditsPrompt_->ask(this, parameterFiles_->sourceName())) {
+        case UnsavedEditsPrompt::Answer::Cancel:
+            event->ignore();
+            return;
+        case UnsavedEditsPrompt::Answer::Save: {
+            bool saved = false;
+            runHandler([this, &saved] { saved = parameterFiles_->save(); });
+            if (!saved) {
+                event->ignore();
+                return;
+            }
+            break;
+        }
+        case UnsavedEditsPrompt::Answer::Discard:
+            break;
+        }
+    }
+    QSettings().setValue(GeometryKey, saveGeometry());
+    event->accept();
+}
+
+void TForm1::updateTitle()
+{
+    const QString source = parameterFiles_->sourceName();
+    const QString application = QApplication::applicationName().isEmpty() ? QStringLiteral("gentrans")
+                                                                          : QApplication::applicationName();
+    setWindowTitle(source.isEmpty() ? application : source + QStringLiteral("[*] \u2013 ") + application);
+    setWindowModified(parameterFiles_->hasUnsavedEdits());
+}
+
+void TForm1::updateParameterName()
+{
+    const int n = ui_->CSpinEdit1->value();
+    const QString name = n < table_.columnCount() ? ColumnName(table_, n) : QString();
+    ui_->ParameterName->setText(name.isEmpty() ? QString() : QStringLiteral("= ") + name);
+    ui_->ParameterName->setToolTip(ui_->ParameterName->text());
+}
+
+void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter, FailureSource source)
+{
+    std::string failure;
+    bool failed = false;
     try {
         body();
     } catch (const std::exception& error) {
-        failure = QString::fromStdString(FailureText(error));
+        failure = FailureText(error);
+        failed = true;
     } catch (...) {
-        failure = QStringLiteral("Unknown error");
+        failure = "Unknown error";
+        failed = true;
     }
     if (refreshAfter)
         refreshViews();
-    if (!failure.isNull())
-        messageDisplay_->showError(this, failure);
+    if (failed)
+        showFailure(failure, source);
+}
+
+// The message keeps the system's wording; a second line and the selected cell say where.
+void TForm1::showFailure(const std::string& message, FailureSource source)
+{
+    QString text = VisibleMessageText(message);
+    std::optional<FailurePlace> place;
+    if (source == FailureSource::ValueRow) {
+        place = ValueCellOfFailure(table_, message);
+    } else if (source == FailureSource::ParameterFile) {
+        place = FileLineOfFailure(message, parameterFiles_->fileBeingRead());
+        if (place)
+            text = VisibleMessageText(WithoutFileLine(message));
+    }
+    if (place) {
+        text += QLatin1Char('\n') + place->description;
+        if (place->column >= 0)
+            selectValueCell(place->column);
+    }
+    messageDisplay_->showError(this, text);
+}
+
+void TForm1::selectValueCell(int column)
+{
+    const QModelIndex cell = dataModel_->index(1, column);
+    if (!cell.isValid())
+        return;
+    ui_->Data->setCurrentIndex(cell);
+    ui_->Data->scrollTo(cell);
+    scroll_->ensureWidgetVisible(ui_->Data, 0, 0);
 }
 
 void TForm1::refreshViews()
@@ -209,6 +332,7 @@ void TForm1::refreshDataGrid()
     const int height = table_.rowCount() > 2 ? DataHeightWithCheckRow : DataHeightWithoutCheckRow;
     if (grid->height() != height)
         grid->resize(grid->width(), height);
+    updateParameterName();
 }
 
 void TForm1::refreshMatrixGrids()
@@ -237,9 +361,9 @@ void TForm1::commitPendingEdit()
         focus->clearFocus();
 }
 
-void TForm1::setStatusPanel(int panel, const QString& text)
+IntegrationScheme TForm1::integrationScheme() const
 {
-    statusPanels_.at(panel)->setText(text);
+    return calculation_->scheme();
 }
 
 }  // namespace gentrans

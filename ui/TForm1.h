@@ -1,47 +1,92 @@
 #pragma once
 
+// The main window. Its controls keep the names of the stored layout; what they are:
+//
+//   Data                the parameter table: row 0 the headers, row 1 the values, row 2 the
+//                       check row that "data control" shows
+//   CheckBox1           "data control": shows the values as the model read them (row 2)
+//   interval            "choose parameter number =": a sweep of three runs instead of one
+//   CSpinEdit1          the swept parameter's column number; ParameterName beside it names it
+//   TrackBar1           the sweep's half band in percent; BandValue shows it
+//   Edit1               the sweep's change of the last run, or "no change"
+//   PageControl1        the pages: TabSheet1 "Calculations - Charts", TabSheet2 "Inductance
+//                       Matrices", Nonlin_charts "Nonlin_charts"
+//   Chart1              the result chart (series 0..19 the result columns, 20 the comparison)
+//   GroupBox1           "Functions in chart": the result boxes CB0 ... CB19, one per column
+//   RG1                 "Problem type": RG1_0 circuit RLC, RG1_1 linear, RG1_2 nonlinear generator
+//   Nonlin_dq_the_same  one saturation curve for both axes
+//   Calc                "Calculate"
+//   GroupBox2           "Data": ComboBox3 the built-in data set, Read_Parameters and
+//                       Save_Parameters the parameter file
+//   ComboBox2           the operating mode: "sepatated work" or "work in power system"
+//   GroupBox3           "Calculation": Both_curves keeps earlier curves, skok the step,
+//                       ComboBox1 the Runge-Kutta scheme
+//   clear_charts        empties Chart1; Button2 "save chart" exports it as a metafile
+//   Show_Legend         shows Chart1's legend
+//   SG1, SG2, SG3, SG4  the matrices LD, LQ and their inverses LD_1, LQ_1 (labels Label1..4)
+//   Chart2              the inductance chart; Button3 "Show Inductances" fills it, Button1
+//                       "Save Chart" exports it
+//   Label5, TrackBar2   "time of work [s] = ": the duration in whole seconds; the spin box
+//                       duration beside it takes fractions, the bar following
+//   StatusBar1          four panels (StatusPanels)
+//
+// Each user action reaches one handler named after its control and event (CalcClick,
+// ComboBox3Change, ...), which hands the work to a collaborator: CalculationView (the run, its
+// observer and the result chart), ParameterFileActions (data sets and parameter files, the
+// title's source and unsaved edits) and ChartExportActions (metafiles, pictures, results).
+
 #include <array>
 #include <functional>
 #include <memory>
 
 #include <QMainWindow>
 
-#include "model/Calculate.h"
 #include "model/ParameterTable.h"
-#include "model/PrepareModel.h"
+#include "model/RunSettings.h"
 #include "model/SimulationState.h"
 #include "ui/FileDialogs.h"
-#include "ui/KeptRuns.h"
 #include "ui/MessageDisplay.h"
-
-class QLabel;
+#include "ui/UnsavedEditsPrompt.h"
 
 namespace Ui {
 class TForm1;
 }
 
+class QScrollArea;
+
 namespace gentrans {
 
 class AnalysisPages;
+class CalculationView;
 class ChartContextMenu;
+class ChartExportActions;
+class GrowingLayout;
+class ParameterFileActions;
 class ParameterTableModel;
+class StatusPanels;
+struct FailurePlace;
 
-// The main window. Its controls come from TForm1.ui; each user action reaches one handler,
-// which reads the controls it needs, calls the engine and shows what comes back. The state and
-// the table belong to the caller and outlive the window.
+// The state and the table belong to the caller and outlive the window.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
+    // The client size of the stored layout, status bar included.
+    static constexpr QSize StoredClientSize{1333, 853};
+
     TForm1(SimulationState& state, ParameterTable& table, QWidget* parent = nullptr);
     ~TForm1() override;
 
     void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
     void setMessageDisplay(std::unique_ptr<MessageDisplay> display);
+    void setUnsavedEditsPrompt(std::unique_ptr<UnsavedEditsPrompt> prompt);
+
+    // Size and place of the window when it was last closed (QSettings), if any.
+    void restorePlacement();
 
     // Status bar panel 0..3.
     QString statusPanelText(int panel) const;
     // The scheme the next run uses: ComboBox1's choice, six stages until one is made.
-    IntegrationScheme integrationScheme() const { return scheme_; }
+    IntegrationScheme integrationScheme() const;
 
 public slots:
     void CalcClick();
@@ -59,10 +104,10 @@ public slots:
     void Button2Click();
 
     // The charts' context menus; the results are those kept from the last Calculate.
-    void Chart1SavePictureClick() { saveChartPicture(1); }
-    void Chart1CopyPictureClick() { copyChartPicture(1); }
-    void Chart2SavePictureClick() { saveChartPicture(2); }
-    void Chart2CopyPictureClick() { copyChartPicture(2); }
+    void Chart1SavePictureClick();
+    void Chart1CopyPictureClick();
+    void Chart2SavePictureClick();
+    void Chart2CopyPictureClick();
     void SaveResultsClick();
     void CopyResultsClick();
 
@@ -94,51 +139,54 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    class CalcObserver;
+    // Which part of the window a failure points into.
+    enum class FailureSource { None, ValueRow, ParameterFile };
 
     void CBClick(int n);
-    void calculate();
     void connectHandlers();
-    void createStatusPanels();
-    void applyStoredEditTexts();
+    void makeSurfaceGrow();
+    void selectFixedChoices();
+    void createValueDisplays();
     void createShortcuts();
     void createChartMenus();
-    void readParameters(const QString& chosen);
-    void exportChart(int chart);
-    void saveChartPicture(int chart);
-    void copyChartPicture(int chart);
+    void updateTitle();
+    void updateParameterName();
+    void durationEdited();
 
     // Runs a handler's body; a failure becomes the message box and the window goes on.
     // With refreshViews, the grids show the table and the matrices afterwards, failed or not.
-    void runHandler(const std::function<void()>& body, bool refreshViews = false);
+    void runHandler(const std::function<void()>& body, bool refreshViews = false,
+                    FailureSource source = FailureSource::None);
+    void showFailure(const std::string& message, FailureSource source);
+    void selectValueCell(int column);
     void refreshViews();
     void refreshDataGrid();
     void refreshMatrixGrids();
     void commitPendingEdit();
-    void setStatusPanel(int panel, const QString& text);
-
-    PreparationOptions readPreparationOptions() const;
-    RunSettings readRunSettings() const;
-    bool resultBoxChecked(int k) const;
 
     SimulationState& state_;
     ParameterTable& table_;
     std::unique_ptr<Ui::TForm1> ui_;
-    ParameterTableModel* dataModel_;
-    std::array<QLabel*, 4> statusPanels_{};
+    QScrollArea* scroll_ = nullptr;
+    GrowingLayout* layout_ = nullptr;
+    ParameterTableModel* dataModel_ = nullptr;
+    std::unique_ptr<StatusPanels> status_;
     std::unique_ptr<FileDialogs> fileDialogs_;
     std::unique_ptr<MessageDisplay> messageDisplay_;
-    KeptRuns keptRuns_;
+    std::unique_ptr<UnsavedEditsPrompt> unsavedEditsPrompt_;
+    std::unique_ptr<CalculationView> calculation_;
+    std::unique_ptr<ParameterFileActions> parameterFiles_;
+    std::unique_ptr<ChartExportActions> chartExport_;
     ChartContextMenu* chart1Menu_ = nullptr;
     ChartContextMenu* chart2Menu_ = nullptr;
     bool activated_ = false;
     bool surfacePressed_ = false;
-    IntegrationScheme scheme_ = IntegrationScheme::SixStage;
     std::unique_ptr<AnalysisPages> analysisPages_;
 };
 

@@ -1,52 +1,41 @@
-// The window's handlers apart from the Calculate command.
-#include <QFile>
-#include <QFileInfo>
+// The handlers the layout names, each handing its work to a collaborator.
+#include <QDoubleSpinBox>
 
-#include "model/DataSets.h"
 #include "model/InductanceCurves.h"
-#include "model/ParameterFile.h"
+#include "model/PrepareModel.h"
+#include "ui/CalculationView.h"
+#include "ui/ChartExportActions.h"
 #include "ui/ComboSelection.h"
-#include "ui/ParameterTableModel.h"
+#include "ui/ParameterFileActions.h"
 #include "ui/TForm1.h"
 #include "ui_TForm1.h"
 
 namespace gentrans {
 
-namespace {
-
-std::string localPath(const QString& path)
+void TForm1::CalcClick()
 {
-    return QFile::encodeName(path).toStdString();
-}
-
-}  // namespace
-
-PreparationOptions TForm1::readPreparationOptions() const
-{
-    PreparationOptions options;
-    if (ui_->RG1_0->isChecked())
-        options.problemType = ProblemType::RlcCircuit;
-    else if (ui_->RG1_2->isChecked())
-        options.problemType = ProblemType::NonlinearGenerator;
-    else
-        options.problemType = ProblemType::LinearGenerator;
-    options.separateWork = SelectedItem(*ui_->ComboBox2) == 0;
-    options.dqSameNonlinearity = ui_->Nonlin_dq_the_same->isChecked();
-    return options;
+    runHandler([this] {
+        commitPendingEdit();
+        calculation_->calculate([this] { refreshDataGrid(); });
+    }, true, FailureSource::ValueRow);
 }
 
 void TForm1::ComboBox1Change()
 {
     // Only "Runge-Kutta order 4" selects the four-stage scheme; no selection keeps six stages.
-    scheme_ = SelectedItem(*ui_->ComboBox1) == 0 ? IntegrationScheme::FourStage : IntegrationScheme::SixStage;
+    calculation_->setScheme(SelectedItem(*ui_->ComboBox1) == 0 ? IntegrationScheme::FourStage
+                                                               : IntegrationScheme::SixStage);
 }
 
 void TForm1::ComboBox3Change()
 {
     runHandler([this] {
         commitPendingEdit();
-        LoadDataSet(table_, SelectedItem(*ui_->ComboBox3) + 1);  // item 0 is data set 1
+        const bool first = parameterFiles_->sourceName().isEmpty();
+        parameterFiles_->loadDataSet(SelectedItem(*ui_->ComboBox3), ui_->ComboBox3->currentText());
         refreshDataGrid();
+        if (first)
+            ui_->Data->resizeColumnsToContents();
     });
 }
 
@@ -54,9 +43,7 @@ void TForm1::Save_ParametersClick()
 {
     runHandler([this] {
         commitPendingEdit();
-        const std::optional<QString> path = fileDialogs_->getSaveFileName(this);
-        if (path)
-            WriteParameterFile(table_, localPath(*path));
+        parameterFiles_->save();
     });
 }
 
@@ -64,61 +51,40 @@ void TForm1::Read_ParametersClick()
 {
     runHandler([this] {
         commitPendingEdit();
-        const std::optional<QString> chosen = fileDialogs_->getOpenFileName(this);
-        if (chosen)
-            readParameters(*chosen);
-    }, true);
+        parameterFiles_->read();
+    }, true, FailureSource::ParameterFile);
 }
 
 void TForm1::FileDropped(const QString& path)
 {
     runHandler([this, &path] {
         commitPendingEdit();
-        readParameters(path);
-    }, true);
-}
-
-void TForm1::readParameters(const QString& chosen)
-{
-    const QString path = QFileInfo(chosen).absoluteFilePath();
-    // The status names the file only once it has been read: a failed read changed nothing.
-    ReadParameterFile(table_, localPath(path));
-    setStatusPanel(2, QStringLiteral("data from file: ") + path);
+        parameterFiles_->readFile(path);
+    }, true, FailureSource::ParameterFile);
 }
 
 void TForm1::CheckBox1Click()
 {
     runHandler([this] {
         commitPendingEdit();
-        ApplyDataControl(state_, table_, readPreparationOptions(), ui_->CheckBox1->isChecked());
-    }, true);
+        ApplyDataControl(state_, table_, calculation_->readPreparationOptions(), ui_->CheckBox1->isChecked());
+    }, true, FailureSource::ValueRow);
 }
 
 void TForm1::Button3Click()
 {
     runHandler([this] {
         commitPendingEdit();
-        InductanceChart& chart = *ui_->Chart2;
-        for (int s = 0; s < chart.seriesCount(); ++s)
-            chart.ClearSeries(s);
-        const InductanceCurves curves = ShowInductances(state_, table_, readPreparationOptions());
-        chart.setLabelSteps(0.1, 0.25);
-        for (std::size_t i = 0; i < curves.x.size(); ++i)
-            chart.addPoint(0, curves.x[i], curves.ladr[i]);
-        for (std::size_t i = 0; i < curves.x.size(); ++i)
-            chart.addPoint(1, curves.x[i], curves.laqr[i]);
-    }, true);
+        // Emptied first: a failed preparation leaves the chart empty.
+        ui_->Chart2->ClearAllSeries();
+        FillInductanceChart(*ui_->Chart2,
+                            ShowInductances(state_, table_, calculation_->readPreparationOptions()));
+    }, true, FailureSource::ValueRow);
 }
 
 void TForm1::CBClick(int n)
 {
-    runHandler([this, n] {
-        auto* box = findChild<QCheckBox*>(QStringLiteral("CB%1").arg(n));
-        if (box->isChecked())
-            ui_->Chart1->PlotResultColumn(state_.StoredResults, n, n);
-        else
-            ui_->Chart1->ClearSeries(n);
-    });
+    runHandler([this, n] { calculation_->resultBoxChanged(n); });
 }
 
 void TForm1::clear_chartsClick()
@@ -133,12 +99,66 @@ void TForm1::Show_LegendClick()
 
 void TForm1::TrackBar1Change()
 {
-    ui_->TrackBar1->setToolTip(QString::number(ui_->TrackBar1->value()) + QStringLiteral(" procent"));
+    const int percent = ui_->TrackBar1->value();
+    ui_->TrackBar1->setToolTip(QString::number(percent) + QStringLiteral(" procent"));
+    ui_->BandValue->setText(QString::number(percent) + QStringLiteral(" %"));
 }
 
 void TForm1::TrackBar2Change()
 {
-    ui_->TrackBar2->setToolTip(QString::number(ui_->TrackBar2->value()) + QStringLiteral(" seconds"));
+    const int seconds = ui_->TrackBar2->value();
+    ui_->TrackBar2->setToolTip(QString::number(seconds) + QStringLiteral(" seconds"));
+    // The spin box may hold a fraction that the bar rounds to this position.
+    if (qRound(ui_->duration->value()) != seconds || ui_->TrackBar2->isSliderDown())
+        ui_->duration->setValue(seconds);
+}
+
+// The bar follows a typed duration to its nearest whole second.
+void TForm1::durationEdited()
+{
+    const int seconds = qRound(ui_->duration->value());
+    if (ui_->TrackBar2->value() != seconds)
+        ui_->TrackBar2->setValue(seconds);
+}
+
+void TForm1::Button1Click()
+{
+    runHandler([this] { chartExport_->exportMetafile(2); });
+}
+
+void TForm1::Button2Click()
+{
+    runHandler([this] { chartExport_->exportMetafile(1); });
+}
+
+void TForm1::Chart1SavePictureClick()
+{
+    runHandler([this] { chartExport_->savePicture(1); });
+}
+
+void TForm1::Chart1CopyPictureClick()
+{
+    runHandler([this] { chartExport_->copyPicture(1); });
+}
+
+void TForm1::Chart2SavePictureClick()
+{
+    runHandler([this] { chartExport_->savePicture(2); });
+}
+
+void TForm1::Chart2CopyPictureClick()
+{
+    runHandler([this] { chartExport_->copyPicture(2); });
+}
+
+void TForm1::SaveResultsClick()
+{
+    runHandler([this] { chartExport_->saveResults(); });
+}
+
+void TForm1::CopyResultsClick()
+{
+    runHandler([this] { chartExport_->copyResults(); });
 }
 
 }  // namespace gentrans

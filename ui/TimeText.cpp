@@ -36,7 +36,13 @@ QString ElapsedTimeText(const QTime& start, const QTime& end)
     int elapsed = start.msecsTo(end);
     if (elapsed < 0)
         elapsed += MillisecondsPerDay;
-    return LongTimeText(QTime(0, 0).addMSecs(elapsed));
+    // Runs of a second or less are the usual case: the milliseconds follow the seconds.
+    const QLocale locale;
+    QString format = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    const qsizetype seconds = format.indexOf(QLatin1String("ss"));
+    if (seconds >= 0)
+        format.insert(seconds + 2, QStringLiteral("','zzz"));
+    return locale.toString(QTime(0, 0).addMSecs(elapsed), format);
 }
 
 }  // namespace gentrans

@@ -13,6 +13,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gentrans"));
+    QApplication::setOrganizationName(QStringLiteral("gentrans"));
     try {
         // Created before the window and destroyed after it.
         gentrans::SimulationState state;
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
         gentrans::TForm1 window(state, table);
         if (const QScreen* screen = window.screen())
             window.move(screen->availableGeometry().center() - window.rect().center());
+        // Where the user last left it, if anywhere.
+        window.restorePlacement();
         window.show();
         // Without a window manager nothing would activate it, and activation loads the data set.
         window.activateWindow();

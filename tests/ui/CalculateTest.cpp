@@ -1,7 +1,11 @@
 // The Calculate command as the window runs it: settings from the controls, texts, plotting.
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -9,6 +13,7 @@
 
 #include "model/ParameterTable.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/chart/ChartInteraction.h"
 
 namespace gentrans::test {
 namespace {
@@ -17,6 +22,7 @@ using CalcClickTest = WindowTest;
 
 const QString WorkingText = "   Calculations have been being performed currently ......";
 const QString ElapsedPrefix = "  Calculation Time (including chart drawing) = ";
+const QString FailedPrefix = "  Calculation failed after ";
 
 TEST_F(CalcClickTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
 {
@@ -45,7 +51,7 @@ TEST_F(CalcClickTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
 
 TEST_F(CalcClickTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPage)
 {
-    QWidget* surface = window->centralWidget();
+    QWidget* surface = control<QWidget>("centralWidget");
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 805));  // beside Label5, under nothing
     // Label5 and a page are controls of their own.
     QTest::mouseClick(control<QWidget>("Label5"), Qt::LeftButton);
@@ -69,10 +75,11 @@ TEST_F(CalcClickTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
     QTest::keyClicks(editor, "2.5");
 
     // The bare surface takes no focus, so the editor would stay open without the handler.
-    QTest::mouseClick(window->centralWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(control<QWidget>("centralWidget"), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value");
+    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31)");
     EXPECT_EQ(gridText(31, 1), "2.5");
+    EXPECT_EQ(view->currentIndex(), lad);
 }
 
 TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItChanged)
@@ -82,7 +89,8 @@ TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
     calculate();
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'  DO_22' is not a valid floating point value");
+    EXPECT_EQ(messages[0], "'  DO_22' is not a valid floating point value\nColumn \"U\" (number 0)");
+    EXPECT_EQ(control<QTableView>("Data")->currentIndex(), grid().index(1, 0));
     EXPECT_EQ(grid().columnCount(), 6);
     const char* rlcHeaders[] = {"  U=", "  R=", "  L=", "  C=", "  q0=", "  I0="};
     for (int c = 0; c < 6; ++c)
@@ -92,7 +100,7 @@ TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
     EXPECT_TRUE(box(15)->isChecked());
     EXPECT_EQ(points(2), 0u);
     EXPECT_EQ(points(15), 0u);
-    EXPECT_EQ(window->statusPanelText(1), WorkingText);
+    EXPECT_TRUE(window->statusPanelText(1).startsWith(FailedPrefix)) << window->statusPanelText(1).toStdString();
 
     // The window stays usable: the generator brings the hidden columns back under RLC headers.
     control<QRadioButton>("RG1_1")->setChecked(true);
@@ -106,22 +114,25 @@ TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
 
 TEST_F(CalcClickTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce)
 {
-    calculate();  // 5001 rows of the generator to be drawn by CB1's handler
-    const double previousId = state.StoredResults(100, 1);
+    calculate();  // 5001 rows of the generator, which CB1's handler must not mix into the circuit's
     const char* circuit[] = {"10", "1", "0,1", "0,001", "0", "0"};
     for (int c = 0; c < 6; ++c)
         editCell(c, 1, circuit[c]);
     control<QRadioButton>("RG1_0")->setChecked(true);
+    EXPECT_EQ(points(2), 0u);  // a new problem type starts a clean chart
     calculate();
 
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_TRUE(box(1)->isChecked());
     EXPECT_FALSE(box(15)->isChecked());
-    // Series 2 holds the previous run's Id (drawn when CB1 became checked) and the new one.
-    EXPECT_EQ(points(1), 5001u + 5001u);
+    EXPECT_EQ(points(1), 5001u);
     EXPECT_EQ(points(15), 0u);
-    EXPECT_EQ(chart().seriesPoints(1).y(1), state.StoredResults(0, 1));
-    EXPECT_EQ(chart().seriesPoints(1).y(200), previousId);
+    EXPECT_EQ(chart().seriesPoints(1).y(200), state.StoredResults(200, 1));
+
+    // Between runs of the circuit, CB1's handler draws the previous run as it always did.
+    box(1)->setChecked(false);
+    calculate();
+    EXPECT_EQ(points(1), 5001u + 5001u);
 }
 
 TEST_F(CalcClickTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
@@ -141,6 +152,64 @@ TEST_F(CalcClickTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
     EXPECT_EQ(points(2), 3u * 1001u);
     EXPECT_EQ(points(15), 3u * 1001u);
     EXPECT_EQ(points(20), 0u);
+}
+
+TEST_F(CalcClickTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout)
+{
+    control<QSlider>("TrackBar2")->setValue(1);
+    control<QCheckBox>("interval")->setChecked(true);
+    EXPECT_EQ(control<QLabel>("ParameterName")->text(), "= LD1");
+    control<QSpinBox>("CSpinEdit1")->setValue(31);
+    EXPECT_EQ(control<QLabel>("ParameterName")->text(), "= Lad");
+    control<QSlider>("TrackBar1")->setValue(10);
+    EXPECT_EQ(control<QLabel>("BandValue")->text(), "10 %");
+    calculate();
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+
+    const QString minus = QString(QChar(0x2212));
+    const QStringList names = {"If, " + minus + "10 %", "If, 0 %", "If, +10 %"};
+    ASSERT_EQ(chart().curveGraphCount(2), 3);
+    QSet<QRgb> colours;
+    QSet<int> dashes;
+    for (int c = 0; c < 3; ++c) {
+        const QCPGraph* curve = chart().curveGraph(2, c);
+        EXPECT_EQ(curve->name(), names[c]);
+        colours.insert(curve->pen().color().rgb());
+        dashes.insert(static_cast<int>(curve->pen().style()));
+    }
+    EXPECT_EQ(colours.size(), 3);
+    EXPECT_EQ(dashes.size(), 3);
+
+    // The legend lists the six drawn curves (If and U, three runs each), drawn as on the chart.
+    control<QCheckBox>("Show_Legend")->setChecked(true);
+    ASSERT_EQ(chart().legend->itemCount(), 6);
+    for (int i = 0; i < chart().legend->itemCount(); ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(chart().legend->item(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_GT(item->plottable()->interface1D()->dataCount(), 0);
+    }
+
+    chart().replot();
+    const QCPGraph* lower = chart().curveGraph(2, 0);
+    const auto point = lower->data()->at(500);
+    const QPointF pixel = lower->coordsToPixels(point->key, point->value);
+    const QString readout = chart().findChild<ChartInteraction*>()->readout().textAt(pixel);
+    // Whichever curve lies nearest, the readout names its run.
+    const QRegularExpression named("^(If|U), (" + minus + "10|0|\\+10) %: t = ");
+    EXPECT_TRUE(named.match(readout).hasMatch()) << readout.toStdString();
+}
+
+TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesLighterAndNamedAsEarlier)
+{
+    control<QSlider>("TrackBar2")->setValue(1);
+    calculate();
+    const QColor before = chart().curveGraph(15, 0)->pen().color();
+    control<QCheckBox>("Both_curves")->setChecked(true);
+    calculate();
+    const QCPGraph* kept = chart().curveGraph(15, 0);
+    EXPECT_EQ(kept->name(), "U, earlier");
+    EXPECT_GT(kept->pen().color().lightness(), before.lightness());
+    EXPECT_EQ(chart().curveGraph(20, 0)->name(), "for comparison");
 }
 
 TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent)
@@ -178,13 +247,14 @@ TEST_F(CalcClickTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep)
     EXPECT_EQ(messages[0], "Parameter 100 cannot be varied for this problem type");
 }
 
-TEST_F(CalcClickTest, ZeroDurationFailsWithTheWorkingTextLeftInPlace)
+TEST_F(CalcClickTest, ZeroDurationFailsAndThePanelSaysTheRunHasEnded)
 {
     control<QSlider>("TrackBar2")->setValue(0);
     calculate();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Invalid floating point operation");
-    EXPECT_EQ(window->statusPanelText(1), WorkingText);
+    EXPECT_TRUE(window->statusPanelText(1).startsWith(FailedPrefix));
+    EXPECT_NE(window->statusPanelText(1), WorkingText);
     EXPECT_EQ(state.StoredResults.rowCount(), 0u);
 
     control<QSlider>("TrackBar2")->setValue(1);
@@ -203,7 +273,7 @@ TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices)
     step->setCurrentIndex(1);
     calculate();
     EXPECT_EQ(state.StoredResults.rowCount(), 2001u);
-    step->setEditText("dt = 7 ms");  // typed: no item, the default step
+    step->setCurrentIndex(0);
     calculate();
     EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
 
@@ -212,9 +282,36 @@ TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices)
     EXPECT_EQ(window->integrationScheme(), IntegrationScheme::FourStage);
     scheme->setCurrentIndex(1);
     EXPECT_EQ(window->integrationScheme(), IntegrationScheme::SixStage);
-    scheme->setCurrentIndex(0);
-    scheme->setEditText("Runge-Kutta");
-    EXPECT_EQ(window->integrationScheme(), IntegrationScheme::SixStage);
+}
+
+// A typed text once showed one step and ran another: the boxes offer only their items.
+TEST_F(CalcClickTest, ChoiceBoxesOfferOnlyTheirItems)
+{
+    for (const char* name : {"skok", "ComboBox1", "ComboBox2", "ComboBox3"}) {
+        auto* choice = control<QComboBox>(name);
+        EXPECT_FALSE(choice->isEditable()) << name;
+        EXPECT_EQ(choice->lineEdit(), nullptr) << name;
+        EXPECT_GE(choice->currentIndex(), 0) << name;
+    }
+}
+
+TEST_F(CalcClickTest, DurationTakesFractionsAndTheBarFollows)
+{
+    auto* seconds = control<QDoubleSpinBox>("duration");
+    auto* bar = control<QSlider>("TrackBar2");
+    seconds->setValue(0.1);
+    EXPECT_EQ(bar->value(), 0);
+    calculate();
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(state.StoredResults.rowCount(), 101u);
+    EXPECT_EQ(seconds->text(), "0,10 s");
+
+    bar->setValue(3);  // dragging the bar writes whole seconds
+    EXPECT_DOUBLE_EQ(seconds->value(), 3.0);
+    EXPECT_EQ(bar->toolTip(), "3 seconds");
+    seconds->setValue(7.6);
+    EXPECT_EQ(bar->value(), 8);
+    EXPECT_DOUBLE_EQ(seconds->value(), 7.6);
 }
 
 }  // namespace

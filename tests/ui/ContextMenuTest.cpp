@@ -159,7 +159,7 @@ TEST_F(ContextMenuTest, EachCalculateKeepsOnlyItsOwnRuns)
     control<QSpinBox>("CSpinEdit1")->setValue(0);
     calculate();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].toStdString(), "Parameter 0 cannot be varied for this problem type");
+    EXPECT_EQ(messages[0].toStdString(), "Parameter 0 cannot be varied for this problem type\nColumn \"Name\" (number 0)");
     QMenu* menu = openMenu("Chart1");
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(action(*menu, "Copy results")->isEnabled());

@@ -15,6 +15,7 @@
 #include "WmfReader.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/ChartExport.h"
+#include "ui/chart/ChartSizes.h"
 
 namespace gentrans::test {
 namespace {

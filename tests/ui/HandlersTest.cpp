@@ -36,7 +36,7 @@ TEST_F(HandlersTest, DataControlFailureShowsTheMessageAndKeepsTwoRows)
     control<QRadioButton>("RG1_0")->setChecked(true);
     control<QCheckBox>("CheckBox1")->setChecked(true);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'  DO_22' is not a valid floating point value");
+    EXPECT_EQ(messages[0], "'  DO_22' is not a valid floating point value\nColumn \"U\" (number 0)");
     EXPECT_EQ(grid().rowCount(), 2);
     EXPECT_EQ(grid().columnCount(), 6);
     EXPECT_EQ(control<QTableView>("Data")->height(), 73);
@@ -118,7 +118,7 @@ TEST_F(HandlersTest, ReadingFailsWithTheTableAndTheStatusUnchanged)
     dialogs->openAnswer = path;
     click("Read_Parameters");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'abc' is not a valid integer value (line 2)");
+    EXPECT_EQ(messages[0], "'abc' is not a valid integer value\nLine 2 of broken.txt");
     EXPECT_TRUE(window->statusPanelText(2).isEmpty()) << "nothing was read";
     EXPECT_EQ(gridText(0, 1), "  DO_22");
     EXPECT_EQ(grid().columnCount(), 60);
@@ -194,7 +194,7 @@ TEST_F(HandlersTest, ShowInductancesFailureLeavesTheChartEmpty)
     editCell(31, 1, "2.48");
     click("Button3");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.48' is not a valid floating point value");
+    EXPECT_EQ(messages[0], "'2.48' is not a valid floating point value\nColumn \"Lad\" (number 31)");
     EXPECT_EQ(inductanceChart().seriesPoints(0).size(), 0u);
     EXPECT_EQ(inductanceChart().seriesPoints(1).size(), 0u);
 }

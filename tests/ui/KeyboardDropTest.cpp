@@ -45,7 +45,7 @@ TEST_F(KeyboardTest, F5FromACellEditorRunsWithTheTypedText)
     QTest::keyClicks(editor, "2.5");
     QTest::keyClick(editor, Qt::Key_F5);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value");
+    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31)");
 }
 
 class DropTest : public WindowTest {
@@ -99,7 +99,7 @@ TEST_F(DropTest, BrokenDroppedFileShowsTheMessageAndKeepsTheTable)
     const QString path = writeFile("broken.txt", "Liczba parametrow dla modelu  =\r\nsix\r\n");
     EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'six' is not a valid integer value (line 2)");
+    EXPECT_EQ(messages[0], "'six' is not a valid integer value\nLine 2 of broken.txt");
     EXPECT_TRUE(window->statusPanelText(2).isEmpty()) << "nothing was read";
     EXPECT_EQ(grid().columnCount(), 60);
     EXPECT_EQ(gridText(0, 1), "  DO_22");

@@ -1,5 +1,7 @@
 // The window as the program starts it: layout, stored defaults, first activation.
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -24,16 +26,16 @@ struct Placement {
 constexpr Placement Placements[] = {
     {"Data", 16, 16, 1297, 73},           {"CheckBox1", 88, 96, 97, 17},
     {"interval", 520, 96, 169, 17},       {"CSpinEdit1", 704, 96, 41, 22},
-    {"TrackBar1", 760, 96, 393, 33},      {"Edit1", 1168, 96, 105, 21},
-    {"PageControl1", 16, 128, 1281, 649}, {"Label5", 280, 792, 101, 16},
+    {"TrackBar1", 808, 96, 313, 33},      {"Edit1", 1168, 96, 105, 21},
+    {"PageControl1", 16, 128, 1281, 649}, {"Label5", 280, 792, 104, 16},
     {"TrackBar2", 384, 792, 697, 25},     {"Chart1", 8, 32, 913, 561},
     {"GroupBox1", 936, 32, 105, 561},     {"RG1", 1064, 184, 193, 121},
-    {"Nonlin_dq_the_same", 1064, 312, 193, 17}, {"Calc", 1104, 352, 97, 41},
-    {"GroupBox2", 1056, 8, 201, 121},     {"ComboBox3", 8, 20, 177, 21},
+    {"Nonlin_dq_the_same", 1064, 312, 207, 17}, {"Calc", 1104, 352, 97, 41},
+    {"GroupBox2", 1056, 8, 201, 121},     {"ComboBox3", 8, 20, 185, 21},
     {"Read_Parameters", 8, 48, 177, 25},  {"Save_Parameters", 8, 80, 177, 25},
     {"ComboBox2", 1088, 144, 137, 21},    {"GroupBox3", 1064, 408, 193, 105},
-    {"Both_curves", 32, 16, 113, 17},     {"skok", 48, 44, 73, 21},
-    {"ComboBox1", 32, 76, 121, 21},       {"clear_charts", 1072, 536, 81, 33},
+    {"Both_curves", 32, 20, 113, 17},     {"skok", 48, 44, 89, 21},
+    {"ComboBox1", 32, 76, 133, 21},       {"clear_charts", 1072, 536, 81, 33},
     {"Button2", 1168, 536, 81, 33},       {"Show_Legend", 1112, 584, 105, 25},
     {"Label1", 104, 96, 87, 20},          {"SG1", 104, 128, 409, 105},
     {"Label2", 536, 104, 87, 20},         {"SG2", 536, 128, 409, 105},
@@ -51,12 +53,13 @@ QRect placementRect(const Placement& p)
     return QRect(p.x, p.y, p.width, p.height);
 }
 
-TEST_F(StartupTest, ControlsStandWhereTheLayoutPutsThemAndStayThereWhenTheWindowIsResized)
+TEST_F(StartupTest, ControlsStandWhereTheLayoutPutsThemAndStayThereWhenTheWindowIsSmaller)
 {
-    EXPECT_EQ(window->windowTitle(), "Form1");
+    EXPECT_EQ(window->size(), TForm1::StoredClientSize);
     for (const Placement& p : Placements)
         EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
 
+    // Smaller, the surface scrolls instead of moving or cutting the controls.
     window->resize(900, 600);
     QCoreApplication::processEvents();
     for (const Placement& p : Placements)
@@ -64,6 +67,22 @@ TEST_F(StartupTest, ControlsStandWhereTheLayoutPutsThemAndStayThereWhenTheWindow
     const QStatusBar* bar = window->statusBar();
     EXPECT_EQ(bar->width(), 900);
     EXPECT_EQ(bar->geometry().bottom(), window->height() - 1);
+}
+
+TEST_F(StartupTest, TitleNamesTheDataSetAndMarksEdits)
+{
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("1. GS_model_22_TWW_200_2[*] \u2013 ") + qApp->applicationName());
+    EXPECT_FALSE(window->isWindowModified());
+    editCell(3, 1, "16000");
+    EXPECT_TRUE(window->isWindowModified());
+    editCell(3, 1, "16000");  // the same text again is no edit, and changes nothing
+    EXPECT_TRUE(window->isWindowModified());
+
+    auto* sets = control<QComboBox>("ComboBox3");
+    sets->setCurrentIndex(1);
+    emit sets->activated(1);
+    EXPECT_TRUE(window->windowTitle().startsWith("2. GS_model_33_TWW_200_2[*]"));
+    EXPECT_FALSE(window->isWindowModified());
 }
 
 TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts)
@@ -74,9 +93,10 @@ TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts)
         QString text;
         int items;
     };
-    for (const auto& c : {ComboCase{"ComboBox1", -1, QString::fromUtf8("Runge-Kutta rząd 6"), 2},
-                          ComboCase{"skok", -1, "dt = 1 ms", 3},
-                          ComboCase{"ComboBox2", -1, "work in power system", 2},
+    // The stored texts of the boxes without a selection, as the items that run the same way.
+    for (const auto& c : {ComboCase{"ComboBox1", 1, "Runge-Kutta order 6", 2},
+                          ComboCase{"skok", 0, "dt = 1 ms", 3},
+                          ComboCase{"ComboBox2", 1, "work in power system", 2},
                           ComboCase{"ComboBox3", 0, "1. GS_model_22_TWW_200_2", 3}}) {
         const auto* combo = control<QComboBox>(c.name);
         EXPECT_EQ(combo->currentIndex(), c.selected) << c.name;
@@ -104,6 +124,10 @@ TEST_F(StartupTest, StoredChecksPlotNothingAndTrackBarsHaveNoHint)
         EXPECT_EQ(points(s), 0u) << s;
     EXPECT_TRUE(control<QSlider>("TrackBar1")->toolTip().isEmpty());
     EXPECT_TRUE(control<QSlider>("TrackBar2")->toolTip().isEmpty());
+    // The values show beside the bars from the start.
+    EXPECT_EQ(control<QLabel>("BandValue")->text(), "25 %");
+    EXPECT_EQ(control<QDoubleSpinBox>("duration")->text(), "5,00 s");
+    EXPECT_EQ(control<QLabel>("ParameterName")->text(), "= LD1");
     for (int panel = 0; panel < 4; ++panel)
         EXPECT_TRUE(window->statusPanelText(panel).isEmpty()) << panel;
     EXPECT_TRUE(messages.empty());

@@ -21,7 +21,7 @@ private:
     QLocale saved_;
 };
 
-TEST_F(TimeTextTest, TimesOfDayAndDurationsWithoutZone)
+TEST_F(TimeTextTest, TimesOfDayWithoutZoneAndDurationsWithMilliseconds)
 {
     struct Case {
         QTime start, end;
@@ -29,10 +29,10 @@ TEST_F(TimeTextTest, TimesOfDayAndDurationsWithoutZone)
     };
     // clang-format off
     const Case cases[] = {
-        {QTime(10, 0, 0),       QTime(10, 0, 12),     "00:00:12"},
-        {QTime(10, 0, 0, 900),  QTime(10, 0, 1, 100), "00:00:00"},
-        {QTime(23, 59, 50),     QTime(0, 0, 5),       "00:00:15"},  // across midnight
-        {QTime(8, 30, 0),       QTime(9, 45, 30),     "01:15:30"},
+        {QTime(10, 0, 0),       QTime(10, 0, 12),     "00:00:12,000"},
+        {QTime(10, 0, 0, 900),  QTime(10, 0, 1, 100), "00:00:00,200"},
+        {QTime(23, 59, 50),     QTime(0, 0, 5),       "00:00:15,000"},  // across midnight
+        {QTime(8, 30, 0),       QTime(9, 45, 30),     "01:15:30,000"},
     };
     // clang-format on
     for (const Case& c : cases)

@@ -16,6 +16,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MessageDisplay.h"
 #include "ui/TForm1.h"
+#include "ui/UnsavedEditsPrompt.h"
 #include "ui/chart/InductanceChart.h"
 #include "ui/chart/ResultChart.h"
 
@@ -72,6 +73,19 @@ private:
     std::vector<QString>& messages_;
 };
 
+// Answers the question asked when the window closes with unsaved edits.
+class ScriptedUnsavedEditsPrompt : public UnsavedEditsPrompt {
+public:
+    Answer answer = Answer::Cancel;
+    std::vector<QString> askedAbout;
+
+    Answer ask(QWidget*, const QString& sourceName) override
+    {
+        askedAbout.push_back(sourceName);
+        return answer;
+    }
+};
+
 // The real main window, shown and activated as at program start.
 class WindowTest : public ::testing::Test {
 protected:
@@ -82,6 +96,9 @@ protected:
         dialogs = scripted.get();
         window->setFileDialogs(std::move(scripted));
         window->setMessageDisplay(std::make_unique<RecordingMessageDisplay>(messages));
+        auto prompt = std::make_unique<ScriptedUnsavedEditsPrompt>();
+        closePrompt = prompt.get();
+        window->setUnsavedEditsPrompt(std::move(prompt));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -110,6 +127,7 @@ protected:
     std::vector<QString> messages;
     std::unique_ptr<TForm1> window;
     ScriptedFileDialogs* dialogs = nullptr;
+    ScriptedUnsavedEditsPrompt* closePrompt = nullptr;
 };
 
 }  // namespace gentrans::test

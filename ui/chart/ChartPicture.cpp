@@ -32,16 +32,22 @@ QImage RenderChartImage(const ChartDrawing& draw, int width, int height) {
     return image;
 }
 
+void SaveChartMetafile(const ChartDrawing& draw, int width, int height, const QString& path) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    WmfPaintDevice picture(width, height);
+    QPainter painter(&picture);
+    draw(painter, width, height);
+    painter.end();
+    picture.saveToFile(path);
+}
+
 void SaveChartPicture(const ChartDrawing& draw, int width, int height, const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (suffix == "wmf") {
-        WmfPaintDevice picture(width, height);
-        QPainter painter(&picture);
-        draw(painter, width, height);
-        painter.end();
-        picture.saveToFile(path);
+        SaveChartMetafile(draw, width, height, path);
     } else if (suffix == "png") {
         QByteArray bytes;
         QBuffer buffer(&bytes);

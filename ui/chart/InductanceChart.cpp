@@ -10,6 +10,7 @@
 #include "ui/chart/ChartFont.h"
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/ChartRender.h"
+#include "ui/chart/CommaLocale.h"
 #include "ui/chart/CurveData.h"
 #include "ui/chart/LabelStepTicker.h"
 
@@ -24,6 +25,7 @@ constexpr double StoredLeftStep = 0.1;
 InductanceChart::InductanceChart(QWidget* parent) : QCustomPlot(parent)
 {
     setBackground(QBrush(Qt::white));
+    setLocale(CommaLocale());
     legend->setVisible(true);
     useChartFonts(*this);
 
@@ -161,6 +163,18 @@ void InductanceChart::changed()
 void InductanceChart::renderTo(QPainter& painter, int width, int height)
 {
     renderChart(*this, painter, width, height);
+}
+
+void FillInductanceChart(InductanceChart& chart, const InductanceCurves& curves)
+{
+    chart.ClearAllSeries();
+    chart.setLabelSteps(0.1, 0.25);
+    for (std::size_t i = 0; i < curves.x.size(); ++i) {
+        chart.addPoint(0, curves.x[i], curves.ladr[i]);
+    }
+    for (std::size_t i = 0; i < curves.x.size(); ++i) {
+        chart.addPoint(1, curves.x[i], curves.laqr[i]);
+    }
 }
 
 }  // namespace gentrans

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "model/InductanceCurves.h"
 #include "ui/chart/DataBounds.h"
 #include "ui/chart/SeriesPoints.h"
 
@@ -67,5 +68,9 @@ private:
     QSharedPointer<LabelStepTicker> bottomTicker_;
     QSharedPointer<LabelStepTicker> leftTicker_;
 };
+
+// "Show Inductances" drawn: both series emptied, the label steps 0.1 (bottom) and 0.25 (left),
+// then the "Ladr" points and the "Laqr" points in order of x.
+void FillInductanceChart(InductanceChart& chart, const InductanceCurves& curves);
 
 }  // namespace gentrans

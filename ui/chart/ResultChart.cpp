@@ -1,6 +1,9 @@
 #include "ui/chart/ResultChart.h"
 #include "model/ResultLayout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -8,6 +11,8 @@
 #include "ui/chart/ChartFont.h"
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/ChartRender.h"
+#include "ui/chart/CommaLocale.h"
+#include "ui/chart/LegendDrag.h"
 #include "ui/chart/CurveData.h"
 #include "ui/chart/ThinnedGraph.h"
 
@@ -30,20 +35,75 @@ QCPScatterStyle::ScatterShape scatterShape(MarkerShape marker)
     return QCPScatterStyle::ssNone;
 }
 
-void styleCurveGraph(QCPGraph& graph, const ResultSeriesStyle& style)
+const QString EarlierSuffix = QStringLiteral(", earlier");
+
+QColor towardsWhite(const QColor& colour, double share)
+{
+    const auto mix = [share](int c) { return static_cast<int>(c + (255 - c) * share + 0.5); };
+    return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
+}
+
+// The sweep's runs: the lower change darker and dashed, the base as stored, the higher lighter
+// and dash-dotted; a single run as stored.
+QColor runColour(const QColor& colour, int run)
+{
+    if (run == 0)
+        return colour.darker(160);
+    if (run == 2)
+        return towardsWhite(colour, 0.45);
+    return colour;
+}
+
+Qt::PenStyle runDash(Qt::PenStyle stored, int run)
+{
+    if (run == 0)
+        return Qt::DashLine;
+    if (run == 2)
+        return Qt::DashDotLine;
+    return stored;
+}
+
+void styleCurveGraph(QCPGraph& graph, const ResultSeriesStyle& style, int run)
 {
     graph.setAdaptiveSampling(true);
     graph.setAntialiasedScatters(false);
+    const QColor pen = runColour(style.penColour, run);
     if (style.kind == SeriesKind::Points) {
         graph.setLineStyle(QCPGraph::lsNone);
-        graph.setPen(QPen(style.penColour));
-        graph.setScatterStyle(QCPScatterStyle(scatterShape(style.marker), style.penColour, style.markerFill,
+        graph.setPen(QPen(pen));
+        graph.setScatterStyle(QCPScatterStyle(scatterShape(style.marker), pen, runColour(style.markerFill, run),
                                               markerPixels(style.pointerSize)));
     } else {
         graph.setLineStyle(QCPGraph::lsLine);
-        graph.setPen(QPen(QBrush(style.penColour), style.penWidth, style.penStyle));
+        graph.setPen(QPen(QBrush(pen), style.penWidth, runDash(style.penStyle, run)));
         graph.setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     }
+}
+
+// A curve of an earlier command: the same dash, much lighter.
+void fadeCurveGraph(QCPGraph& graph)
+{
+    QPen pen = graph.pen();
+    pen.setColor(towardsWhite(pen.color(), 0.6));
+    graph.setPen(pen);
+    QCPScatterStyle scatter = graph.scatterStyle();
+    if (!scatter.isNone()) {
+        scatter.setPen(QPen(towardsWhite(scatter.pen().color(), 0.6)));
+        scatter.setBrush(towardsWhite(scatter.brush().color(), 0.6));
+        graph.setScatterStyle(scatter);
+    }
+    if (!graph.name().endsWith(EarlierSuffix))
+        graph.setName(graph.name() + EarlierSuffix);
+}
+
+double magnitude(const std::vector<DataBounds>& bounds)
+{
+    double largest = 0.0;
+    for (const DataBounds& b : bounds) {
+        if (!b.empty())
+            largest = std::max({largest, std::abs(b.lower), std::abs(b.upper)});
+    }
+    return largest;
 }
 
 // The legend shows the series colour, which for some series is not the drawing colour.
@@ -69,18 +129,20 @@ ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
     legend->setVisible(false);
     useChartFonts(*this);
 
-    foot_ = new QCPTextElement(this, QStringLiteral("time [s]"), chartFont(FootTextPixels));
-    foot_->setTextColor(Qt::black);
-    plotLayout()->insertRow(1);
-    plotLayout()->addElement(1, 0, foot_);
+    setLocale(CommaLocale());
+    xAxis->setLabel(QStringLiteral("time [s]"));
+    xAxis->setLabelFont(chartFont(FootTextPixels));
+    xAxis->setLabelColor(Qt::black);
+    yAxis2->setTickLabelFont(chartFont(LabelTextPixels));
+    yAxis2->setLabelFont(chartFont(LabelTextPixels));
 
     for (int s = 0; s < ResultSeriesCount; ++s) {
         QCPGraph* entry = addGraph();
         styleLegendGraph(*entry, resultSeriesStyles()[static_cast<std::size_t>(s)]);
-        entry->addToLegend();
         series_[static_cast<std::size_t>(s)].legendEntry = entry;
     }
     new ChartInteraction(*this, QStringLiteral("t"), QStringLiteral("s"), [this] { fitAxes(); });
+    new LegendDrag(*this);
 }
 
 ResultChart::Series& ResultChart::seriesAt(int s)
@@ -132,7 +194,7 @@ void ResultChart::clearSeries(Series& series)
     series.points.clear();
 }
 
-void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s)
+void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run)
 {
     Series& series = seriesAt(s);
     if (k < 0 || k >= ResultColumnCount) {
@@ -149,7 +211,7 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s)
 
     const std::size_t c = series.points.curveCount() - 1;
     const CurveData curve = CurveData::fromPoints(series.points.curveXs(c), series.points.curveYs(c));
-    QCPGraph* graph = makeCurveGraph(s);
+    QCPGraph* graph = makeCurveGraph(s, run);
     curve.applyTo(*graph);
     series.curves.push_back(graph);
     series.keyBounds.push_back(curve.keys);
@@ -157,13 +219,58 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s)
     changed();
 }
 
-QCPGraph* ResultChart::makeCurveGraph(int s)
+QCPGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run)
 {
     // Owned by the plot, like the graphs addGraph() makes.
     QCPGraph* graph = new ThinnedGraph(xAxis, yAxis);
-    graph->setName(seriesTitle(s));
-    styleCurveGraph(*graph, resultSeriesStyles()[static_cast<std::size_t>(s)]);
+    graph->setName(run.caption.isEmpty() ? seriesTitle(s) : seriesTitle(s) + QStringLiteral(", ") + run.caption);
+    styleCurveGraph(*graph, resultSeriesStyles()[static_cast<std::size_t>(s)], run.run);
+    graph->addToLegend();
     return graph;
+}
+
+void ResultChart::markCurvesEarlier()
+{
+    for (Series& series : series_) {
+        for (QCPGraph* graph : series.curves) {
+            fadeCurveGraph(*graph);
+        }
+    }
+    replot(rpQueuedReplot);
+}
+
+bool ResultChart::onRightAxis(int s) const
+{
+    return seriesAt(s).right;
+}
+
+void ResultChart::chooseAxes()
+{
+    double largest = 0.0;
+    double smallest = std::numeric_limits<double>::infinity();
+    for (const Series& series : series_) {
+        const double m = magnitude(series.valueBounds);
+        if (m > 0.0) {
+            largest = std::max(largest, m);
+            smallest = std::min(smallest, m);
+        }
+    }
+    const bool split = largest > 0.0 && largest >= RightAxisRatio * smallest;
+    const double divide = split ? std::sqrt(largest * smallest) : 0.0;
+    QStringList rightNames;
+    for (int s = 0; s < ResultSeriesCount; ++s) {
+        Series& series = series_[static_cast<std::size_t>(s)];
+        series.right = split && magnitude(series.valueBounds) > divide;
+        QCPAxis* axis = series.right ? yAxis2 : yAxis;
+        for (QCPGraph* graph : series.curves) {
+            if (graph->valueAxis() != axis)
+                graph->setValueAxis(axis);
+        }
+        if (series.right)
+            rightNames << seriesTitle(s);
+    }
+    yAxis2->setVisible(split);
+    yAxis2->setLabel(rightNames.join(QStringLiteral(", ")));
 }
 
 void ResultChart::setLegendVisible(bool visible)
@@ -179,7 +286,7 @@ bool ResultChart::legendVisible() const
 
 QString ResultChart::footText() const
 {
-    return foot_->text();
+    return xAxis->label();
 }
 
 int ResultChart::curveGraphCount(int s) const
@@ -203,18 +310,21 @@ QCPGraph* ResultChart::legendGraph(int s) const
 
 void ResultChart::fitAxes()
 {
+    chooseAxes();
     DataBounds keys;
     DataBounds values;
+    DataBounds rightValues;
     for (const Series& series : series_) {
         for (const DataBounds& b : series.keyBounds) {
             keys.include(b);
         }
         for (const DataBounds& b : series.valueBounds) {
-            values.include(b);
+            (series.right ? rightValues : values).include(b);
         }
     }
     fitAxis(*xAxis, keys);
     fitAxis(*yAxis, values);
+    fitAxis(*yAxis2, rightValues);
 }
 
 void ResultChart::changed()

@@ -15,8 +15,17 @@ class QPainter;
 namespace gentrans {
 
 // The result chart: 21 series of results against time (styles in resultSeriesStyles()), the
-// foot text "time [s]", no title, a legend that starts hidden, both axes fitted to the points
-// present after every change.
+// time axis titled "time [s]", no title, a legend that starts hidden, the axes fitted to the
+// points present after every change. Axis numbers have a decimal comma.
+//
+// Scales: when the drawn series differ in size by a factor of RightAxisRatio or more, those
+// larger than the geometric mean of the largest and the smallest go on a right-hand axis with
+// a scale of its own, so a speed of 314 does not flatten the currents; the right axis is titled
+// with their names.
+//
+// Legend: it lists the drawn curves only, each drawn as on the chart. A sweep's runs carry
+// their change ("If, −25 %") and a shade and dash of their own; curves kept from an earlier
+// command ("Show both curves") are drawn lighter and named ", earlier". It can be dragged.
 //
 // Each series keeps its points in a SeriesPoints (merged by time, the list readers see) and
 // draws every curve added by one PlotResultColumn call as a line of its own, so kept curves are
@@ -25,10 +34,19 @@ namespace gentrans {
 //
 // Operations never paint: they queue one repaint, done after the running handler returns.
 // Series indices outside 0..20 and result columns outside the table raise std::out_of_range.
+// Which run of a command a curve belongs to: caption names the sweep's change ("−25 %"), run
+// is the sweep's run 0, 1, 2 (-1 for a single run).
+struct CurveRun {
+    QString caption;
+    int run = -1;
+};
+
 class ResultChart : public QCustomPlot {
     Q_OBJECT
 
 public:
+    static constexpr double RightAxisRatio = 10.0;
+
     explicit ResultChart(QWidget* parent = nullptr);
 
     int seriesCount() const { return ResultSeriesCount; }
@@ -40,16 +58,20 @@ public:
     // Empties series s (0..20).
     void ClearSeries(int s);
     // For each row of results, first to last, adds (column 0, column k) to series s as one new
-    // curve. An empty table adds nothing.
-    void PlotResultColumn(const ResultTable& results, int k, int s);
+    // curve, named and shaded after run. An empty table adds nothing.
+    void PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run = {});
+    // The curves now drawn become those of an earlier command: lighter, named ", earlier".
+    void markCurvesEarlier();
+    // Whether series s is drawn against the right-hand axis.
+    bool onRightAxis(int s) const;
 
     void setLegendVisible(bool visible);
     bool legendVisible() const;
 
     QString footText() const;
 
-    // The graphs that draw series s: one per curve, in the order the curves were added.
-    // They are not listed in the legend; legendGraph(s) stands for the series there.
+    // The graphs that draw series s: one per curve, in the order the curves were added; the
+    // legend lists them. legendGraph(s) keeps the series' own colour and title, undrawn.
     int curveGraphCount(int s) const;
     QCPGraph* curveGraph(int s, int c) const;
     QCPGraph* legendGraph(int s) const;
@@ -66,17 +88,18 @@ private:
         // Finite bounds of each drawn curve, so fitting the axes does not rescan the points.
         std::vector<DataBounds> keyBounds;
         std::vector<DataBounds> valueBounds;
+        bool right = false;
     };
 
     Series& seriesAt(int s);
     const Series& seriesAt(int s) const;
-    QCPGraph* makeCurveGraph(int s);
+    QCPGraph* makeCurveGraph(int s, const CurveRun& run);
+    void chooseAxes();
     void clearSeries(Series& series);
     void fitAxes();
     void changed();
 
     std::array<Series, ResultSeriesCount> series_;
-    QCPTextElement* foot_ = nullptr;
 };
 
 }  // namespace gentrans

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -121,16 +122,18 @@ TEST_F(ResultChartTest, SeriesTableTitlesKindsColoursAndDrawing)
     }
 }
 
-TEST_F(ResultChartTest, StartsEmptyWithFootTextHiddenLegendAndNoTitle)
+TEST_F(ResultChartTest, StartsEmptyWithTimeAxisTitleHiddenLegendAndNoTitle)
 {
     for (int s = 0; s < chart.seriesCount(); ++s) {
         EXPECT_TRUE(chart.seriesPoints(s).empty());
         EXPECT_EQ(chart.curveGraphCount(s), 0);
     }
     EXPECT_EQ(chart.footText(), QString("time [s]"));
+    EXPECT_EQ(chart.xAxis->label(), QString("time [s]"));
     EXPECT_FALSE(chart.legendVisible());
-    // Only the plot area and the foot text: no title row.
-    EXPECT_EQ(chart.plotLayout()->elementCount(), 2);
+    EXPECT_EQ(chart.legend->itemCount(), 0);
+    // Only the plot area: no title row.
+    EXPECT_EQ(chart.plotLayout()->elementCount(), 1);
 }
 
 TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes)
@@ -177,8 +180,12 @@ TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(points.y(i), values[i]) << i;
     }
-    // Curve graphs stay out of the legend: it lists the 21 series once each.
-    EXPECT_EQ(chart.legend->itemCount(), ResultSeriesCount);
+    // The legend lists what is drawn: each curve once.
+    int curves = 0;
+    for (int s = 0; s < ResultSeriesCount; ++s) {
+        curves += chart.curveGraphCount(s);
+    }
+    EXPECT_EQ(chart.legend->itemCount(), curves);
 }
 
 TEST_F(ResultChartTest, ClearSeriesEmptiesOnlyThatSeriesAndClearAllEmptiesAll)
@@ -206,18 +213,97 @@ TEST_F(ResultChartTest, ClearSeriesEmptiesOnlyThatSeriesAndClearAllEmptiesAll)
     EXPECT_EQ(chart.graphCount(), ResultSeriesCount);  // only the legend entries remain
 }
 
-TEST_F(ResultChartTest, LegendToggleListsTheSeriesTitlesInOrder)
+TEST_F(ResultChartTest, LegendToggleListsTheDrawnCurvesAsDrawn)
 {
+    const ResultTable results = makeResults(3);
+    chart.PlotResultColumn(results, 15, 15);
+    chart.PlotResultColumn(results, 2, 2, {QString::fromUtf8("\u221225 %"), 0});
+    chart.PlotResultColumn(results, 2, 2, {QStringLiteral("0 %"), 1});
     chart.setLegendVisible(true);
     EXPECT_TRUE(chart.legendVisible());
-    ASSERT_EQ(chart.legend->itemCount(), ResultSeriesCount);
-    for (int s = 0; s < ResultSeriesCount; ++s) {
-        auto* item = qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(s));
+    ASSERT_EQ(chart.legend->itemCount(), 3);
+    const QString names[] = {"U", QString::fromUtf8("If, \u221225 %"), "If, 0 %"};
+    const QCPGraph* drawn[] = {chart.curveGraph(15, 0), chart.curveGraph(2, 0), chart.curveGraph(2, 1)};
+    for (int i = 0; i < 3; ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(i));
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->plottable()->name(), chart.seriesTitle(s));
+        EXPECT_EQ(item->plottable(), drawn[i]);
+        EXPECT_EQ(item->plottable()->name(), names[i]);
     }
+    // The runs of a sweep differ in shade and dash.
+    EXPECT_NE(drawn[1]->pen().color(), drawn[2]->pen().color());
+    EXPECT_NE(drawn[1]->pen().style(), drawn[2]->pen().style());
     chart.setLegendVisible(false);
     EXPECT_FALSE(chart.legendVisible());
+}
+
+TEST_F(ResultChartTest, EarlierCurvesTurnLighterAndSayso)
+{
+    const ResultTable results = makeResults(3);
+    chart.PlotResultColumn(results, 2, 2);
+    const QColor before = chart.curveGraph(2, 0)->pen().color();
+    chart.markCurvesEarlier();
+    chart.markCurvesEarlier();  // a curve is earlier once
+    EXPECT_EQ(chart.curveGraph(2, 0)->name(), "If, earlier");
+    EXPECT_GT(chart.curveGraph(2, 0)->pen().color().lightness(), before.lightness());
+}
+
+TEST_F(ResultChartTest, LargeVariablesGoOnTheRightHandAxis)
+{
+    // Column c holds about 10 c: IU (190) is more than ten times Id (10).
+    const ResultTable results = makeResults(3);
+    chart.PlotResultColumn(results, 1, 1);
+    chart.PlotResultColumn(results, 2, 2);
+    EXPECT_FALSE(chart.yAxis2->visible());
+    chart.PlotResultColumn(results, 19, 19);
+    EXPECT_TRUE(chart.onRightAxis(19));
+    EXPECT_FALSE(chart.onRightAxis(1));
+    EXPECT_FALSE(chart.onRightAxis(2));
+    EXPECT_TRUE(chart.yAxis2->visible());
+    EXPECT_EQ(chart.yAxis2->label(), "IU");
+    EXPECT_EQ(chart.curveGraph(19, 0)->valueAxis(), chart.yAxis2);
+    EXPECT_DOUBLE_EQ(chart.yAxis2->range().upper, 192.0);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 22.0);
+
+    chart.ClearSeries(19);
+    EXPECT_FALSE(chart.yAxis2->visible());
+    EXPECT_FALSE(chart.onRightAxis(2));
+}
+
+TEST_F(ResultChartTest, AxisNumbersHaveADecimalComma)
+{
+    chart.resize(913, 561);
+    chart.PlotResultColumn(makeResults(3), 1, 1);  // time 0 to 0,2
+    chart.replot();
+    const QVector<QString> labels = chart.xAxis->tickVectorLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains(','); }));
+    EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains('.'); }));
+}
+
+TEST_F(ResultChartTest, DraggingTheLegendMovesItAndNotTheCurves)
+{
+    chart.resize(913, 561);
+    chart.PlotResultColumn(makeResults(30), 2, 2);
+    chart.setLegendVisible(true);
+    chart.replot();
+    const QRect before = chart.legend->outerRect();
+    const QCPRange keys = chart.xAxis->range();
+    const QPoint grab = before.center();
+    const QPoint to = grab - QPoint(400, 0);
+
+    QMouseEvent press(QEvent::MouseButtonPress, grab, chart.mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &press);
+    QMouseEvent move(QEvent::MouseMove, to, chart.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, chart.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&chart, &release);
+    chart.replot();
+
+    EXPECT_EQ(chart.legend->outerRect().topLeft(), before.topLeft() - QPoint(400, 0));
+    EXPECT_EQ(chart.xAxis->range(), keys);
 }
 
 TEST_F(ResultChartTest, OperationsQueueOneRepaintInsteadOfPaintingAtOnce)

@@ -1,9 +1,12 @@
-// Keyboard shortcuts and parameter files dropped on the window.
+// Keyboard shortcuts, the charts' context menus and parameter files dropped on the window.
+#include <QAction>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
 
+#include "ui/CalculationView.h"
+#include "ui/ChartContextMenu.h"
 #include "ui/TForm1.h"
 #include "ui_TForm1.h"
 
@@ -43,6 +46,21 @@ void TForm1::createShortcuts()
                                    + binding.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }
     setAcceptDrops(true);
+}
+
+void TForm1::createChartMenus()
+{
+    chart1Menu_ = new ChartContextMenu(ui_->Chart1, true);
+    chart2Menu_ = new ChartContextMenu(ui_->Chart2, false);
+    connect(chart1Menu_->savePicture(), &QAction::triggered, this, &TForm1::Chart1SavePictureClick);
+    connect(chart1Menu_->copyPicture(), &QAction::triggered, this, &TForm1::Chart1CopyPictureClick);
+    connect(chart1Menu_->saveResults(), &QAction::triggered, this, &TForm1::SaveResultsClick);
+    connect(chart1Menu_->copyResults(), &QAction::triggered, this, &TForm1::CopyResultsClick);
+    connect(chart2Menu_->savePicture(), &QAction::triggered, this, &TForm1::Chart2SavePictureClick);
+    connect(chart2Menu_->copyPicture(), &QAction::triggered, this, &TForm1::Chart2CopyPictureClick);
+    connect(chart1Menu_, &ChartContextMenu::aboutToShow, this,
+            [this] { chart1Menu_->setResultsAvailable(!calculation_->keptRuns().empty()); });
+    chart1Menu_->setResultsAvailable(false);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

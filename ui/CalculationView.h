@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "model/Calculate.h"
+#include "model/ParameterTable.h"
+#include "model/PrepareModel.h"
+#include "model/SimulationState.h"
+#include "ui/KeptRuns.h"
+
+namespace Ui {
+class TForm1;
+}
+
+namespace gentrans {
+
+class StatusPanels;
+
+// The Calculate command on the window's side: reads the run settings from the controls, runs
+// the model, plots what the result boxes ask for and keeps the status panels and Edit1 telling
+// what happened. The results it keeps are those of the last command, for export.
+class CalculationView {
+public:
+    CalculationView(Ui::TForm1& ui, SimulationState& state, ParameterTable& table, StatusPanels& status);
+
+    PreparationOptions readPreparationOptions() const;
+    RunSettings readRunSettings() const;
+
+    // Runs the command; a failure is rethrown after the status panels say the run has ended.
+    // refreshGrid shows the table after each run (a sweep rewrites a cell).
+    void calculate(const std::function<void()>& refreshGrid);
+
+    // A result box changed: its series shows the last run's column, or empties. Results of
+    // another problem type than the one now selected are not drawn.
+    void resultBoxChanged(int n);
+    // The selected problem type changed: curves of the old one would be misleading.
+    void problemTypeChanged();
+
+    const KeptRuns& keptRuns() const { return keptRuns_; }
+
+    // The scheme the scheme selector last chose; the next runs use it.
+    void setScheme(IntegrationScheme scheme) { scheme_ = scheme; }
+    IntegrationScheme scheme() const { return scheme_; }
+
+private:
+    class Observer;
+
+    bool resultBoxChecked(int k) const;
+
+    Ui::TForm1& ui_;
+    SimulationState& state_;
+    ParameterTable& table_;
+    StatusPanels& status_;
+    KeptRuns keptRuns_;
+    std::optional<ProblemType> resultsProblemType_;
+    IntegrationScheme scheme_ = IntegrationScheme::SixStage;
+};
+
+// The sweep's change as a legend caption: "−25 %", "0 %", "+2,5 %" (a true minus sign).
+QString ChangeCaption(double change);
+
+}  // namespace gentrans

@@ -1,0 +1,12 @@
+#include "ui/chart/CommaLocale.h"
+
+namespace gentrans {
+
+QLocale CommaLocale()
+{
+    QLocale locale(QLocale::German, QLocale::Germany);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+}  // namespace gentrans

@@ -28,6 +28,12 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
     pages.addTab(machine_, QStringLiteral("Machine"));
     pages.addTab(modes_, QStringLiteral("Modes"));
     modes_->addPanel(comparison_);
+    // Laid out at once, as the other pages are, rather than only when first shown.
+    for (QWidget* page : {static_cast<QWidget*>(machine_), static_cast<QWidget*>(modes_)}) {
+        page->setGeometry(pages.widget(0)->geometry());
+        page->layout()->activate();
+    }
+    comparison_->layout()->activate();
 
     QObject::connect(machine_->calculateButton(), &QPushButton::clicked, machine_, [this, runHandler] {
         runHandler([this] {

@@ -139,7 +139,9 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
 {
     keptRuns_.clear();
     const QTime start = QTime::currentTime();
-    const RunSettings settings = readRunSettings();
+    RunSettings settings = readRunSettings();
+    if (adjustSettings_)
+        adjustSettings_(settings);
     status_.setText(3, QStringLiteral("  Start Time : ") + LongTimeText(start));
     status_.setText(1, WorkingText);
     status_.repaintNow();
@@ -154,6 +156,8 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
     try {
         Observer observer(*this, bothCurves, refreshGrid);
         Calculate(state_, table_, settings, observer);
+        if (commandFinished_)
+            commandFinished_(state_.StoredResults);
         if (bothCurves)
             chart.PlotResultColumn(state_.StoredResults, 2, ComparisonSeries);
     } catch (...) {

@@ -41,6 +41,15 @@ public:
 
     const KeptRuns& keptRuns() const { return keptRuns_; }
 
+    // Other views' part in a command: the start it takes (the settings as read from the
+    // controls, to adjust) and what follows once it has succeeded.
+    void setHooks(std::function<void(RunSettings&)> adjustSettings,
+                  std::function<void(const ResultTable&)> commandFinished)
+    {
+        adjustSettings_ = std::move(adjustSettings);
+        commandFinished_ = std::move(commandFinished);
+    }
+
     // The scheme the scheme selector last chose; the next runs use it.
     void setScheme(IntegrationScheme scheme) { scheme_ = scheme; }
     IntegrationScheme scheme() const { return scheme_; }
@@ -57,6 +66,8 @@ private:
     KeptRuns keptRuns_;
     std::optional<ProblemType> resultsProblemType_;
     IntegrationScheme scheme_ = IntegrationScheme::SixStage;
+    std::function<void(RunSettings&)> adjustSettings_;
+    std::function<void(const ResultTable&)> commandFinished_;
 };
 
 // The sweep's change as a legend caption: "−25 %", "0 %", "+2,5 %" (a true minus sign).

@@ -49,14 +49,18 @@ TEST(FailurePlaceTest, UnreadableValuesPointToTheirColumn)
     EXPECT_FALSE(ValueCellOfFailure(table, "Invalid floating point operation"));
 }
 
-TEST(FailurePlaceTest, FileFailuresPointToTheCountLine)
+TEST(FailurePlaceTest, FileFailuresPointToTheLineTheReadStoppedAt)
 {
-    const auto place = FileLineOfFailure("'x' is not a valid integer value", "mine.txt");
+    const auto place = FileLineOfFailure("'x' is not a valid integer value (line 2)", "mine.txt");
     ASSERT_TRUE(place);
     EXPECT_EQ(place->description, "Line 2 of mine.txt");
     EXPECT_EQ(place->column, -1);
-    EXPECT_TRUE(FileLineOfFailure("'99999' is not a valid column count", "mine.txt"));
+    EXPECT_EQ(WithoutFileLine("'x' is not a valid integer value (line 2)"), "'x' is not a valid integer value");
+    const auto later = FileLineOfFailure("Read beyond end of file (line 61)", "mine.txt");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->description, "Line 61 of mine.txt");
     EXPECT_FALSE(FileLineOfFailure("Cannot open file /x/mine.txt", "mine.txt"));
+    EXPECT_EQ(WithoutFileLine("Cannot open file /x/mine.txt"), "Cannot open file /x/mine.txt");
 }
 
 }  // namespace

@@ -14,13 +14,6 @@ RunOptions optionsOf(const std::string& problem, double duration, double dt, con
     return RunOptions{problem, duration, dt, method, mode, dqSame};
 }
 
-StudySettings settingsOf(const RunOptions& options) {
-    try {
-        return MakeSettings(options);
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
-    }
-}
 
 // The keyword options every run takes, with the batch runner's defaults.
 #define GENTRANS_RUN_OPTION_ARGS                                                                         \
@@ -45,6 +38,13 @@ std::string withOptions(const std::string& head, const std::string& tail) {
     return head + OptionsDoc + tail;
 }
 
+// Unchanged bits by default: only "steady" gives the run a start of its own.
+bool steadyStartOf(const std::string& start) {
+    if (start == "zero") return false;
+    if (start == "steady") return true;
+    throw py::value_error("start must be 'zero' or 'steady', not '" + start + "'");
+}
+
 VaryKind kindOf(const std::string& kind) {
     if (kind == "values") return VaryKind::Values;
     if (kind == "grid") return VaryKind::Grid;
@@ -62,6 +62,14 @@ py::array_t<double> planArray(std::vector<double> values, std::size_t width) {
 
 }  // namespace
 
+StudySettings SettingsOf(const RunOptions& options) {
+    try {
+        return MakeSettings(options);
+    } catch (const std::invalid_argument& e) {
+        throw py::value_error(e.what());
+    }
+}
+
 void BindRuns(py::module_& module) {
     py::class_<VariedParameter>(module, "VariedParameter", "One parameter of a study and how it varies (internal).")
         .def(py::init([](int column, const std::string& kind, std::vector<double> values, double first, double second,
@@ -72,13 +80,15 @@ void BindRuns(py::module_& module) {
              py::arg("second") = 0.0, py::arg("count") = 0, py::arg("percent") = false);
 
     module.def("run", [](ParameterTable parameters, const std::string& problem, double duration, double dt,
-                         const std::string& method, const std::string& mode, bool dqSame) {
-        const StudySettings settings = settingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+                         const std::string& method, const std::string& mode, bool dqSame, const std::string& start) {
+        StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+        const bool steady = steadyStartOf(start);
         Result result;
         std::string failure;
         {
             py::gil_scoped_release release;
             try {
+                if (steady) settings.run.initialState = SteadyStart(parameters, settings);
                 result.table = RunOnce(parameters, settings);
             } catch (const std::exception& e) {
                 failure = e.what();
@@ -86,7 +96,7 @@ void BindRuns(py::module_& module) {
         }
         if (!failure.empty()) Raise(Errors().calculation, failure);
         return result;
-    }, py::arg("parameters"), GENTRANS_RUN_OPTION_ARGS,
+    }, py::arg("parameters"), GENTRANS_RUN_OPTION_ARGS, py::arg("start") = "zero",
        withOptions(R"doc(
 One run, as the Calculate command makes it, bit for bit what ``gentrans-cli`` computes.
 
@@ -94,6 +104,9 @@ Parameters
 ----------
 parameters : Parameters
     Not changed: the run prepares a copy.)doc", R"doc(
+start : {"zero", "steady"}
+    Start from zero currents (the default) or from the operating point, as
+    ``gentrans-cli --start steady``: a steady run stays there until the power system fails.
 
 Returns
 -------
@@ -102,13 +115,14 @@ Result
 Raises
 ------
 CalculationError
-    Preparation or integration failed; the message is the program's own.
+    Preparation or integration failed, or no operating point exists for ``start="steady"``;
+    the message is the program's own.
 )doc").c_str());
 
     module.def("sweep", [](ParameterTable parameters, const py::handle& parameter, double band,
                            const std::string& problem, double duration, double dt, const std::string& method,
                            const std::string& mode, bool dqSame) {
-        const StudySettings settings = settingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+        const StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
         const int column = ColumnOf(parameters, parameter);
         if (!(band >= 0 && band <= 1)) throw py::value_error("band must lie between 0 and 1");
         std::vector<SweepRun> runs;
@@ -154,7 +168,7 @@ CalculationError
                                 bool keep, unsigned threads, const py::object& progress, const std::string& problem,
                                 double duration, double dt, const std::string& method, const std::string& mode,
                                 bool dqSame) {
-        const StudySettings settings = settingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+        const StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
         const std::vector<double> plan(values.data(), values.data() + values.size());
         StudyControl control;
         control.keepResults = keep;
@@ -211,7 +225,7 @@ CalculationError
        "Seeded random draws, runs x parameters (internal).");
     module.def("_rows_per_run", [](const std::string& problem, double duration, double dt, const std::string& method,
                                    const std::string& mode, bool dqSame) {
-        return RowsPerRun(settingsOf(optionsOf(problem, duration, dt, method, mode, dqSame)));
+        return RowsPerRun(SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame)));
     }, GENTRANS_RUN_OPTION_ARGS, "Rows of one run's table (internal).");
     module.attr("METRIC_NAMES") = py::tuple(py::cast(std::vector<std::string>(StudyMetricNames().begin(),
                                                                                 StudyMetricNames().end())));

@@ -16,6 +16,7 @@ struct ErrorTypes {
     py::object error;
     py::object calculation;
     py::object parameterFile;
+    py::object referenceFile;
 };
 ErrorTypes& Errors();
 
@@ -24,6 +25,9 @@ ErrorTypes& Errors();
 
 // The column of a parameter named by header (str) or number (int); KeyError, IndexError, TypeError.
 int ColumnOf(const ParameterTable& table, const py::handle& key);
+
+// The settings of the keyword options; ValueError names a bad option.
+StudySettings SettingsOf(const RunOptions& options);
 
 // A run's table, shared with the numpy arrays that view it.
 struct Result {
@@ -35,5 +39,6 @@ struct Result {
 void BindParameters(py::module_& module);
 void BindResult(py::module_& module);
 void BindRuns(py::module_& module);
+void BindAnalysis(py::module_& module);
 
 }  // namespace gentrans::python

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "analysis/ModelEvaluation.h"
 #include "model/SimulationState.h"
 
 namespace gentrans::python {
@@ -54,6 +55,37 @@ std::vector<SweepRun> Sweep(ParameterTable& table, const StudySettings& settings
     run.sweepBand = band;
     Calculate(state, table, run, keeper);
     return std::move(keeper.runs);
+}
+
+MachineStandardParameters MachineParameters(const ParameterTable& table, const StudySettings& settings) {
+    const ModelEvaluation model(table, settings.run);
+    return StandardParametersOf(model);
+}
+
+SteadyState FindSteadyState(const ParameterTable& table, const StudySettings& settings) {
+    const ModelEvaluation model(table, settings.run);
+    return {FindOperatingPoint(model), ActiveStates(model)};
+}
+
+ModesOfMachine Modes(const ParameterTable& table, const StudySettings& settings) {
+    const ModelEvaluation model(table, settings.run);
+    OperatingPoint point = FindOperatingPoint(model);
+    SmallSignalModel linear = AnalyseSmallSignal(model, point);
+    return {std::move(point), std::move(linear)};
+}
+
+std::vector<LocusPoint> Locus(const ParameterTable& table, const StudySettings& settings, int column,
+                              const std::vector<double>& values) {
+    return EigenvalueLocus(table, settings.run, column, values);
+}
+
+Vector SteadyStart(const ParameterTable& table, const StudySettings& settings) {
+    const ModelEvaluation model(table, settings.run);
+    return FindOperatingPoint(model).runStart;
+}
+
+std::vector<Deviation> CompareWithFile(const ResultTable& run, const std::string& path) {
+    return CompareWithReference(run, ReadReferenceCsv(path));
 }
 
 }  // namespace gentrans::python

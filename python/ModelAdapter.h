@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Comparison.h"
+#include "analysis/OperatingPoint.h"
+#include "analysis/SmallSignal.h"
+#include "analysis/StandardParameters.h"
 #include "core/ResultTable.h"
 #include "model/ParameterTable.h"
 #include "model/Study.h"
@@ -36,5 +40,30 @@ struct SweepRun {
 // The window's three-run sweep of `column` by -band, 0, +band (band as a fraction); the table
 // ends with the base value written back, as the window leaves it.
 std::vector<SweepRun> Sweep(ParameterTable& table, const StudySettings& settings, int column, double band);
+
+// The machine analysis on a table prepared as a run of these settings would prepare it; each
+// throws the analysis' own failures (AnalysisError, Error) with the program's message.
+MachineStandardParameters MachineParameters(const ParameterTable& table, const StudySettings& settings);
+
+struct SteadyState {
+    OperatingPoint point;
+    std::vector<int> activeStates;  // entries of the state row that are unknowns
+};
+SteadyState FindSteadyState(const ParameterTable& table, const StudySettings& settings);
+
+struct ModesOfMachine {
+    OperatingPoint point;
+    SmallSignalModel linear;
+};
+ModesOfMachine Modes(const ParameterTable& table, const StudySettings& settings);
+
+std::vector<LocusPoint> Locus(const ParameterTable& table, const StudySettings& settings, int column,
+                              const std::vector<double>& values);
+
+// The row a run starts from to stay at the operating point, as the batch runner's --start steady.
+Vector SteadyStart(const ParameterTable& table, const StudySettings& settings);
+
+// Per variable of the CSV, the run's deviation from it; throws ReferenceFileError.
+std::vector<Deviation> CompareWithFile(const ResultTable& run, const std::string& path);
 
 }  // namespace gentrans::python

@@ -27,5 +27,8 @@ PYBIND11_MODULE(_core, module) {
     errors.parameterFile.attr("__doc__") = "A parameter file could not be read or written.";
     BindParameters(module);
     BindResult(module);
+    errors.referenceFile = py::exception<std::exception>(module, "ReferenceFileError", errors.error.ptr());
+    errors.referenceFile.attr("__doc__") = "A CSV of reference curves could not be read; the message names line and column.";
     BindRuns(module);
+    BindAnalysis(module);
 }

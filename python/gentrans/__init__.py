@@ -10,6 +10,10 @@ The same model, options and bits as the window and ``gentrans-cli``::
     runs = gentrans.sweep(p, "LD1", band=0.25)   # the window's three-run sweep
     table = gentrans.study(p, vary={"LD1": gentrans.percent(-20, 20, 5),
                                     "J": [5500, 6100, 6700]})
+    gentrans.machine_parameters(p)["exact"]["X'd"]   # standard parameters, exact and classical
+    gentrans.modes(gentrans.data_set(2))["eigenvalues"]  # small-signal modes at the operating point
+    r = gentrans.run(gentrans.data_set(2), start="steady")  # from the operating point
+    r.compare("measured.csv")                    # RMSE and largest deviation per variable
 
 Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client``, on a cluster.
 """
@@ -19,8 +23,14 @@ from ._core import (
     Error,
     ParameterFileError,
     Parameters,
+    ReferenceFileError,
     Result,
+    compare,
     data_set,
+    locus,
+    machine_parameters,
+    modes,
+    operating_point,
     read_parameters,
     rlc_parameters,
     run,
@@ -37,11 +47,17 @@ __all__ = [
     "ParameterFileError",
     "Parameters",
     "RESULT_COLUMNS",
+    "ReferenceFileError",
     "Result",
     "Vary",
+    "compare",
     "data_set",
     "grid",
+    "locus",
+    "machine_parameters",
+    "modes",
     "normal",
+    "operating_point",
     "percent",
     "read_parameters",
     "rlc_parameters",

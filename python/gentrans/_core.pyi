@@ -1,6 +1,6 @@
 """Type stubs of the compiled core of gentrans."""
 
-from typing import Any, Callable, Optional, Sequence, Union, overload
+from typing import Any, Callable, Literal, Optional, Sequence, TypedDict, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -14,6 +14,7 @@ RESULT_COLUMNS: tuple[str, ...]
 class Error(RuntimeError): ...
 class CalculationError(Error): ...
 class ParameterFileError(Error): ...
+class ReferenceFileError(Error): ...
 
 class Parameters:
     def __init__(self) -> None: ...
@@ -44,6 +45,55 @@ class Result:
     def to_pandas(self) -> Any: ...
     @property
     def change(self) -> Optional[float]: ...
+    def compare(self, path: str) -> dict[str, _Deviation]: ...
+
+# Shapes of the returned dicts (typing only; no such classes at run time).
+class _Deviation(TypedDict):
+    points: int
+    rmse: float
+    largest: float
+    largest_at: float
+
+class _MachineParameters(TypedDict):
+    exact: dict[str, float]
+    classical: dict[str, float]
+    units: dict[str, str]
+
+class _OperatingPoint(TypedDict):
+    states: dict[str, float]
+    field_voltage: float
+    P: float
+    Q: float
+    U: float
+    distance_from_zero_start: float
+    farthest_state: str
+    state: npt.NDArray[np.float64]
+    run_start: npt.NDArray[np.float64]
+    run_start_offset: float
+    iterations: int
+    largest_scaled_derivative: float
+
+class _Modes(TypedDict):
+    eigenvalues: npt.NDArray[np.complex128]
+    frequency: npt.NDArray[np.float64]
+    damping: npt.NDArray[np.float64]
+    time_constant: npt.NDArray[np.float64]
+    dominant: list[str]
+    electromechanical: Optional[int]
+    participation: npt.NDArray[np.float64]
+    states: list[str]
+    analytic_jacobian: bool
+    jacobian_discrepancy: float
+
+class _LocusPoint(TypedDict):
+    value: float
+    message: Optional[str]
+    eigenvalues: npt.NDArray[np.complex128]
+    frequency: npt.NDArray[np.float64]
+    damping: npt.NDArray[np.float64]
+    time_constant: npt.NDArray[np.float64]
+    dominant: list[str]
+    electromechanical: Optional[int]
 
 class VariedParameter:
     def __init__(self, column: int, kind: str, values: Sequence[float] = ..., first: float = ...,
@@ -54,7 +104,8 @@ def rlc_parameters(U: Value, R: Value, L: Value, C: Value, q0: Value = 0, I0: Va
 def read_parameters(path: str, base: Optional[Parameters] = None) -> Parameters: ...
 def write_parameters(parameters: Parameters, path: str) -> None: ...
 def run(parameters: Parameters, *, problem: str = "linear", duration: float = 5.0, dt: float = 1e-3,
-        method: str = "rk6", mode: str = "grid", dq_same: bool = True) -> Result: ...
+        method: str = "rk6", mode: str = "grid", dq_same: bool = True,
+        start: Literal["zero", "steady"] = "zero") -> Result: ...
 def sweep(parameters: Parameters, parameter: Key, band: float = 0.25, *, problem: str = "linear",
           duration: float = 5.0, dt: float = 1e-3, method: str = "rk6", mode: str = "grid",
           dq_same: bool = True) -> list[Result]: ...
@@ -67,3 +118,12 @@ def _random_values(base: Parameters, parameters: Sequence[VariedParameter], samp
                    seed: int) -> npt.NDArray[np.float64]: ...
 def _rows_per_run(*, problem: str = "linear", duration: float = 5.0, dt: float = 1e-3, method: str = "rk6",
                   mode: str = "grid", dq_same: bool = True) -> int: ...
+def machine_parameters(parameters: Parameters, *, problem: str = "linear", mode: str = "grid",
+                       dq_same: bool = True) -> _MachineParameters: ...
+def operating_point(parameters: Parameters, *, problem: str = "linear", dt: float = 1e-3, method: str = "rk6",
+                    mode: str = "grid", dq_same: bool = True) -> _OperatingPoint: ...
+def modes(parameters: Parameters, *, problem: str = "linear", dt: float = 1e-3, method: str = "rk6",
+          mode: str = "grid", dq_same: bool = True) -> _Modes: ...
+def locus(parameters: Parameters, parameter: Key, values: Sequence[float], *, problem: str = "linear",
+          dt: float = 1e-3, method: str = "rk6", mode: str = "grid", dq_same: bool = True) -> list[_LocusPoint]: ...
+def compare(result: Result, path: str) -> dict[str, _Deviation]: ...

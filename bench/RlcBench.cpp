@@ -17,7 +17,7 @@ void BM_RlcRun(benchmark::State& state) {
         benchmark::DoNotOptimize(table(steps, 1));
     }
     state.counters["ns_per_step"] =
-        benchmark::Counter(static_cast<double>(steps) * state.iterations(),
+        benchmark::Counter(static_cast<double>(steps) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(sixStage ? "six-stage" : "four-stage");
 }

@@ -45,7 +45,7 @@ double clickToPaintSeconds(TForm1& window) {
     timer.start();
     window.CalcClick();
     while (!painted) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    const double seconds = timer.nsecsElapsed() * 1e-9;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     QObject::disconnect(connection);
     return seconds;
 }

@@ -39,7 +39,7 @@ TEST_P(SteadyStart, DerivativesVanishAndRunStaysFlatUntilFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SteadyStart, ::testing::ValuesIn(test::SteadyCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST(OperatingPoint, RunFromTheEquationsOwnZeroDriftsByTheIntegratorsStageOutputs) {
     const AnalysisCase c = test::SteadyCases()[0];

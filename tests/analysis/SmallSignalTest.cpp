@@ -69,7 +69,7 @@ TEST_P(Modes, TorqueStepOscillatesAtTheElectromechanicalMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Modes, ::testing::ValuesIn(test::SteadyCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST(Modes, FitRecoversAKnownDampedOscillation) {
     std::vector<double> t, y;

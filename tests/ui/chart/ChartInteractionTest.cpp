@@ -162,82 +162,82 @@ TYPED_TEST(GestureTest, WheelZoomsAboutTheCursorOnTheAxesOfItsModifierAndDoubleC
         {Qt::ControlModifier, true, false},
         {Qt::ShiftModifier, false, true},
     };
-    QCustomPlot& chart = this->chart;
-    const QPoint at = plotCentre(chart) + QPoint(-120, 70);
+    QCustomPlot& plot = this->chart;
+    const QPoint at = plotCentre(plot) + QPoint(-120, 70);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.modifiers));
-        const double underX = chart.xAxis->pixelToCoord(at.x());
-        const double underY = chart.yAxis->pixelToCoord(at.y());
-        wheel(chart, at, 2 * 120, c.modifiers);  // two notches towards the user: zoom in
+        const double underX = plot.xAxis->pixelToCoord(at.x());
+        const double underY = plot.yAxis->pixelToCoord(at.y());
+        wheel(plot, at, 2 * 120, c.modifiers);  // two notches towards the user: zoom in
 
         const double scale = ChartInteraction::WheelZoomFactor * ChartInteraction::WheelZoomFactor;
-        const Ranges zoomed = rangesOf(chart);
+        const Ranges zoomed = rangesOf(plot);
         EXPECT_NEAR(zoomed.x.size(), this->automatic.x.size() * (c.x ? scale : 1.0), 1e-12);
         EXPECT_NEAR(zoomed.y.size(), this->automatic.y.size() * (c.y ? scale : 1.0), 1e-12);
-        EXPECT_NEAR(chart.xAxis->pixelToCoord(at.x()), underX, 1e-12);
-        EXPECT_NEAR(chart.yAxis->pixelToCoord(at.y()), underY, 1e-12);
+        EXPECT_NEAR(plot.xAxis->pixelToCoord(at.x()), underX, 1e-12);
+        EXPECT_NEAR(plot.yAxis->pixelToCoord(at.y()), underY, 1e-12);
 
-        doubleClick(chart, at);
-        expectRanges(chart, this->automatic);
+        doubleClick(plot, at);
+        expectRanges(plot, this->automatic);
     }
 }
 
 TYPED_TEST(GestureTest, DragPansByThePixelsMovedAndAClickMovesNothing)
 {
-    QCustomPlot& chart = this->chart;
+    QCustomPlot& plot = this->chart;
     int pressesSeen = 0;
     int releasesSeen = 0;
-    QObject::connect(&chart, &QCustomPlot::mousePress, [&pressesSeen] { ++pressesSeen; });
-    QObject::connect(&chart, &QCustomPlot::mouseRelease, [&releasesSeen] { ++releasesSeen; });
+    QObject::connect(&plot, &QCustomPlot::mousePress, [&pressesSeen] { ++pressesSeen; });
+    QObject::connect(&plot, &QCustomPlot::mouseRelease, [&releasesSeen] { ++releasesSeen; });
 
-    const QPoint from = plotCentre(chart);
-    mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    mouse(chart, QEvent::MouseMove, from + QPoint(1, 0), Qt::LeftButton);  // within the drag distance
-    mouse(chart, QEvent::MouseButtonRelease, from + QPoint(1, 0), Qt::NoButton);
-    expectRanges(chart, this->automatic);
-    EXPECT_EQ(pressesSeen, 1);  // the chart itself still gets the click
+    const QPoint from = plotCentre(plot);
+    mouse(plot, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(plot, QEvent::MouseMove, from + QPoint(1, 0), Qt::LeftButton);  // within the drag distance
+    mouse(plot, QEvent::MouseButtonRelease, from + QPoint(1, 0), Qt::NoButton);
+    expectRanges(plot, this->automatic);
+    EXPECT_EQ(pressesSeen, 1);  // the plot itself still gets the click
     EXPECT_EQ(releasesSeen, 1);
 
-    const double grabbedX = chart.xAxis->pixelToCoord(from.x());
-    const double grabbedY = chart.yAxis->pixelToCoord(from.y());
+    const double grabbedX = plot.xAxis->pixelToCoord(from.x());
+    const double grabbedY = plot.yAxis->pixelToCoord(from.y());
     const QPoint to = from + QPoint(150, -60);
-    drag(chart, from, to);
-    EXPECT_NEAR(chart.xAxis->range().size(), this->automatic.x.size(), 1e-12);
-    EXPECT_NEAR(chart.yAxis->range().size(), this->automatic.y.size(), 1e-12);
-    EXPECT_NEAR(chart.xAxis->pixelToCoord(to.x()), grabbedX, 1e-12);
-    EXPECT_NEAR(chart.yAxis->pixelToCoord(to.y()), grabbedY, 1e-12);
+    drag(plot, from, to);
+    EXPECT_NEAR(plot.xAxis->range().size(), this->automatic.x.size(), 1e-12);
+    EXPECT_NEAR(plot.yAxis->range().size(), this->automatic.y.size(), 1e-12);
+    EXPECT_NEAR(plot.xAxis->pixelToCoord(to.x()), grabbedX, 1e-12);
+    EXPECT_NEAR(plot.yAxis->pixelToCoord(to.y()), grabbedY, 1e-12);
 
-    doubleClick(chart, to);
-    expectRanges(chart, this->automatic);
+    doubleClick(plot, to);
+    expectRanges(plot, this->automatic);
 }
 
 TYPED_TEST(GestureTest, CurvesLoseAntialiasingOnlyWhilePanning)
 {
-    QCustomPlot& chart = this->chart;
-    const QPoint from = plotCentre(chart);
-    mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    mouse(chart, QEvent::MouseMove, from + QPoint(40, 10), Qt::LeftButton);
-    EXPECT_TRUE(chart.notAntialiasedElements().testFlag(QCP::aePlottables));
-    mouse(chart, QEvent::MouseButtonRelease, from + QPoint(40, 10), Qt::NoButton);
-    EXPECT_FALSE(chart.notAntialiasedElements().testFlag(QCP::aePlottables));
+    QCustomPlot& plot = this->chart;
+    const QPoint from = plotCentre(plot);
+    mouse(plot, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(plot, QEvent::MouseMove, from + QPoint(40, 10), Qt::LeftButton);
+    EXPECT_TRUE(plot.notAntialiasedElements().testFlag(QCP::aePlottables));
+    mouse(plot, QEvent::MouseButtonRelease, from + QPoint(40, 10), Qt::NoButton);
+    EXPECT_FALSE(plot.notAntialiasedElements().testFlag(QCP::aePlottables));
 
-    drag(chart, from, from + QPoint(40, 40), Qt::ControlModifier);  // a rubber band changes nothing
-    EXPECT_FALSE(chart.notAntialiasedElements().testFlag(QCP::aePlottables));
+    drag(plot, from, from + QPoint(40, 40), Qt::ControlModifier);  // a rubber band changes nothing
+    EXPECT_FALSE(plot.notAntialiasedElements().testFlag(QCP::aePlottables));
 }
 
 TYPED_TEST(GestureTest, CtrlDragZoomsToTheBandUnlessItIsTooThin)
 {
-    QCustomPlot& chart = this->chart;
-    const QPoint a = plotCentre(chart) + QPoint(-200, -100);
+    QCustomPlot& plot = this->chart;
+    const QPoint a = plotCentre(plot) + QPoint(-200, -100);
     const QPoint thin = a + QPoint(300, ChartInteraction::MinBandPixels - 1);
-    drag(chart, a, thin, Qt::ControlModifier);
-    expectRanges(chart, this->automatic);
+    drag(plot, a, thin, Qt::ControlModifier);
+    expectRanges(plot, this->automatic);
 
     const QPoint b = a + QPoint(300, 150);
-    const QCPRange x(chart.xAxis->pixelToCoord(a.x()), chart.xAxis->pixelToCoord(b.x()));
-    const QCPRange y(chart.yAxis->pixelToCoord(b.y()), chart.yAxis->pixelToCoord(a.y()));
-    drag(chart, a, b, Qt::ControlModifier);
-    expectRanges(chart, {x, y});
+    const QCPRange x(plot.xAxis->pixelToCoord(a.x()), plot.xAxis->pixelToCoord(b.x()));
+    const QCPRange y(plot.yAxis->pixelToCoord(b.y()), plot.yAxis->pixelToCoord(a.y()));
+    drag(plot, a, b, Qt::ControlModifier);
+    expectRanges(plot, {x, y});
 }
 
 TEST(ChartInteraction, NewDataAfterTheUserMovedTheViewBringsBackTheAutomaticView)

@@ -13,7 +13,7 @@ namespace {
 void studyOfDefaultRuns(benchmark::State& bench) {
     ParameterTable table;
     table.writeGeneratorHeaders();
-    LoadDataSet(table, 0);
+    LoadDataSet(table, 1);
     const std::size_t runs = static_cast<std::size_t>(bench.range(0));
     const std::vector<int> columns = {37};
     const std::vector<double> values(runs, 0.06);

@@ -76,33 +76,31 @@ struct ErrorCase {
     std::string name, options, message;
 };
 
-std::vector<TableCase> tableCases() {
-    std::vector<TableCase> cases;
-    const auto lines = readLines(ReferenceFolder / "cases.tsv");
+// The rows of a three-column TSV file below its header line.
+std::vector<std::vector<std::string>> tsvRows(const std::string& file) {
+    std::vector<std::vector<std::string>> rows;
+    const auto lines = readLines(ReferenceFolder / file);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
-        const auto f = split(lines[i], '\t');
+        auto f = split(lines[i], '\t');
         if (f.size() != 3) {
-            ADD_FAILURE() << "cases.tsv line " << i + 1;
+            ADD_FAILURE() << file << " line " << i + 1;
             continue;
         }
-        cases.push_back({f[0], f[1], std::stoul(f[2])});
+        rows.push_back(std::move(f));
     }
+    return rows;
+}
+
+std::vector<TableCase> tableCases() {
+    std::vector<TableCase> cases;
+    for (const auto& f : tsvRows("cases.tsv")) cases.push_back({f[0], f[1], std::stoul(f[2])});
     return cases;
 }
 
 std::vector<ErrorCase> errorCases() {
     std::vector<ErrorCase> cases;
-    const auto lines = readLines(ReferenceFolder / "errors.tsv");
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        const auto f = split(lines[i], '\t');
-        if (f.size() != 3) {
-            ADD_FAILURE() << "errors.tsv line " << i + 1;
-            continue;
-        }
-        cases.push_back({f[0], f[1], f[2]});
-    }
+    for (const auto& f : tsvRows("errors.tsv")) cases.push_back({f[0], f[1], f[2]});
     return cases;
 }
 

@@ -11,9 +11,9 @@ void ClearFloatingPointFlags() {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-void ThrowOnFloatingPointFault() {
+void ThrowRaisedFloatingPointFault() {
     FloatingPointBarrier();
-    const int raised = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+    const int raised = std::fetestexcept(FloatingPointFaultFlags);
     if (raised == 0) return;
     std::feclearexcept(FE_ALL_EXCEPT);
     if (raised & FE_DIVBYZERO) throw FloatingPointError("Floating point division by zero");

@@ -38,6 +38,17 @@ concept CountsRunStateChanges = requires(const F& f) {
     { f.runStateChanges() } -> std::convertible_to<unsigned long>;
 };
 
+// A model that can be set back to the run state it had at the start of a step, and that can
+// drop whatever it keeps from earlier evaluations (kept only to save work: forgetting it changes
+// no result). Such a model's steps are tested for faults once per step; a step that faulted is
+// repeated from its start with a test after every stage, so the failure reported is the one
+// that came first, exactly as if every stage had been tested.
+template <class F>
+concept ReplaysSteps = CountsRunStateChanges<F> && requires(F& f, unsigned long changes) {
+    f.rewindRunState(changes);
+    f.forgetKeptResults();
+};
+
 namespace rk_detail {
 inline constexpr double OneSixth = 1.0 / 6.0;
 inline constexpr double OneThird = 1.0 / 3.0;
@@ -65,13 +76,15 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     double* const firstStage = fx + width;  // the first stage's evaluation, unscaled
     double* const storedRow = firstStage + width;
 
-    // k = F(t, state) * h. The flags are tested after every stage: the sticky flags cannot tell
-    // which of two faults came first, and a 0/0 in one stage often turns into a division by
-    // zero in the next.
+    // k = F(t, state) * h. Faults are tested after every stage when testEveryStage is set: the
+    // sticky flags cannot tell which of two faults came first, and a 0/0 in one stage often
+    // turns into a division by zero in the next. Each test waits for all arithmetic in flight,
+    // so a model that replays its steps is tested once per step and repeats a faulty one.
+    bool testEveryStage = !ReplaysSteps<F>;
     auto stage = [&](double t, double* state, double* k) {
         f(t, state, fx);
         for (std::size_t j = 0; j < n; ++j) k[j] = fx[j] * h;
-        ThrowOnFloatingPointFault();
+        if (testEveryStage) ThrowOnFloatingPointFault();
     };
     constexpr bool mayReuseFirstStage = CountsRunStateChanges<F>;
     bool firstStageRepeatable = false;
@@ -83,15 +96,16 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
             f(t, y, firstStage);
             firstStageRepeatable = std::memcmp(y, storedRow, n * sizeof(double)) == 0;
             for (std::size_t j = 0; j < n; ++j) k1[j] = firstStage[j] * h;
-            ThrowOnFloatingPointFault();
+            if (testEveryStage) ThrowOnFloatingPointFault();
         } else {
             stage(t, y, k1);
         }
     };
 
-    for (int i = 1; i <= stepCount; ++i) {
-        double* const y = table.row(i - 1);
-        double* const next = table.row(i);
+    // One step from row i - 1 to row i.
+    auto step = [&](int i) {
+        double* const y = table.row(static_cast<std::size_t>(i - 1));
+        double* const next = table.row(static_cast<std::size_t>(i));
         const double im1 = static_cast<double>(i - 1);
         const double ii = static_cast<double>(i);
 
@@ -133,7 +147,30 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
         const double* outputs = reuseFirstStage ? firstStage : fx;
         if (!reuseFirstStage) f(im1 * h, y, fx);
         for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < n; ++j) next[j] = outputs[j];
+    };
 
+    for (int i = 1; i <= stepCount; ++i) {
+        if constexpr (ReplaysSteps<F>) {
+            bool faulted;
+            try {
+                step(i);
+                FloatingPointBarrier();
+                faulted = RaisedFloatingPointFaults() != 0;
+            } catch (...) {
+                faulted = true;  // perhaps after an earlier fault: the replay tells
+            }
+            if (faulted) {
+                ClearFloatingPointFlags();
+                std::copy(storedRow, storedRow + n, table.row(static_cast<std::size_t>(i - 1)));
+                f.rewindRunState(runStateBefore);
+                f.forgetKeptResults();
+                testEveryStage = true;
+                step(i);
+                testEveryStage = false;
+            }
+        } else {
+            step(i);
+        }
         ThrowOnFloatingPointFault();
     }
     return table;

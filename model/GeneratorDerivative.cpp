@@ -230,6 +230,10 @@ const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double*
     return slot.inverses;
 }
 
+void NonlinearGeneratorDerivative::forgetKeptResults() {
+    for (KeptInverses& kept : kept_) kept.valid = false;
+}
+
 void NonlinearGeneratorDerivative::operator()(double t, double* x, double* r) {
     const SaturatedInverses& saturated = inversesFor(x);
     evaluate(t, x, r, saturated.Ld, saturated.Lq, saturated.inverseLD, saturated.inverseLQ);

@@ -33,6 +33,10 @@ public:
     // Changes of the run's own state: 1 once the power system has failed (for the integrator,
     // which may then not reuse an earlier evaluation).
     unsigned long runStateChanges() const { return powerSystemFailures_; }
+    // Sets the run state back to what runStateChanges() returned then.
+    void rewindRunState(unsigned long changes) { powerSystemFailures_ = changes; }
+    // Nothing is kept between evaluations of the equations themselves.
+    void forgetKeptResults() {}
 
 protected:
     explicit GeneratorEquations(const ModelConstantsRecord& constants);
@@ -74,6 +78,8 @@ public:
     NonlinearGeneratorDerivative(const ModelConstantsRecord& constants, const Vector& parameterValues);
 
     void operator()(double t, double* x, double* r);
+    // Drops the kept matrices: each is built again when next asked for, raising its faults again.
+    void forgetKeptResults();
 
 private:
     InductanceParameters parameters_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/Error.h"
 
@@ -201,6 +202,87 @@ TEST(RungeKuttaIntegrate, OutputEvaluationReusesTheFirstStageWhenNothingChanged)
     EXPECT_EQ(evaluations, 10 * 6 + 1);
     for (int i = 0; i <= 10; ++i)
         for (int j = 0; j < Width; ++j) EXPECT_EQ(reused(i, j), full(i, j)) << i << ", " << j;
+}
+
+// A model whose steps may be replayed is tested for faults once per step; a step that faulted is
+// repeated stage by stage. The failure reported must be the one a test after every stage finds.
+// In step 5 of 10 (h = 0.1) the six stages are at t = 0.4, 0.4333, 0.44, 0.5, 0.4667, 0.48.
+struct FaultingModel {
+    enum Plan { FirstFaultWins, KeptResultFaultsOnlyWhenBuilt, LatchedStateChangesStageOne, ClampedRow, ErrorAfterFault };
+    Plan plan;
+    unsigned long changes = 0;
+    bool kept = false;
+    unsigned long runStateChanges() const { return changes; }
+    void rewindRunState(unsigned long c) { changes = c; }
+    void forgetKeptResults() { kept = false; }
+    void operator()(double t, double* y, double* r) {
+        volatile double zero = 0.0;
+        volatile double huge = 1e300;
+        for (int j = 0; j < Width; ++j) r[j] = 0.0;
+        r[1] = y[1];
+        const bool stage2 = t > 0.43 && t < 0.435;
+        const bool stage3 = t > 0.435 && t < 0.445;
+        switch (plan) {
+            case FirstFaultWins:
+                if (stage2) r[2] = zero / zero;
+                if (stage3) r[3] = 1.0 / zero;
+                break;
+            case KeptResultFaultsOnlyWhenBuilt:
+                if (stage2 && !kept) {
+                    r[2] = huge * huge;
+                    kept = true;
+                }
+                if (stage3) r[3] = 1.0 / zero;
+                break;
+            case LatchedStateChangesStageOne:
+                if (stage2) changes = 1;
+                if (changes && t < 0.41) r[3] = 1.0 / zero;
+                if (changes && stage2) r[2] = zero / zero;
+                break;
+            case ClampedRow:  // stage 1 clamps the stored row, which must be as it was for the replay
+                if (t > 0.395 && t < 0.405) {
+                    if (y[2] == 1.0) r[3] = 1.0 / zero;
+                    y[2] = 1.0;
+                }
+                if (stage2) r[2] = zero / zero;
+                break;
+            case ErrorAfterFault:
+                if (stage2) r[2] = huge * huge;
+                if (stage3) throw Error("Inductance matrix LD is singular");
+                break;
+        }
+    }
+};
+
+template <class F>
+std::string failureOf(F&& f) {
+    try {
+        RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 1.0, 10);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+TEST(RungeKuttaIntegrate, ReplayedStepReportsTheFaultOfTheFirstFaultyStage) {
+    static_assert(ReplaysSteps<FaultingModel>);
+    const struct {
+        FaultingModel::Plan plan;
+        const char* message;
+    } cases[] = {
+        {FaultingModel::FirstFaultWins, "Invalid floating point operation"},
+        {FaultingModel::KeptResultFaultsOnlyWhenBuilt, "Floating point overflow"},
+        {FaultingModel::LatchedStateChangesStageOne, "Invalid floating point operation"},
+        {FaultingModel::ClampedRow, "Invalid floating point operation"},
+        {FaultingModel::ErrorAfterFault, "Floating point overflow"},
+    };
+    for (const auto& c : cases) {
+        FaultingModel replaying{c.plan};
+        EXPECT_EQ(failureOf(replaying), c.message) << c.plan;
+        // The same model tested after every stage: a lambda replays nothing.
+        FaultingModel inner{c.plan};
+        EXPECT_EQ(failureOf([&inner](double t, double* y, double* r) { inner(t, y, r); }), c.message) << c.plan;
+    }
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ inline constexpr double OneSixth = 1.0 / 6.0;
 inline constexpr double OneThird = 1.0 / 3.0;
 
 // StaticWidth > 0 fixes the row length at compile time so the entry loops unroll; 0 reads it
-// from y0.
+// from y0. Inlined, lambdas included, into each instruction-set build below.
 template <std::size_t StaticWidth, class F>
-ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vector& y0, double h, int stepCount) {
+[[gnu::always_inline]] inline ResultTable integrateBody(bool useSixStage, int outputStartColumn, F& f, const Vector& y0,
+                                                        double h, int stepCount) {
     const std::size_t n = StaticWidth ? StaticWidth : y0.size();
     const std::size_t rows = stepCount >= 1 ? static_cast<std::size_t>(stepCount) + 1 : 1;
     ResultTable table(rows, n);
@@ -81,7 +82,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     // turns into a division by zero in the next. Each test waits for all arithmetic in flight,
     // so a model that replays its steps is tested once per step and repeats a faulty one.
     bool testEveryStage = !ReplaysSteps<F>;
-    auto stage = [&](double t, double* state, double* k) {
+    auto stage = [&](double t, double* state, double* k) __attribute__((always_inline)) {
         f(t, state, fx);
         for (std::size_t j = 0; j < n; ++j) k[j] = fx[j] * h;
         if (testEveryStage) ThrowOnFloatingPointFault();
@@ -89,7 +90,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     constexpr bool mayReuseFirstStage = CountsRunStateChanges<F>;
     bool firstStageRepeatable = false;
     unsigned long runStateBefore = 0;
-    auto firstStageAt = [&](double t, double* y) {
+    auto firstStageAt = [&](double t, double* y) __attribute__((always_inline)) {
         if constexpr (mayReuseFirstStage) {
             std::copy(y, y + n, storedRow);
             runStateBefore = f.runStateChanges();
@@ -103,7 +104,7 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
     };
 
     // One step from row i - 1 to row i.
-    auto step = [&](int i) {
+    auto step = [&](int i) __attribute__((always_inline)) {
         double* const y = table.row(static_cast<std::size_t>(i - 1));
         double* const next = table.row(static_cast<std::size_t>(i));
         const double im1 = static_cast<double>(i - 1);
@@ -167,13 +168,28 @@ ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vecto
                 testEveryStage = true;
                 step(i);
                 testEveryStage = false;
+                ThrowOnFloatingPointFault();
             }
         } else {
             step(i);
+            ThrowOnFloatingPointFault();
         }
-        ThrowOnFloatingPointFault();
     }
     return table;
+}
+
+template <std::size_t StaticWidth, class F>
+ResultTable integrate(bool useSixStage, int outputStartColumn, F& f, const Vector& y0, double h, int stepCount) {
+    return integrateBody<StaticWidth>(useSixStage, outputStartColumn, f, y0, h, stepCount);
+}
+
+// The same steps built for AVX, chosen at run time where the processor has it: the entry loops
+// take four entries an instruction instead of two. Each lane is the same IEEE operation as in
+// the plain build (no fused multiply-add, no reassociation), so the bits are the same.
+template <std::size_t StaticWidth, class F>
+[[gnu::target("avx")]] ResultTable integrateAvx(bool useSixStage, int outputStartColumn, F& f, const Vector& y0,
+                                                double h, int stepCount) {
+    return integrateBody<StaticWidth>(useSixStage, outputStartColumn, f, y0, h, stepCount);
 }
 
 }  // namespace rk_detail
@@ -195,8 +211,11 @@ ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, 
     ThrowOnFloatingPointFault();
     if constexpr (StatesRowWidth<F>) {
         constexpr std::size_t rowWidth = std::remove_cvref_t<F>::RowWidth;
-        if (y0.size() == rowWidth)
+        if (y0.size() == rowWidth) {
+            if (ProcessorHasAvx())
+                return rk_detail::integrateAvx<rowWidth>(useSixStage, outputStartColumn, f, y0, h, stepCount);
             return rk_detail::integrate<rowWidth>(useSixStage, outputStartColumn, f, y0, h, stepCount);
+        }
     }
     return rk_detail::integrate<0>(useSixStage, outputStartColumn, f, y0, h, stepCount);
 }

@@ -14,14 +14,20 @@ namespace {
 
 }  // namespace
 
-void ClearUpperVectorRegisters() {
+bool ProcessorHasAvx() {
     static const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx) zeroUpper();
+    return hasAvx;
+}
+
+void ClearUpperVectorRegisters() {
+    if (ProcessorHasAvx()) zeroUpper();
 }
 
 #else
 
 void ClearUpperVectorRegisters() {}
+
+bool ProcessorHasAvx() { return false; }
 
 #endif
 

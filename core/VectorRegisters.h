@@ -8,4 +8,7 @@ namespace gentrans {
 // penalty and a run becomes several times slower. Called at the start of each integration.
 void ClearUpperVectorRegisters();
 
+// Whether the processor runs AVX instructions (a run-time test, answered once).
+bool ProcessorHasAvx();
+
 }  // namespace gentrans

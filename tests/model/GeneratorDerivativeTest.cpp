@@ -13,6 +13,7 @@
 
 #include "core/Error.h"
 #include "core/RungeKuttaIntegrate.h"
+#include "core/VectorRegisters.h"
 #include "model/DataSets.h"
 #include "tests/model/DataSetValues.h"
 #include "model/NumberText.h"
@@ -300,6 +301,35 @@ TEST_F(GeneratorDerivativeTest, RunThroughThePowerSystemFailure) {
     }
     EXPECT_NEAR(table(4000, 15), 1.0, 1e-12);  // Us = Un
     EXPECT_EQ(table(4500, 15), 0.0);
+}
+
+// Where the processor has AVX the steps run in code built for it; every other processor runs the
+// plain build. Both must give the same bits, on the power system and after its failure.
+TEST_F(GeneratorDerivativeTest, StepsGiveTheSameBitsWithAndWithoutAvx) {
+    if (!ProcessorHasAvx()) GTEST_SKIP() << "no AVX here";
+    prepare(false);
+    const Vector y0 = initialState();
+    for (bool sixStage : {false, true}) {
+        for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
+            auto run = [&](auto integrate) {
+                if (kind == Kind::Linear) {
+                    LinearGeneratorDerivative f(constants, LD_1, LQ_1);
+                    return integrate(f);
+                }
+                NonlinearGeneratorDerivative f(constants, values);
+                return integrate(f);
+            };
+            const ResultTable plain = run([&](auto& f) {
+                return rk_detail::integrate<ResultColumnCount>(sixStage, OutputStartColumn, f, y0, 1e-3, 4500);
+            });
+            const ResultTable avx = run([&](auto& f) {
+                return rk_detail::integrateAvx<ResultColumnCount>(sixStage, OutputStartColumn, f, y0, 1e-3, 4500);
+            });
+            ASSERT_EQ(plain.rowCount(), avx.rowCount());
+            EXPECT_EQ(std::memcmp(plain.row(0), avx.row(0), plain.rowCount() * ResultColumnCount * sizeof(double)), 0)
+                << sixStage << " " << static_cast<int>(kind);
+        }
+    }
 }
 
 // A failed power system gives zero voltages whose signs are those of sin(delta) and cos(delta):

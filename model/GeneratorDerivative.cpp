@@ -90,7 +90,9 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
 
     // Independent quotients go in pairs: one division instruction serves both, each lane exact.
     // The field voltage follows the control angle as it arrives, before the limit below.
-    const LanePair byOmegaN = LanePair{(fieldVoltageScale_ * std::cos(x[12])) * x9, x9} / LanePair{omegaN, omegaN};
+    // The limit holds the angle at exactly 0 for long stretches of a run: cos(0) is 1 exactly.
+    const double cosBeta = x[12] == 0.0 ? 1.0 : std::cos(x[12]);
+    const LanePair byOmegaN = LanePair{(fieldVoltageScale_ * cosBeta) * x9, x9} / LanePair{omegaN, omegaN};
     const double uf = byOmegaN[0] / c.Ub;
     const double speed = byOmegaN[1];
 

@@ -155,7 +155,8 @@ Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductancePa
     return InvertInductanceMatrix(BuildLQ(parameters, L, Ldyn), parameters.modelType, "LQ");
 }
 
-void BuildSaturatedInverses(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
+// Built plain and for AVX, like the generator equations: the same bits either way.
+[[gnu::target_clones("avx", "default")]] void BuildSaturatedInverses(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
                             const double* x, SaturatedInverses& result) {
     double LdynD, LdynQ;
     saturatedLD(constants, x, result.Ld, LdynD);

@@ -80,7 +80,8 @@ GeneratorEquations::GeneratorEquations(const ModelConstantsRecord& constants) : 
 // Every expression keeps the written order; do not regroup or factor anything out.
 // Built twice, plain and for AVX (chosen when the program loads): the same IEEE operations in
 // three-operand form, hence the same bits, with fewer register copies on the critical path.
-[[gnu::target_clones("avx", "default")]] void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md,
+[[gnu::target_clones("avx", "default")]]
+void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md,
                                   const Matrix4& Mq) {
     const ModelConstantsRecord& c = constants_;
     if (constantFaults_) std::feraiseexcept(constantFaults_);

@@ -156,7 +156,8 @@ Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductancePa
 }
 
 // Built plain and for AVX, like the generator equations: the same bits either way.
-[[gnu::target_clones("avx", "default")]] void BuildSaturatedInverses(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
+[[gnu::target_clones("avx", "default")]]
+void BuildSaturatedInverses(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
                             const double* x, SaturatedInverses& result) {
     double LdynD, LdynQ;
     saturatedLD(constants, x, result.Ld, LdynD);

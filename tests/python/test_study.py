@@ -103,3 +103,24 @@ def test_batch_runner_study_equals_the_module(cli, tmp_path):
     cli_numbers = np.array([[float(x) for x in row[1:-2]] for row in rows])
     ours = table[["LD1", "Tmr", *gentrans.METRIC_NAMES]].to_numpy(dtype=float)
     assert np.array_equal(bits(cli_numbers), bits(ours))
+
+
+@pytest.mark.parametrize("with_tqdm", [True, False])
+def test_progress_bar_counts_every_run(with_tqdm, monkeypatch, capsys):
+    if with_tqdm:
+        pytest.importorskip("tqdm")
+    else:
+        import builtins
+        real_import = builtins.__import__
+
+        def no_tqdm(name, *args, **kwargs):
+            if name.startswith("tqdm"):
+                raise ImportError(name)
+            return real_import(name, *args, **kwargs)
+        monkeypatch.setattr(builtins, "__import__", no_tqdm)
+    gentrans.study(gentrans.data_set(1), {"LD1": [0.05, 0.06, 0.07]}, progress=True, chunk_size=2, **SHORT)
+    shown = capsys.readouterr().err
+    if with_tqdm:
+        assert "gentrans study" in shown and "3/3" in shown
+    else:
+        assert shown.rstrip().endswith("gentrans study: 3/3 runs (100 %), 0 s left")

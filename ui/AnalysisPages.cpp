@@ -1,6 +1,5 @@
 #include "ui/AnalysisPages.h"
 
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -10,6 +9,7 @@
 #include "analysis/SmallSignal.h"
 #include "analysis/StandardParameters.h"
 #include "ui/ComparisonPanel.h"
+#include "ui/FileDialogs.h"
 #include "ui/MachinePage.h"
 #include "ui/ModesPage.h"
 #include "ui/chart/ResultChart.h"
@@ -17,9 +17,11 @@
 namespace gentrans {
 
 AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationState& state, ParameterTable& table,
-                             SettingsReader readSettings, HandlerRunner runHandler)
+                             const std::unique_ptr<FileDialogs>& dialogs, SettingsReader readSettings,
+                             HandlerRunner runHandler)
     : table_(table),
       state_(state),
+      dialogs_(dialogs),
       readSettings_(std::move(readSettings)),
       machine_(new MachinePage(&pages)),
       modes_(new ModesPage(&pages)),
@@ -53,10 +55,9 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
     });
     QObject::connect(comparison_->loadButton(), &QPushButton::clicked, comparison_, [this, runHandler] {
         runHandler([this] {
-            const QString path = QFileDialog::getOpenFileName(comparison_, QStringLiteral("Reference curves"), QString(),
-                                                              QStringLiteral("CSV (*.csv *.txt);;All files (*)"));
-            if (path.isEmpty()) return;
-            comparison_->loadFile(path);
+            const std::optional<QString> path = dialogs_->getOpenReferenceCurvesFileName(comparison_);
+            if (!path) return;
+            comparison_->loadFile(*path);
             comparison_->compareWith(state_.StoredResults);
         });
     });

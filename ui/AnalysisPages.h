@@ -11,6 +11,7 @@ class QTabWidget;
 
 namespace gentrans {
 
+class FileDialogs;
 class ResultChart;
 class MachinePage;
 class ModesPage;
@@ -27,7 +28,7 @@ public:
     using HandlerRunner = std::function<void(const std::function<void()>&)>;
 
     AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationState& state, ParameterTable& table,
-                  SettingsReader readSettings, HandlerRunner runHandler);
+                  const std::unique_ptr<FileDialogs>& dialogs, SettingsReader readSettings, HandlerRunner runHandler);
     ~AnalysisPages();
 
     // Before a run: with the check box on, the run starts from the operating point.
@@ -42,6 +43,7 @@ public:
 private:
     ParameterTable& table_;
     SimulationState& state_;
+    const std::unique_ptr<FileDialogs>& dialogs_;
     SettingsReader readSettings_;
     MachinePage* machine_;
     ModesPage* modes_;

@@ -143,4 +143,11 @@ std::optional<QString> QtFileDialogs::getSaveCsvFileName(QWidget* parent)
                      csvName_, QStringLiteral("results.csv"));
 }
 
+std::optional<QString> QtFileDialogs::getOpenReferenceCurvesFileName(QWidget* parent)
+{
+    return runDialog(parent, {QStringLiteral("reference curves"), QFileDialog::AcceptOpen,
+                              {QStringLiteral("CSV (*.csv *.txt)"), QStringLiteral("All files (*)")}, QStringLiteral("csv")},
+                     referenceCurvesName_);
+}
+
 }  // namespace gentrans

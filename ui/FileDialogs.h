@@ -24,6 +24,8 @@ public:
     virtual std::optional<QString> getSaveChartPictureFileName(QWidget* parent) = 0;
     // The results as CSV.
     virtual std::optional<QString> getSaveCsvFileName(QWidget* parent) = 0;
+    // Reference curves (CSV) to compare a run with.
+    virtual std::optional<QString> getOpenReferenceCurvesFileName(QWidget* parent) = 0;
 };
 
 // The name filters of the chart picture dialog, one per format.
@@ -54,6 +56,7 @@ public:
     std::optional<QString> getSavePictureFileName(QWidget* parent) override;
     std::optional<QString> getSaveChartPictureFileName(QWidget* parent) override;
     std::optional<QString> getSaveCsvFileName(QWidget* parent) override;
+    std::optional<QString> getOpenReferenceCurvesFileName(QWidget* parent) override;
 
 private:
     QString saveName_;
@@ -61,6 +64,7 @@ private:
     QString pictureName_;
     QString chartPictureName_;
     QString csvName_;
+    QString referenceCurvesName_;
 };
 
 }  // namespace gentrans

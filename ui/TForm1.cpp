@@ -71,7 +71,7 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     connectHandlers();
     createShortcuts();
     createChartMenus();
-    analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
+    analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_, fileDialogs_,
         [this] { return calculation_->readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
     calculation_->setHooks([this](RunSettings& settings) { analysisPages_->applyStart(settings); },
                            [this](const ResultTable& results) { analysisPages_->runFinished(results); });

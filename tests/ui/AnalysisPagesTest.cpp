@@ -79,8 +79,10 @@ TEST_F(AnalysisPagesTest, ReferenceCurvesOfTheRunItselfShowNoDeviation)
     auto* panel = window->findChild<ComparisonPanel*>("ComparisonPanel");
     ASSERT_NE(panel, nullptr);
     const int graphs = chart().graphCount();
-    panel->loadFile(QString::fromStdString(path));
-    panel->compareWith(state.StoredResults);
+    panel->loadButton()->click();  // cancelled
+    EXPECT_EQ(panel->referenceGraphCount(), 0);
+    dialogs->referenceCurvesAnswer = QString::fromStdString(path);
+    panel->loadButton()->click();
     EXPECT_EQ(panel->referenceGraphCount(), 19);
     EXPECT_EQ(chart().graphCount(), graphs + 19);
     ASSERT_EQ(panel->deviationTable()->rowCount(), 19);

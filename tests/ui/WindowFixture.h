@@ -30,6 +30,7 @@ public:
     std::optional<QString> pictureAnswer;
     std::optional<QString> chartPictureAnswer;
     std::optional<QString> csvAnswer;
+    std::optional<QString> referenceCurvesAnswer;
     int saveCalls = 0;
     int openCalls = 0;
     int pictureCalls = 0;
@@ -60,6 +61,10 @@ public:
     {
         ++csvCalls;
         return csvAnswer;
+    }
+    std::optional<QString> getOpenReferenceCurvesFileName(QWidget*) override
+    {
+        return referenceCurvesAnswer;
     }
 };
 

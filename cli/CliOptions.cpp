@@ -262,6 +262,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
                                   options.compareFile || options.startSteady || options.saveParametersPath))
         throw UsageError("an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
     if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
+    if (options.operatingPoint && options.csvPath)
+        throw UsageError("--operating-point prints a report, not CSV: drop --csv");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
     return options;

@@ -98,7 +98,7 @@ TEST(AnalysisCommands, UsageErrors) {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--start", "later"}, {"--locus", "22=0:1:3"}, {"--modes", "--locus", "22=0:1"},
              {"--modes", "--locus", "70=0:1:3"}, {"--modes", "--machine-parameters"}, {"--modes", "--sweep", "37"},
-             {"--operating-point", "--compare", "x.csv"}}) {
+             {"--operating-point", "--compare", "x.csv"}, {"--operating-point", "--csv", "x.csv"}}) {
         const CliResult result = RunCliForTest(arguments);
         EXPECT_EQ(result.status, 2) << arguments[0];
     }

@@ -2,7 +2,10 @@
 #include "model/ResultLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -14,7 +17,7 @@
 #include "ui/chart/CommaLocale.h"
 #include "ui/chart/LegendDrag.h"
 #include "ui/chart/CurveData.h"
-#include "ui/chart/ThinnedGraph.h"
+#include "ui/chart/CurveGraph.h"
 
 namespace gentrans {
 namespace {
@@ -206,23 +209,71 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, con
     if (static_cast<std::size_t>(k) >= results.columnCount()) {
         throw std::out_of_range("result table has no column " + std::to_string(k));
     }
-    const double* first = results.row(0);
-    series.points.appendCurve(first, first + k, results.rowCount(), results.columnCount());
+    const Times& times = timesOf(results);
+    series.points.appendCurve(times.xs, results.row(0) + k, results.columnCount());
 
     const std::size_t c = series.points.curveCount() - 1;
-    const CurveData curve = CurveData::fromPoints(series.points.curveXs(c), series.points.curveYs(c));
-    QCPGraph* graph = makeCurveGraph(s, run);
-    curve.applyTo(*graph);
+    const std::span<const double> xs = series.points.curveXs(c);
+    const std::span<const double> ys = series.points.curveYs(c);
+    CurveGraph* graph = makeCurveGraph(s, run);
     series.curves.push_back(graph);
-    series.keyBounds.push_back(curve.keys);
-    series.valueBounds.push_back(curve.values);
+    if (times.viewable) {
+        graph->setView(xs, ys);
+        DataBounds values;
+        for (const double y : ys) {
+            if (std::isfinite(y)) {
+                values.include(y);
+            }
+        }
+        series.keyBounds.push_back(times.bounds);
+        series.valueBounds.push_back(values);
+    } else {
+        const CurveData curve = CurveData::fromPoints(xs, ys);
+        curve.applyTo(*graph);
+        series.keyBounds.push_back(curve.keys);
+        series.valueBounds.push_back(curve.values);
+    }
     changed();
 }
 
-QCPGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run)
+const ResultChart::Times& ResultChart::timesOf(const ResultTable& results)
+{
+    const std::size_t rows = results.rowCount();
+    const std::size_t stride = results.columnCount();
+    const double* column = results.row(0);
+    if (times_.xs && times_.xs->size() == rows) {
+        const std::vector<double>& kept = *times_.xs;
+        std::size_t r = 0;
+        // Bit for bit, so a NaN matches itself and 0 does not match -0.
+        while (r < rows && std::bit_cast<std::uint64_t>(kept[r]) == std::bit_cast<std::uint64_t>(column[r * stride])) {
+            ++r;
+        }
+        if (r == rows) {
+            return times_;
+        }
+    }
+    auto xs = std::make_shared<std::vector<double>>(rows);
+    Times times;
+    times.viewable = true;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double t = column[r * stride];
+        (*xs)[r] = t;
+        if (!std::isfinite(t) || (r > 0 && t < (*xs)[r - 1])) {
+            times.viewable = false;
+        }
+        if (std::isfinite(t)) {
+            times.bounds.include(t);
+        }
+    }
+    times.xs = std::move(xs);
+    times_ = std::move(times);
+    return times_;
+}
+
+CurveGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run)
 {
     // Owned by the plot, like the graphs addGraph() makes.
-    QCPGraph* graph = new ThinnedGraph(xAxis, yAxis);
+    auto* graph = new CurveGraph(xAxis, yAxis);
     graph->setName(run.caption.isEmpty() ? seriesTitle(s) : seriesTitle(s) + QStringLiteral(", ") + run.caption);
     styleCurveGraph(*graph, resultSeriesStyles()[static_cast<std::size_t>(s)], run.run);
     graph->addToLegend();

@@ -14,6 +14,8 @@ class QPainter;
 
 namespace gentrans {
 
+class CurveGraph;
+
 // The result chart: 21 series of results against time (styles in resultSeriesStyles()), the
 // time axis titled "time [s]", no title, a legend that starts hidden, the axes fitted to the
 // points present after every change. Axis numbers have a decimal comma.
@@ -31,6 +33,11 @@ namespace gentrans {
 // draws every curve added by one PlotResultColumn call as a line of its own, so kept curves are
 // never joined into a zigzag. Points with a non-finite time are kept in the list but not drawn;
 // a non-finite value leaves a gap in its line.
+//
+// Each point is stored once: a curve's graph draws from its series' SeriesPoints (CurveGraph),
+// and curves whose times are bit for bit those of the previous curve (the columns of one run,
+// the runs of a sweep) share one copy of them. A curve whose times are not finite and ascending
+// is handed to its graph as a copy instead, as the graph must sort or skip its points.
 //
 // Operations never paint: they queue one repaint, done after the running handler returns.
 // Series indices outside 0..20 and result columns outside the table raise std::out_of_range.
@@ -91,15 +98,24 @@ private:
         bool right = false;
     };
 
+    // The times of the last curve, with what a view over them needs to know.
+    struct Times {
+        SharedXs xs;
+        bool viewable = false;  // finite and ascending
+        DataBounds bounds;
+    };
+
     Series& seriesAt(int s);
+    const Times& timesOf(const ResultTable& results);
     const Series& seriesAt(int s) const;
-    QCPGraph* makeCurveGraph(int s, const CurveRun& run);
+    CurveGraph* makeCurveGraph(int s, const CurveRun& run);
     void chooseAxes();
     void clearSeries(Series& series);
     void fitAxes();
     void changed();
 
     std::array<Series, ResultSeriesCount> series_;
+    Times times_;
 };
 
 }  // namespace gentrans

@@ -34,8 +34,8 @@ ResultTable makeResults(std::size_t rows, double offset = 0.0)
 std::vector<double> keysOf(const QCPGraph& graph)
 {
     std::vector<double> keys;
-    for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it) {
-        keys.push_back(it->key);
+    for (int i = 0; i < graph.dataCount(); ++i) {
+        keys.push_back(graph.dataMainKey(i));
     }
     return keys;
 }
@@ -161,6 +161,27 @@ TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes)
     EXPECT_EQ(chart.curveGraphCount(5), 1);
 }
 
+// The columns of one run, and runs on the same times, hold one copy of the times between them.
+TEST_F(ResultChartTest, CurvesOnTheSameTimesShareThem)
+{
+    const ResultTable run = makeResults(4);
+    const ResultTable otherRun = makeResults(4, 1000.0);
+    ResultTable laterTimes = makeResults(4);
+    laterTimes(3, 0) = 0.5;
+    chart.PlotResultColumn(run, 1, 1);
+    chart.PlotResultColumn(run, 5, 5);
+    chart.PlotResultColumn(otherRun, 5, 5);
+    chart.PlotResultColumn(laterTimes, 7, 7);
+
+    const double* times = chart.seriesPoints(1).curveXs(0).data();
+    EXPECT_EQ(chart.seriesPoints(5).curveXs(0).data(), times);
+    EXPECT_EQ(chart.seriesPoints(5).curveXs(1).data(), times);
+    EXPECT_NE(chart.seriesPoints(7).curveXs(0).data(), times);
+    EXPECT_EQ(chart.seriesPoints(7).x(3), 0.5);
+    EXPECT_EQ(chart.seriesPoints(5).y(7), 1053.0);
+    EXPECT_EQ(chart.curveGraph(5, 1)->dataMainValue(3), 1053.0);
+}
+
 TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
 {
     chart.PlotResultColumn(makeResults(3, 0.0), 2, ComparisonSeries);
@@ -172,7 +193,7 @@ TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
         const std::vector<double> keys = keysOf(graph);
         EXPECT_EQ(keys.size(), 3u);
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-        EXPECT_EQ(graph.data()->at(0)->value, 1000.0 * c + 20.0);
+        EXPECT_EQ(graph.dataMainValue(0), 1000.0 * c + 20.0);
     }
     const SeriesPoints& points = chart.seriesPoints(ComparisonSeries);
     ASSERT_EQ(points.size(), 6u);
@@ -344,7 +365,7 @@ TEST_F(ResultChartTest, NonFiniteValuesAreKeptButNeitherDrawnNorFittedTo)
     chart.PlotResultColumn(results, 9, 9);
 
     EXPECT_EQ(chart.seriesPoints(9).size(), 4u);
-    EXPECT_EQ(chart.curveGraph(9, 0)->data()->size(), 3);
+    EXPECT_EQ(chart.curveGraph(9, 0)->dataCount(), 3);
     EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, 90.0);
     EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 93.0);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -64,6 +65,7 @@ TEST(SeriesPoints, PointOfEqualTimeGoesAfterTheExistingOnes)
               (std::vector<double>{21, 22, 23}));
 }
 
+// The merged list is formed when read; reading it between changes must not alter it.
 TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
 {
     std::mt19937 random(7);
@@ -77,8 +79,21 @@ TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
             for (int i = 0; i < count; ++i) {
                 curve.emplace_back(coarseX(random), 100.0 * c + i);
             }
-            append(series, curve);
+            if (random() % 2 == 0) {
+                append(series, curve);
+            } else {
+                auto xs = std::make_shared<std::vector<double>>();
+                std::vector<double> ys;
+                for (const auto& [x, y] : curve) {
+                    xs->push_back(x);
+                    ys.push_back(y);
+                }
+                series.appendCurve(xs, ys.data());
+            }
             insertOneByOne(reference, curve);
+            if (random() % 2 == 0) {
+                ASSERT_EQ(merged(series), reference) << "round " << round << ", read after curve " << c;
+            }
             // The curve itself stays as it was added, unsorted.
             if (count > 0) {
                 const auto xs = series.curveXs(series.curveCount() - 1);
@@ -88,11 +103,35 @@ TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
                 }
             }
         }
-        const double x = coarseX(random);
-        series.addPoint(x, -1.0);
-        insertOneByOne(reference, {{x, -1.0}});
+        for (int p = 0; p < 3; ++p) {
+            const double x = coarseX(random);
+            series.addPoint(x, -1.0 - p);
+            insertOneByOne(reference, {{x, -1.0 - p}});
+            if (random() % 2 == 0) {
+                ASSERT_EQ(merged(series), reference) << "round " << round << ", read after point " << p;
+            }
+        }
         ASSERT_EQ(merged(series), reference) << "round " << round;
     }
+}
+
+TEST(SeriesPoints, CurvesShareTheirXsUntilOneGrowsPointByPoint)
+{
+    const auto xs = std::make_shared<const std::vector<double>>(std::vector<double>{0, 1, 2});
+    const std::vector<double> first = {10, 11, 12};
+    const std::vector<double> second = {20, 21, 22};
+    SeriesPoints series;
+    series.appendCurve(xs, first.data());
+    series.appendCurve(xs, second.data());
+    EXPECT_EQ(series.curveXs(0).data(), xs->data());
+    EXPECT_EQ(series.curveXs(1).data(), xs->data());
+
+    series.addPoint(1.5, 30);
+    EXPECT_EQ(*xs, (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(series.curveXs(0).data(), xs->data());
+    EXPECT_EQ(std::vector<double>(series.curveXs(1).begin(), series.curveXs(1).end()),
+              (std::vector<double>{0, 1, 2, 1.5}));
+    EXPECT_EQ(merged(series), (Points{{0, 10}, {0, 20}, {1, 11}, {1, 21}, {1.5, 30}, {2, 12}, {2, 22}}));
 }
 
 TEST(SeriesPoints, ReadsAResultColumnInPlaceThroughTheStride)

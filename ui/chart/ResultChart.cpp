@@ -2,9 +2,8 @@
 #include "model/ResultLayout.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <limits>
 #include <stdexcept>
@@ -199,7 +198,7 @@ void ResultChart::clearSeries(Series& series)
 
 void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run)
 {
-    Series& series = seriesAt(s);
+    seriesAt(s);
     if (k < 0 || k >= ResultColumnCount) {
         throw std::out_of_range("result column out of range: " + std::to_string(k));
     }
@@ -209,20 +208,44 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, con
     if (static_cast<std::size_t>(k) >= results.columnCount()) {
         throw std::out_of_range("result table has no column " + std::to_string(k));
     }
-    const Times& times = timesOf(results);
-    series.points.appendCurve(times.xs, results.row(0) + k, results.columnCount());
+    // Only the two columns drawn: the table may change before the curve goes.
+    plotCurve(std::make_shared<const RunColumns>(results, std::initializer_list<std::size_t>{0, static_cast<std::size_t>(k)}),
+              0, 1, s, run);
+}
+
+void ResultChart::PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run)
+{
+    seriesAt(s);
+    if (k < 0 || k >= ResultColumnCount) {
+        throw std::out_of_range("result column out of range: " + std::to_string(k));
+    }
+    if (!results || results->rowCount() == 0) {
+        return;
+    }
+    if (static_cast<std::size_t>(k) >= results->columnCount()) {
+        throw std::out_of_range("result table has no column " + std::to_string(k));
+    }
+    plotCurve(results, 0, static_cast<std::size_t>(k), s, run);
+}
+
+void ResultChart::plotCurve(const std::shared_ptr<const RunColumns>& results, std::size_t x, std::size_t y, int s,
+                            const CurveRun& run)
+{
+    Series& series = seriesAt(s);
+    series.points.appendCurve(results->column(x), results->column(y), results);
 
     const std::size_t c = series.points.curveCount() - 1;
     const std::span<const double> xs = series.points.curveXs(c);
     const std::span<const double> ys = series.points.curveYs(c);
+    const Times& times = timesOf(results, xs);
     CurveGraph* graph = makeCurveGraph(s, run);
     series.curves.push_back(graph);
     if (times.viewable) {
         graph->setView(xs, ys);
         DataBounds values;
-        for (const double y : ys) {
-            if (std::isfinite(y)) {
-                values.include(y);
+        for (const double v : ys) {
+            if (std::isfinite(v)) {
+                values.include(v);
             }
         }
         series.keyBounds.push_back(times.bounds);
@@ -236,37 +259,28 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, con
     changed();
 }
 
-const ResultChart::Times& ResultChart::timesOf(const ResultTable& results)
+const ResultChart::Times& ResultChart::timesOf(const std::shared_ptr<const RunColumns>& owner,
+                                               std::span<const double> xs)
 {
-    const std::size_t rows = results.rowCount();
-    const std::size_t stride = results.columnCount();
-    const double* column = results.row(0);
-    if (times_.xs && times_.xs->size() == rows) {
-        const std::vector<double>& kept = *times_.xs;
-        std::size_t r = 0;
-        // Bit for bit, so a NaN matches itself and 0 does not match -0.
-        while (r < rows && std::bit_cast<std::uint64_t>(kept[r]) == std::bit_cast<std::uint64_t>(column[r * stride])) {
-            ++r;
-        }
-        if (r == rows) {
-            return times_;
-        }
+    // The columns of one run share their times: look at them once. The owner must still be the
+    // same object, or its memory could have gone to another run's.
+    if (times_.owner.lock() == owner && times_.xs.data() == xs.data() && times_.xs.size() == xs.size()) {
+        return times_;
     }
-    auto xs = std::make_shared<std::vector<double>>(rows);
     Times times;
+    times.owner = owner;
+    times.xs = xs;
     times.viewable = true;
-    for (std::size_t r = 0; r < rows; ++r) {
-        const double t = column[r * stride];
-        (*xs)[r] = t;
-        if (!std::isfinite(t) || (r > 0 && t < (*xs)[r - 1])) {
+    for (std::size_t r = 0; r < xs.size(); ++r) {
+        const double t = xs[r];
+        if (!std::isfinite(t) || (r > 0 && t < xs[r - 1])) {
             times.viewable = false;
         }
         if (std::isfinite(t)) {
             times.bounds.include(t);
         }
     }
-    times.xs = std::move(xs);
-    times_ = std::move(times);
+    times_ = times;
     return times_;
 }
 

@@ -3,11 +3,14 @@
 #include <qcustomplot.h>
 
 #include <array>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "core/ResultTable.h"
 #include "ui/chart/DataBounds.h"
 #include "ui/chart/ResultSeriesStyle.h"
+#include "ui/chart/RunColumns.h"
 #include "ui/chart/SeriesPoints.h"
 
 class QPainter;
@@ -35,9 +38,9 @@ class CurveGraph;
 // a non-finite value leaves a gap in its line.
 //
 // Each point is stored once: a curve's graph draws from its series' SeriesPoints (CurveGraph),
-// and curves whose times are bit for bit those of the previous curve (the columns of one run,
-// the runs of a sweep) share one copy of them. A curve whose times are not finite and ascending
-// is handed to its graph as a copy instead, as the graph must sort or skip its points.
+// which views the run's columns (RunColumns) it was plotted from, shared with whoever else keeps
+// them. A curve whose times are not finite and ascending is handed to its graph as a copy
+// instead, as the graph must sort or skip its points.
 //
 // Operations never paint: they queue one repaint, done after the running handler returns.
 // Series indices outside 0..20 and result columns outside the table raise std::out_of_range.
@@ -67,6 +70,8 @@ public:
     // For each row of results, first to last, adds (column 0, column k) to series s as one new
     // curve, named and shaded after run. An empty table adds nothing.
     void PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run = {});
+    // The same from a run's columns that others keep as well: the curve draws from them.
+    void PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run = {});
     // The curves now drawn become those of an earlier command: lighter, named ", earlier".
     void markCurvesEarlier();
     // Whether series s is drawn against the right-hand axis.
@@ -100,13 +105,16 @@ private:
 
     // The times of the last curve, with what a view over them needs to know.
     struct Times {
-        SharedXs xs;
+        std::weak_ptr<const RunColumns> owner;
+        std::span<const double> xs;
         bool viewable = false;  // finite and ascending
         DataBounds bounds;
     };
 
     Series& seriesAt(int s);
-    const Times& timesOf(const ResultTable& results);
+    const Times& timesOf(const std::shared_ptr<const RunColumns>& owner, std::span<const double> xs);
+    void plotCurve(const std::shared_ptr<const RunColumns>& results, std::size_t x, std::size_t y, int s,
+                   const CurveRun& run);
     const Series& seriesAt(int s) const;
     CurveGraph* makeCurveGraph(int s, const CurveRun& run);
     void chooseAxes();

@@ -44,15 +44,12 @@ void SeriesPoints::clear()
     mergedInLast_ = 0;
 }
 
-SeriesPoints::Curve& SeriesPoints::startCurve(std::size_t count)
+SeriesPoints::Curve& SeriesPoints::startCurve()
 {
-    checkCapacity(0, count);
     if (curves_.size() >= MaxCurvePoints) {
         throw std::length_error("too many curves in one chart series");
     }
-    Curve& curve = curves_.emplace_back();
-    curve.ys.reserve(count);
-    return curve;
+    return curves_.emplace_back();
 }
 
 void SeriesPoints::appendCurve(const double* xs, const double* ys, std::size_t count, std::size_t stride)
@@ -63,52 +60,54 @@ void SeriesPoints::appendCurve(const double* xs, const double* ys, std::size_t c
     if (xs == nullptr || ys == nullptr) {
         throw std::invalid_argument("curve without point data");
     }
-    Curve& curve = startCurve(count);
-    curve.ownXs.reserve(count);
+    checkCapacity(0, count);
+    Curve& curve = startCurve();
+    curve.ownXs.resize(count);
+    curve.ownYs.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        curve.ownXs.push_back(xs[i * stride]);
-        curve.ys.push_back(ys[i * stride]);
+        curve.ownXs[i] = xs[i * stride];
+        curve.ownYs[i] = ys[i * stride];
     }
+    curve.viewOwnPoints();
     size_ += count;
 }
 
-void SeriesPoints::appendCurve(SharedXs xs, const double* ys, std::size_t stride)
+void SeriesPoints::appendCurve(std::span<const double> xs, std::span<const double> ys, std::shared_ptr<const void> owner)
 {
-    const std::size_t count = xs ? xs->size() : 0;
+    const std::size_t count = std::min(xs.size(), ys.size());
     if (count == 0) {
         return;
     }
-    if (ys == nullptr) {
-        throw std::invalid_argument("curve without point data");
-    }
-    Curve& curve = startCurve(count);
-    curve.sharedXs = std::move(xs);
-    for (std::size_t i = 0; i < count; ++i) {
-        curve.ys.push_back(ys[i * stride]);
-    }
+    checkCapacity(0, count);
+    Curve& curve = startCurve();
+    curve.owner = std::move(owner);
+    curve.xs = xs.first(count);
+    curve.ys = ys.first(count);
     size_ += count;
 }
 
 void SeriesPoints::addPoint(double x, double y)
 {
     if (curves_.empty()) {
-        startCurve(0);
+        startCurve();
     }
     Curve& curve = curves_.back();
     checkCapacity(curve.ys.size(), 1);
-    if (curve.sharedXs) {
-        // The others keep their x values; this curve grows on a copy of its own.
-        curve.ownXs.assign(curve.sharedXs->begin(), curve.sharedXs->end());
-        curve.sharedXs.reset();
+    if (curve.owner) {
+        // The owner's points stay as they are; this curve grows on a copy of its own.
+        curve.ownXs.assign(curve.xs.begin(), curve.xs.end());
+        curve.ownYs.assign(curve.ys.begin(), curve.ys.end());
+        curve.owner.reset();
     }
     curve.ownXs.push_back(x);
-    curve.ys.push_back(y);
+    curve.ownYs.push_back(y);
+    curve.viewOwnPoints();
     ++size_;
 }
 
 std::span<const double> SeriesPoints::curveXs(std::size_t c) const
 {
-    return curves_[c].xs();
+    return curves_[c].xs;
 }
 
 std::span<const double> SeriesPoints::curveYs(std::size_t c) const
@@ -129,7 +128,7 @@ std::size_t SeriesPoints::indexOf(PointRef point) const
 double SeriesPoints::x(std::size_t i) const
 {
     mergePending();
-    return curveOf(order_[i]).xs()[indexOf(order_[i])];
+    return curveOf(order_[i]).xs[indexOf(order_[i])];
 }
 
 double SeriesPoints::y(std::size_t i) const
@@ -155,7 +154,7 @@ void SeriesPoints::mergePoints(std::size_t c, std::size_t from) const
 {
     // Inserting the points one by one after the last point with x <= their own gives a stable
     // sort of (old list, then new points in arrival order); the old list is sorted already.
-    const std::span<const double> xs = curves_[c].xs();
+    const std::span<const double> xs = curves_[c].xs;
     if (from >= xs.size()) {
         return;
     }
@@ -165,7 +164,7 @@ void SeriesPoints::mergePoints(std::size_t c, std::size_t from) const
         added[i - from] = curveBits | static_cast<PointRef>(i);
     }
     const auto byX = [this](PointRef a, PointRef b) {
-        return xLess(curveOf(a).xs()[indexOf(a)], curveOf(b).xs()[indexOf(b)]);
+        return xLess(curveOf(a).xs[indexOf(a)], curveOf(b).xs[indexOf(b)]);
     };
     if (!std::is_sorted(added.begin(), added.end(), byX)) {
         std::stable_sort(added.begin(), added.end(), byX);

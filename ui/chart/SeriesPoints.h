@@ -4,17 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace gentrans {
 
-// The x values of a curve, shareable: the result columns of one run all have the run's time
-// column for x, so its curves hold one copy of it between them.
-using SharedXs = std::shared_ptr<const std::vector<double>>;
-
 // The points of one chart series, each stored once:
 //  - the curves as they were added, one per appendCurve call, in arrival order; the chart draws
-//    each of them as a line of its own, straight from here.
+//    each of them as a line of its own, straight from here. A curve holds a copy of its points,
+//    or views points that others hold as well (a run's columns), keeping them alive.
 //  - the merged list, ordered by x: a new point goes directly after the last point whose x is
 //    less than or equal to its own, so points of equal x stay in order of arrival. This is the
 //    list that readers of a series (export, tests) see through x(i) / y(i). It is formed on the
@@ -23,8 +21,8 @@ using SharedXs = std::shared_ptr<const std::vector<double>>;
 //    then kept until the next change. A chart that is only drawn never pays for it.
 // A NaN x counts as less than every number (it cannot be placed by value, so it goes first).
 //
-// Memory: 8 bytes per point for y, plus x per curve unless shared; the merged list 8 bytes per
-// point once read. Limit: at most 2^32 - 1 points per curve; beyond that std::length_error.
+// Memory: 16 bytes per copied point, none for a viewed one; the merged list 8 bytes per point
+// once read. Limit: at most 2^32 - 1 points per curve; beyond that std::length_error.
 // Reads are const but may form the merged list: one thread at a time.
 class SeriesPoints {
 public:
@@ -34,8 +32,9 @@ public:
     // doubles, so a column of a row-major table can be passed without copying it twice. count == 0
     // adds nothing (no empty curve). xs and ys must reach count points when count > 0.
     void appendCurve(const double* xs, const double* ys, std::size_t count, std::size_t stride = 1);
-    // The same with the x values held by others as well: xs->size() points, ys read with stride.
-    void appendCurve(SharedXs xs, const double* ys, std::size_t stride = 1);
+    // Adds the points (xs[i], ys[i]) as one new curve without copying them; owner keeps them
+    // alive as long as the curve needs them. The shorter span sets the count.
+    void appendCurve(std::span<const double> xs, std::span<const double> ys, std::shared_ptr<const void> owner);
 
     // Adds one point to the newest curve (a series fed point by point is a single curve).
     void addPoint(double x, double y);
@@ -53,15 +52,24 @@ public:
 
 private:
     struct Curve {
-        SharedXs sharedXs;          // when the x values are shared
-        std::vector<double> ownXs;  // otherwise
-        std::vector<double> ys;
-        std::span<const double> xs() const { return sharedXs ? std::span<const double>(*sharedXs) : ownXs; }
+        std::shared_ptr<const void> owner;  // of the viewed points; none for a copy
+        std::span<const double> xs;
+        std::span<const double> ys;
+        std::vector<double> ownXs;
+        std::vector<double> ownYs;
+        void viewOwnPoints()
+        {
+            xs = ownXs;
+            ys = ownYs;
+        }
     };
+    // Growing curves_ moves curves; their spans into their own vectors must stay valid.
+    static_assert(std::is_nothrow_move_constructible_v<Curve>);
+
     // Where a point of the merged list lives: curve in the upper half, index in the lower.
     using PointRef = std::uint64_t;
 
-    Curve& startCurve(std::size_t count);
+    Curve& startCurve();
     const Curve& curveOf(PointRef point) const;
     std::size_t indexOf(PointRef point) const;
     void mergePending() const;

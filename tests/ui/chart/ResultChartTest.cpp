@@ -161,25 +161,26 @@ TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes)
     EXPECT_EQ(chart.curveGraphCount(5), 1);
 }
 
-// The columns of one run, and runs on the same times, hold one copy of the times between them.
-TEST_F(ResultChartTest, CurvesOnTheSameTimesShareThem)
+// A run's columns kept elsewhere are drawn where they lie; a table is copied, as it may change.
+TEST_F(ResultChartTest, CurvesDrawFromTheRunsColumnsWithoutCopies)
 {
-    const ResultTable run = makeResults(4);
-    const ResultTable otherRun = makeResults(4, 1000.0);
-    ResultTable laterTimes = makeResults(4);
-    laterTimes(3, 0) = 0.5;
+    ResultTable table = makeResults(4);
+    const auto run = std::make_shared<const RunColumns>(table);
     chart.PlotResultColumn(run, 1, 1);
     chart.PlotResultColumn(run, 5, 5);
-    chart.PlotResultColumn(otherRun, 5, 5);
-    chart.PlotResultColumn(laterTimes, 7, 7);
+    chart.PlotResultColumn(table, 7, 7);
+    table(3, 7) = -1.0;
 
-    const double* times = chart.seriesPoints(1).curveXs(0).data();
-    EXPECT_EQ(chart.seriesPoints(5).curveXs(0).data(), times);
-    EXPECT_EQ(chart.seriesPoints(5).curveXs(1).data(), times);
-    EXPECT_NE(chart.seriesPoints(7).curveXs(0).data(), times);
-    EXPECT_EQ(chart.seriesPoints(7).x(3), 0.5);
-    EXPECT_EQ(chart.seriesPoints(5).y(7), 1053.0);
-    EXPECT_EQ(chart.curveGraph(5, 1)->dataMainValue(3), 1053.0);
+    EXPECT_EQ(chart.seriesPoints(1).curveXs(0).data(), run->column(0).data());
+    EXPECT_EQ(chart.seriesPoints(5).curveXs(0).data(), run->column(0).data());
+    EXPECT_EQ(chart.seriesPoints(5).curveYs(0).data(), run->column(5).data());
+    EXPECT_EQ(chart.seriesPoints(7).y(3), 73.0);
+    EXPECT_EQ(chart.curveGraph(7, 0)->dataMainValue(3), 73.0);
+    EXPECT_EQ(chart.curveGraph(5, 0)->dataMainValue(3), 53.0);
+
+    EXPECT_THROW(chart.PlotResultColumn(std::make_shared<const RunColumns>(table, std::initializer_list<std::size_t>{0}), 1, 1),
+                 std::out_of_range);
+    EXPECT_EQ(chart.curveGraphCount(1), 1);
 }
 
 TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)

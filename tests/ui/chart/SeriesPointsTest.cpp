@@ -82,13 +82,12 @@ TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
             if (random() % 2 == 0) {
                 append(series, curve);
             } else {
-                auto xs = std::make_shared<std::vector<double>>();
-                std::vector<double> ys;
+                auto held = std::make_shared<std::pair<std::vector<double>, std::vector<double>>>();
                 for (const auto& [x, y] : curve) {
-                    xs->push_back(x);
-                    ys.push_back(y);
+                    held->first.push_back(x);
+                    held->second.push_back(y);
                 }
-                series.appendCurve(xs, ys.data());
+                series.appendCurve(held->first, held->second, held);
             }
             insertOneByOne(reference, curve);
             if (random() % 2 == 0) {
@@ -115,23 +114,28 @@ TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
     }
 }
 
-TEST(SeriesPoints, CurvesShareTheirXsUntilOneGrowsPointByPoint)
+TEST(SeriesPoints, ViewedCurvesKeepTheirOwnerAliveAndGrowOnACopy)
 {
-    const auto xs = std::make_shared<const std::vector<double>>(std::vector<double>{0, 1, 2});
-    const std::vector<double> first = {10, 11, 12};
-    const std::vector<double> second = {20, 21, 22};
+    auto xs = std::make_shared<const std::vector<double>>(std::vector<double>{0, 1, 2});
+    auto ys = std::make_shared<const std::vector<double>>(std::vector<double>{10, 11, 12, 13});
+    const std::weak_ptr<const std::vector<double>> watched = ys;
     SeriesPoints series;
-    series.appendCurve(xs, first.data());
-    series.appendCurve(xs, second.data());
+    series.appendCurve(*xs, *ys, ys);
+    series.appendCurve(*xs, std::span<const double>(*ys).subspan(1), xs);
     EXPECT_EQ(series.curveXs(0).data(), xs->data());
-    EXPECT_EQ(series.curveXs(1).data(), xs->data());
+    EXPECT_EQ(series.curveYs(1).data(), ys->data() + 1);
+    EXPECT_EQ(series.size(), 6u);  // the shorter span sets the count
+    ys.reset();
+    EXPECT_FALSE(watched.expired());
 
     series.addPoint(1.5, 30);
     EXPECT_EQ(*xs, (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(series.curveXs(0).data(), xs->data());
     EXPECT_EQ(std::vector<double>(series.curveXs(1).begin(), series.curveXs(1).end()),
               (std::vector<double>{0, 1, 2, 1.5}));
-    EXPECT_EQ(merged(series), (Points{{0, 10}, {0, 20}, {1, 11}, {1, 21}, {1.5, 30}, {2, 12}, {2, 22}}));
+    EXPECT_EQ(merged(series), (Points{{0, 10}, {0, 11}, {1, 11}, {1, 12}, {1.5, 30}, {2, 12}, {2, 13}}));
+    series.clear();
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(SeriesPoints, ReadsAResultColumnInPlaceThroughTheStride)

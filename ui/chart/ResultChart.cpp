@@ -216,7 +216,7 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, con
 void ResultChart::PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run)
 {
     seriesAt(s);
-    if (k < 0 || k >= ResultColumnCount) {
+    if (k < 0) {
         throw std::out_of_range("result column out of range: " + std::to_string(k));
     }
     if (!results || results->rowCount() == 0) {

@@ -70,7 +70,8 @@ public:
     // For each row of results, first to last, adds (column 0, column k) to series s as one new
     // curve, named and shaded after run. An empty table adds nothing.
     void PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run = {});
-    // The same from a run's columns that others keep as well: the curve draws from them.
+    // The same from a run's columns that others keep as well (column 0 the time, k any other
+    // column of results): the curve draws from them.
     void PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run = {});
     // The curves now drawn become those of an earlier command: lighter, named ", earlier".
     void markCurvesEarlier();

@@ -1,6 +1,8 @@
 #include "ui/chart/RunColumns.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -34,16 +36,24 @@ std::vector<std::size_t> allColumns(const ResultTable& results)
     return columns;
 }
 
+std::size_t cellCount(std::size_t rows, std::size_t columns)
+{
+    if (columns != 0 && rows > std::numeric_limits<std::size_t>::max() / columns) {
+        throw std::bad_alloc();
+    }
+    return rows * columns;
+}
+
 }  // namespace
 
 RunColumns::RunColumns(const ResultTable& results)
-    : rows_(results.rowCount()), columns_(results.columnCount()), values_(rows_ * columns_)
+    : rows_(results.rowCount()), columns_(results.columnCount()), values_(cellCount(rows_, columns_))
 {
     copyColumns(results, allColumns(results), values_.data());
 }
 
 RunColumns::RunColumns(const ResultTable& results, std::initializer_list<std::size_t> columns)
-    : rows_(results.rowCount()), columns_(columns.size()), values_(rows_ * columns_)
+    : rows_(results.rowCount()), columns_(columns.size()), values_(cellCount(rows_, columns_))
 {
     for (const std::size_t c : columns) {
         if (c >= results.columnCount()) {
@@ -51,6 +61,12 @@ RunColumns::RunColumns(const ResultTable& results, std::initializer_list<std::si
         }
     }
     copyColumns(results, std::vector<std::size_t>(columns), values_.data());
+}
+
+RunColumns::RunColumns(std::size_t rows, std::size_t columns, const std::function<void(std::span<double>)>& fill)
+    : rows_(rows), columns_(columns), values_(cellCount(rows, columns))
+{
+    fill(std::span<double>(values_.data(), values_.size()));
 }
 
 ResultTable RunColumns::table() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <span>
 
@@ -17,6 +18,8 @@ public:
     explicit RunColumns(const ResultTable& results);
     // Only the given columns of results (each < results.columnCount()), in the order given.
     RunColumns(const ResultTable& results, std::initializer_list<std::size_t> columns);
+    // rows x columns values that fill writes into the copy, column after column.
+    RunColumns(std::size_t rows, std::size_t columns, const std::function<void(std::span<double>)>& fill);
 
     std::size_t rowCount() const { return rows_; }
     std::size_t columnCount() const { return columns_; }

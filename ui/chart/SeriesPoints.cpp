@@ -93,8 +93,8 @@ void SeriesPoints::addPoint(double x, double y)
     }
     Curve& curve = curves_.back();
     checkCapacity(curve.ys.size(), 1);
-    if (curve.owner) {
-        // The owner's points stay as they are; this curve grows on a copy of its own.
+    if (curve.xs.data() != curve.ownXs.data()) {
+        // Viewed points stay as they are; this curve grows on a copy of its own.
         curve.ownXs.assign(curve.xs.begin(), curve.xs.end());
         curve.ownYs.assign(curve.ys.begin(), curve.ys.end());
         curve.owner.reset();

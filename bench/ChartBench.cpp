@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -30,16 +31,19 @@ gentrans::ResultTable sweepStep(std::size_t rows, int step)
     return table;
 }
 
+// As the window does after each run: one column-ordered copy of the run, every curve drawn from it.
 void fillSweep(gentrans::ResultChart& chart, const gentrans::ResultTable (&steps)[3])
 {
     for (const auto& step : steps) {
+        const auto run = std::make_shared<const gentrans::RunColumns>(step);
         for (int k = 1; k < gentrans::ResultColumnCount; ++k) {
-            chart.PlotResultColumn(step, k, k);
+            chart.PlotResultColumn(run, k, k);
         }
     }
 }
 
-// Three sweep steps of 100 001 rows into 19 series: 300 003 points per series.
+// Three sweep steps of 100 001 rows into 19 series: 300 003 points per series, the copies of
+// the runs included.
 void BM_ResultChartPlotSweep(benchmark::State& state)
 {
     EnsureBenchApplication();

@@ -2,6 +2,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <fstream>
+#include <string>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,14 +53,37 @@ double clickToPaintSeconds(TForm1& window) {
     return seconds;
 }
 
+// Resident memory in MB as /proc/self/status gives it ("VmRSS", "VmHWM"), or -1.
+double statusMegabytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    }
+    return -1.0;
+}
+
+// The peak resident memory from here on: Linux lets a process reset its high-water mark, so a
+// benchmark run after others is not charged with their peaks. What the process already holds
+// (rss_before_MB: other benchmarks' data, freed memory the allocator keeps) still counts: run
+// the benchmark alone for the window's own figure.
+void startPeakMemory(benchmark::State& state) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    state.counters["rss_before_MB"] = statusMegabytes("VmRSS");
+}
+
 void reportPeakMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    double peak = statusMegabytes("VmHWM");
+    if (peak < 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    state.counters["peak_MB"] = peak;
 }
 
 void BM_DefaultCalculate(benchmark::State& state) {
     EnsureBenchApplication();
+    startPeakMemory(state);
     ShownWindow shown;
     TForm1& window = shown.window;
     for (auto _ : state) state.SetIterationTime(clickToPaintSeconds(window));
@@ -68,6 +94,7 @@ BENCHMARK(BM_DefaultCalculate)->UseManualTime()->Unit(benchmark::kMillisecond)->
 // Nonlinear generator, 0.2 ms, 20 s, sweep of column 37 at 25 %, all 19 boxes checked.
 void BM_WorstCaseSweep(benchmark::State& state) {
     EnsureBenchApplication();
+    startPeakMemory(state);
     ShownWindow shown;
     TForm1& window = shown.window;
     control<QRadioButton>(window, "RG1_2")->setChecked(true);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/ResultTable.h"
 #include "model/CsvText.h"
 #include "model/InductanceCurves.h"
+#include "plot/ResultColumnsFormat.h"
 
 namespace gentrans {
 namespace {
@@ -42,28 +44,24 @@ public:
     ProgramChartPlotter(std::filesystem::path program, std::ostream& messages)
         : program_(std::move(program)), messages_(messages) {}
 
+    // The binary form of the chart program's result data: numbers as they lie in memory, so
+    // nothing is formatted here or parsed there.
     void runFinished(const CliOptions& options, const ResultTable& results) override {
         if (!options.plotPath) return;
         if (!resultFile_) {
-            resultFile_.emplace("gentrans-results", ".csv");
+            resultFile_.emplace("gentrans-results", ".dat");
             columns_ = plottedColumns(options.plotColumns);
-            std::string header = "run,time";
+            std::string header = std::string(ResultColumnsMagic) + "\ntime";
             for (int k : columns_) header.append(",").append(ResultColumnNames[k]);
             resultFile_->write(header + '\n');
         }
-        ++runs_;
-        std::string line;
-        for (std::size_t r = 0; r < results.rowCount(); ++r) {
-            line = std::to_string(runs_);
-            line += ',';
-            AppendShortest(line, results(r, 0));
-            for (int k : columns_) {
-                line += ',';
-                AppendShortest(line, results(r, static_cast<std::size_t>(k)));
-            }
-            line += '\n';
-            resultFile_->write(line);
-        }
+        const std::size_t rows = results.rowCount();
+        if (rows == 0) return;
+        const std::uint64_t count = rows;
+        resultFile_->write(std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
+        column_.resize(rows);
+        writeColumn(results, 0);
+        for (int k : columns_) writeColumn(results, static_cast<std::size_t>(k));
     }
 
     void finish(const CliOptions& options, SimulationState& state, ParameterTable& table) override {
@@ -104,11 +102,16 @@ public:
     }
 
 private:
+    void writeColumn(const ResultTable& results, std::size_t k) {
+        for (std::size_t r = 0; r < column_.size(); ++r) column_[r] = results(r, k);
+        resultFile_->write(std::string_view(reinterpret_cast<const char*>(column_.data()), column_.size() * sizeof(double)));
+    }
+
     std::filesystem::path program_;
     std::ostream& messages_;
     std::optional<TemporaryFile> resultFile_;
     std::vector<int> columns_;
-    int runs_ = 0;
+    std::vector<double> column_;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/Error.h"
-#include "core/ResultTable.h"
 #include "ui/chart/ChartPicture.h"
 #include "ui/chart/InductanceChart.h"
 #include "ui/chart/ResultChart.h"
@@ -34,17 +33,13 @@ void SaveResultChart(const ResultCurves& curves, const QString& path) {
         if (std::find(columns.begin(), columns.end(), static_cast<int>(c)) == columns.end())
             throw Error("The result chart has no series '" + curves.names[c] + "'");
 
-    for (const ResultCurves::Run& run : curves.runs) {
+    for (const std::shared_ptr<const RunColumns>& run : curves.runs) {
+        if (run->columnCount() != curves.names.size() + 1)
+            throw Error("A run has " + std::to_string(run->columnCount()) + " columns where the names give " +
+                        std::to_string(curves.names.size() + 1));
         for (int s = 0; s < chart.seriesCount(); ++s) {
             const int c = columns[static_cast<std::size_t>(s)];
-            if (c < 0) continue;
-            const std::vector<double>& values = run.values[static_cast<std::size_t>(c)];
-            ResultTable table(run.time.size(), 2);
-            for (std::size_t r = 0; r < run.time.size(); ++r) {
-                table(r, 0) = run.time[r];
-                table(r, 1) = values[r];
-            }
-            chart.PlotResultColumn(table, 1, s);
+            if (c >= 0) chart.PlotResultColumn(run, c + 1, s);
         }
     }
     SaveChartPicture([&chart](QPainter& p, int w, int h) { chart.renderTo(p, w, h); }, ResultChartWidth - 1,

@@ -8,7 +8,8 @@ const char* const PlotUsage =
     "Draws the charts of gentrans-cli --plot and --plot-inductances into picture files (.wmf, .png,\n"
     ".svg, .pdf); gentrans-cli starts it with data files of its own. Without a display and without\n"
     "QT_QPA_PLATFORM it draws on Qt's offscreen platform.\n"
-    "  --results DATA      result columns: a header 'run,time,NAME...', then one line per row\n"
+    "  --results DATA      result columns: a header 'run,time,NAME...', then one line per row, or\n"
+    "                      gentrans-cli's binary columns\n"
     "  --inductances DATA  saturation curves: a header 'x,Ladr,Laqr', then one line per point\n"
     "Exit status: 0 success, 1 a chart could not be drawn (the message alone on standard output, for\n"
     "gentrans-cli to pass on), 2 usage error (message on standard error).\n";

@@ -9,7 +9,7 @@ namespace gentrans {
 
 // What one start of the chart program asks for: each chart from its data file into its picture.
 struct PlotArguments {
-    std::optional<std::string> resultData;  // written by the batch runner: run,time,<columns>
+    std::optional<std::string> resultData;  // written by the batch runner: time and <columns>, binary
     std::optional<std::string> resultPicture;
     std::optional<std::string> inductanceData;  // x,Ladr,Laqr
     std::optional<std::string> inductancePicture;

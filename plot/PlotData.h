@@ -1,26 +1,29 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/InductanceCurves.h"
+#include "plot/ResultColumnsFormat.h"
+#include "ui/chart/RunColumns.h"
 
 namespace gentrans {
 
-// The plotted result columns of one or more runs, as the batch runner hands them over: a header
-// "run,time,NAME..." naming the columns by their chart series, then one line per stored row; a
-// new run number starts a new run. Numbers have a decimal point and read back bit for bit.
+// The plotted result columns of one or more runs, in one of two forms:
+//  - text: a header "run,time,NAME..." naming the columns by their chart series, then one line
+//    per stored row; a new run number starts a new run. Numbers have a decimal point and read
+//    back bit for bit.
+//  - binary, as the batch runner hands them over (plot/ResultColumnsFormat.h).
 struct ResultCurves {
-    struct Run {
-        std::vector<double> time;
-        std::vector<std::vector<double>> values;  // values[c][row] for column c of names
-    };
     std::vector<std::string> names;
-    std::vector<Run> runs;
+    // Per run: column 0 the time, column c + 1 the values of names[c].
+    std::vector<std::shared_ptr<const RunColumns>> runs;
 };
 
-// Throw Error "<file>: line N: <what is wrong>", or "Cannot open file <file>".
+// Either form, told apart by the first line. Throw Error "<file>: line N: <what is wrong>" (text),
+// "<file>: run N: <what is wrong>" (binary), or "Cannot open file <file>".
 ResultCurves ReadResultCurves(const std::filesystem::path& file);
 // A header "x,Ladr,Laqr", then one point per line.
 InductanceCurves ReadInductanceCurves(const std::filesystem::path& file);

@@ -65,7 +65,7 @@ public:
     void runFinished(const ResultTable& results, std::optional<double> change) override
     {
         view_.resultsProblemType_ = view_.readPreparationOptions().problemType;
-        view_.keptRuns_.add(results, change);
+        const std::shared_ptr<const RunColumns> kept = view_.keptRuns_.add(results, change);
         Ui::TForm1& ui = view_.ui_;
         ui.Edit1->setText(QString::fromStdString(ChangeText(change)));
         ui.Edit1->repaint();
@@ -80,7 +80,7 @@ public:
             if (sweep && bothCurves_ && k == 2)
                 continue;
             if (view_.resultBoxChecked(k))
-                ui.Chart1->PlotResultColumn(results, k, k, {caption, sweep ? runIndex_ : -1});
+                ui.Chart1->PlotResultColumn(kept, k, k, {caption, sweep ? runIndex_ : -1});
         }
         if (sweep)
             ++runIndex_;

@@ -6,9 +6,11 @@
 
 namespace gentrans {
 
-void KeptRuns::add(const ResultTable& results, std::optional<double> change)
+std::shared_ptr<const RunColumns> KeptRuns::add(const ResultTable& results, std::optional<double> change)
 {
-    runs_.push_back({results, change});
+    auto columns = std::make_shared<const RunColumns>(results);
+    runs_.push_back({columns, change});
+    return columns;
 }
 
 std::string KeptRuns::csvText() const
@@ -17,7 +19,7 @@ std::string KeptRuns::csvText() const
     const bool sweep = std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return run.change.has_value(); });
     CsvText csv(sweep);
     for (const Run& run : runs_)
-        csv.appendRun(run.results, run.change ? std::optional<double>(*run.change * 100) : std::nullopt);
+        csv.appendRun(run.results->table(), run.change ? std::optional<double>(*run.change * 100) : std::nullopt);
     return csv.text();
 }
 

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ResultTable.h"
+#include "ui/chart/RunColumns.h"
 
 namespace gentrans {
 
 // The result tables of the last Calculate command, one per run, with the sweep's relative
 // change of each (none for a single run), so they can be taken elsewhere after the command.
+// Each run is kept as one copy in column order, which the result chart draws from as well.
 class KeptRuns {
 public:
     void clear() { runs_.clear(); }
-    void add(const ResultTable& results, std::optional<double> change);
+    // Keeps a copy of results and hands it out for sharing.
+    std::shared_ptr<const RunColumns> add(const ResultTable& results, std::optional<double> change);
     bool empty() const { return runs_.empty(); }
     std::size_t size() const { return runs_.size(); }
 
@@ -24,7 +28,7 @@ public:
 
 private:
     struct Run {
-        ResultTable results;
+        std::shared_ptr<const RunColumns> results;
         std::optional<double> change;
     };
     std::vector<Run> runs_;

@@ -1,10 +1,13 @@
 // The batch runner's side of the chart options, with a stand-in for the chart program that keeps
 // what it was handed.
 #include "cli/ProgramChartPlotter.h"
+#include "plot/ResultColumnsFormat.h"
 #include "tests/cli/RunCliForTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,17 +94,29 @@ TEST_F(ProgramChartPlotterTest, HandsOverTheListedColumnsOfEveryRunInColumnOrder
     std::vector<std::string> csvLines;
     for (std::string line; std::getline(csv, line);) csvLines.push_back(line);
 
-    const std::vector<std::string> data = readLines(folder / "results.csv");
-    ASSERT_EQ(data.size(), csvLines.size());
-    EXPECT_EQ(data[0], "run,time,If,U");
-    for (std::size_t i = 1; i < data.size(); ++i) {
-        const std::vector<std::string> row = split(data[i]), full = split(csvLines[i]);
-        ASSERT_EQ(row.size(), 4u);
-        EXPECT_EQ(row[0], std::to_string((i - 1) / 101 + 1));
-        EXPECT_EQ(row[1], full[1]);
-        EXPECT_EQ(row[2], full[3]);
-        EXPECT_EQ(row[3], full[16]);
+    // Three runs of 101 rows: time, If and U, each column as the doubles themselves.
+    std::ifstream data(folder / "results.csv", std::ios::binary);
+    std::string line;
+    ASSERT_TRUE(std::getline(data, line));
+    EXPECT_EQ(line, ResultColumnsMagic);
+    ASSERT_TRUE(std::getline(data, line));
+    EXPECT_EQ(line, "time,If,U");
+    const std::size_t rows = 101;
+    ASSERT_EQ(csvLines.size(), 1 + 3 * rows);
+    for (std::size_t run = 0; run < 3; ++run) {
+        std::uint64_t count = 0;
+        ASSERT_TRUE(data.read(reinterpret_cast<char*>(&count), sizeof count));
+        ASSERT_EQ(count, rows);
+        std::vector<double> columns(3 * rows);
+        ASSERT_TRUE(data.read(reinterpret_cast<char*>(columns.data()), static_cast<std::streamsize>(columns.size() * sizeof(double))));
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::vector<std::string> full = split(csvLines[1 + run * rows + r]);
+            EXPECT_EQ(columns[r], std::strtod(full[1].c_str(), nullptr)) << run << ", " << r;
+            EXPECT_EQ(columns[rows + r], std::strtod(full[3].c_str(), nullptr)) << run << ", " << r;
+            EXPECT_EQ(columns[2 * rows + r], std::strtod(full[16].c_str(), nullptr)) << run << ", " << r;
+        }
     }
+    EXPECT_EQ(data.peek(), std::char_traits<char>::eof());
 }
 
 TEST_F(ProgramChartPlotterTest, HandsOverTheSixtyTwoPointsOfTheInductanceCurves) {

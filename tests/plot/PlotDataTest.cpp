@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -24,7 +25,7 @@ protected:
         file = fs::temp_directory_path() / ("gentrans-plot-data-" + std::to_string(::getpid()) + ".csv");
     }
     void TearDown() override { fs::remove(file); }
-    void write(const std::string& text) { std::ofstream(file) << text; }
+    void write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     std::string errorOf(bool inductances) {
         try {
             if (inductances) ReadInductanceCurves(file);
@@ -46,15 +47,63 @@ TEST_F(PlotDataTest, RunNumbersSplitTheRowsAndNumbersReadBackBitForBit) {
     const ResultCurves curves = ReadResultCurves(file);
     EXPECT_EQ(curves.names, (std::vector<std::string>{"If", "U"}));
     ASSERT_EQ(curves.runs.size(), 3u);
-    EXPECT_EQ(curves.runs[0].time, (std::vector<double>{0, 0.001}));
-    EXPECT_EQ(curves.runs[0].values[0][1], -5.606123456789012);
-    EXPECT_TRUE(std::isnan(curves.runs[0].values[1][1]));
-    EXPECT_TRUE(std::signbit(curves.runs[1].values[0][0]));
-    EXPECT_EQ(curves.runs[1].values[1][0], INFINITY);
-    EXPECT_EQ(curves.runs[2].values[0][0], 1e-300);
+    const auto time = curves.runs[0]->column(0);
+    EXPECT_EQ(std::vector<double>(time.begin(), time.end()), (std::vector<double>{0, 0.001}));
+    EXPECT_EQ(curves.runs[0]->column(1)[1], -5.606123456789012);
+    EXPECT_TRUE(std::isnan(curves.runs[0]->column(2)[1]));
+    EXPECT_TRUE(std::signbit(curves.runs[1]->column(1)[0]));
+    EXPECT_EQ(curves.runs[1]->column(2)[0], INFINITY);
+    EXPECT_EQ(curves.runs[2]->column(1)[0], 1e-300);
 
     write("run,time\n");
     EXPECT_TRUE(ReadResultCurves(file).runs.empty());
+}
+
+// The batch runner's form: the numbers as they lie in memory, column after column.
+std::string binaryRun(std::uint64_t rows, const std::vector<std::vector<double>>& columns) {
+    std::string bytes(reinterpret_cast<const char*>(&rows), sizeof rows);
+    for (const std::vector<double>& column : columns)
+        bytes.append(reinterpret_cast<const char*>(column.data()), column.size() * sizeof(double));
+    return bytes;
+}
+
+TEST_F(PlotDataTest, BinaryRunsReadBackBitForBit) {
+    const double nan = std::bit_cast<double>(std::uint64_t{0x7ff8000000000123});
+    write(std::string(ResultColumnsMagic) + "\ntime,If,U\n" + binaryRun(2, {{0, 0.001}, {-0.0, 5.5}, {nan, 1e-300}}) +
+          binaryRun(1, {{0}, {INFINITY}, {-2.5}}));
+    const ResultCurves curves = ReadResultCurves(file);
+    EXPECT_EQ(curves.names, (std::vector<std::string>{"If", "U"}));
+    ASSERT_EQ(curves.runs.size(), 2u);
+    ASSERT_EQ(curves.runs[0]->rowCount(), 2u);
+    ASSERT_EQ(curves.runs[0]->columnCount(), 3u);
+    EXPECT_EQ(curves.runs[0]->column(0)[1], 0.001);
+    EXPECT_TRUE(std::signbit(curves.runs[0]->column(1)[0]));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(curves.runs[0]->column(2)[0]), 0x7ff8000000000123u);
+    EXPECT_EQ(curves.runs[1]->column(1)[0], INFINITY);
+
+    write(std::string(ResultColumnsMagic) + "\ntime,If\n");
+    EXPECT_TRUE(ReadResultCurves(file).runs.empty());
+}
+
+// A damaged file is refused before anything is allocated for what it claims.
+TEST_F(PlotDataTest, DamagedBinaryFilesNameTheRun) {
+    const std::string head = std::string(ResultColumnsMagic) + "\ntime,If\n";
+    const std::string good = binaryRun(1, {{0}, {1}});
+    struct Case {
+        std::string bytes;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{std::string(ResultColumnsMagic) + "\n", ": no header after the first line"},
+             Case{std::string(ResultColumnsMagic) + "\nIf\n", ": the header must start with time"},
+             Case{head + good + "abc", ": run 2: the data end early"},
+             Case{head + good + binaryRun(0, {}), ": run 2: 0 rows where 0 bytes are left"},
+             Case{head + binaryRun(3, {{0, 1, 2}, {1, 2}}), ": run 1: 3 rows where 40 bytes are left"},
+             Case{head + binaryRun(~std::uint64_t{0} / 2, {{0}, {1}}), ": run 1: 9223372036854775807 rows where 16 bytes are left"},
+         }) {
+        write(c.bytes);
+        EXPECT_EQ(errorOf(false), c.error) << c.error;
+    }
 }
 
 TEST_F(PlotDataTest, MalformedFilesNameTheLine) {

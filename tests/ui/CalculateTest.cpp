@@ -191,8 +191,7 @@ TEST_F(CalcClickTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout)
 
     chart().replot();
     const QCPGraph* lower = chart().curveGraph(2, 0);
-    const auto point = lower->data()->at(500);
-    const QPointF pixel = lower->coordsToPixels(point->key, point->value);
+    const QPointF pixel = lower->coordsToPixels(lower->dataMainKey(500), lower->dataMainValue(500));
     const QString readout = chart().findChild<ChartInteraction*>()->readout().textAt(pixel);
     // Whichever curve lies nearest, the readout names its run.
     const QRegularExpression named("^(If|U), (" + minus + "10|0|\\+10) %: t = ");

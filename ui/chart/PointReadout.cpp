@@ -3,7 +3,6 @@
 #include <qcustomplot.h>
 
 #include <cmath>
-#include <iterator>
 #include <utility>
 
 #include "model/NumberText.h"
@@ -24,26 +23,28 @@ struct Candidate {
     bool found = false;
 };
 
-// Walks one direction from the position's key; the pixel distance along the key axis only
-// grows that way, so the walk stops once it alone exceeds the best distance so far.
-template <typename Iterator, typename Step>
-void walk(const QCPGraph& graph, const QRectF& area, QPointF position, Iterator it, Iterator stop, Step step,
+// Walks one direction from the position's key, index by index (step +1 or -1, stop excluded);
+// the pixel distance along the key axis only grows that way, so the walk stops once it alone
+// exceeds the best distance so far.
+void walk(const QCPGraph& graph, const QRectF& area, QPointF position, int index, int stop, int step,
           Candidate& best)
 {
     const bool horizontalKeys = graph.keyAxis()->orientation() == Qt::Horizontal;
-    for (; it != stop; step(it)) {
-        const QPointF pixel = graph.coordsToPixels(it->key, it->value);
+    for (; index != stop; index += step) {
+        const double key = graph.dataMainKey(index);
+        const double value = graph.dataMainValue(index);
+        const QPointF pixel = graph.coordsToPixels(key, value);
         const double along = horizontalKeys ? pixel.x() - position.x() : pixel.y() - position.y();
         if (!(std::abs(along) <= best.distance)) {
             return;
         }
-        if (!std::isfinite(it->value) || !area.contains(pixel)) {
+        if (!std::isfinite(value) || !area.contains(pixel)) {
             continue;
         }
         const double distance = std::hypot(pixel.x() - position.x(), pixel.y() - position.y());
         const bool nearer = best.found ? distance < best.distance : distance <= best.distance;
         if (nearer) {
-            best = {{&graph, it->key, it->value}, distance, true};
+            best = {{&graph, key, value}, distance, true};
         }
     }
 }
@@ -57,10 +58,11 @@ QRectF visibleArea(const QCPGraph& graph)
         .normalized();
 }
 
+// Through the 1D-plottable interface, so graphs that draw points held elsewhere are searched too.
 void searchGraph(const QCPGraph& graph, QPointF position, Candidate& best)
 {
-    const QCPGraphDataContainer& data = *graph.data();
-    if (data.isEmpty()) {
+    const int count = graph.dataCount();
+    if (count == 0) {
         return;
     }
     const QRectF area = visibleArea(graph);
@@ -70,13 +72,9 @@ void searchGraph(const QCPGraph& graph, QPointF position, Candidate& best)
     if (!std::isfinite(key)) {
         return;
     }
-    const auto middle = data.findBegin(key, false);
-    walk(graph, area, position, middle, data.constEnd(), [](auto& it) { ++it; }, best);
-    if (middle != data.constBegin()) {
-        // A reverse walk from the point before middle down to the first point.
-        using Reverse = std::reverse_iterator<QCPGraphDataContainer::const_iterator>;
-        walk(graph, area, position, Reverse(middle), Reverse(data.constBegin()), [](auto& it) { ++it; }, best);
-    }
+    const int middle = graph.findBegin(key, false);
+    walk(graph, area, position, middle, count, 1, best);
+    walk(graph, area, position, middle - 1, -1, -1, best);
 }
 
 }  // namespace

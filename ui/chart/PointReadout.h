@@ -18,7 +18,8 @@ namespace gentrans {
 // the position; between two points of a sparse line the readout therefore shows nothing.
 // Graph keys must be ascending (as QCPGraph keeps them): each graph is searched outwards from
 // the position's key by binary search, so a query costs the points within a few pixel columns,
-// not the whole curve.
+// not the whole curve. Points are read through the graph's 1D-plottable interface, so graphs
+// that draw points held elsewhere (CurveGraph) are searched as well.
 class PointReadout {
 public:
     static constexpr double RadiusPixels = 5.0;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -14,7 +16,7 @@
 #include "ui/chart/CommaLocale.h"
 #include "ui/chart/LegendDrag.h"
 #include "ui/chart/CurveData.h"
-#include "ui/chart/ThinnedGraph.h"
+#include "ui/chart/CurveGraph.h"
 
 namespace gentrans {
 namespace {
@@ -196,7 +198,7 @@ void ResultChart::clearSeries(Series& series)
 
 void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run)
 {
-    Series& series = seriesAt(s);
+    seriesAt(s);
     if (k < 0 || k >= ResultColumnCount) {
         throw std::out_of_range("result column out of range: " + std::to_string(k));
     }
@@ -206,23 +208,86 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, con
     if (static_cast<std::size_t>(k) >= results.columnCount()) {
         throw std::out_of_range("result table has no column " + std::to_string(k));
     }
-    const double* first = results.row(0);
-    series.points.appendCurve(first, first + k, results.rowCount(), results.columnCount());
+    // Only the two columns drawn: the table may change before the curve goes.
+    plotCurve(std::make_shared<const RunColumns>(results, std::initializer_list<std::size_t>{0, static_cast<std::size_t>(k)}),
+              0, 1, s, run);
+}
+
+void ResultChart::PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run)
+{
+    seriesAt(s);
+    if (k < 0) {
+        throw std::out_of_range("result column out of range: " + std::to_string(k));
+    }
+    if (!results || results->rowCount() == 0) {
+        return;
+    }
+    if (static_cast<std::size_t>(k) >= results->columnCount()) {
+        throw std::out_of_range("result table has no column " + std::to_string(k));
+    }
+    plotCurve(results, 0, static_cast<std::size_t>(k), s, run);
+}
+
+void ResultChart::plotCurve(const std::shared_ptr<const RunColumns>& results, std::size_t x, std::size_t y, int s,
+                            const CurveRun& run)
+{
+    Series& series = seriesAt(s);
+    series.points.appendCurve(results->column(x), results->column(y), results);
 
     const std::size_t c = series.points.curveCount() - 1;
-    const CurveData curve = CurveData::fromPoints(series.points.curveXs(c), series.points.curveYs(c));
-    QCPGraph* graph = makeCurveGraph(s, run);
-    curve.applyTo(*graph);
+    const std::span<const double> xs = series.points.curveXs(c);
+    const std::span<const double> ys = series.points.curveYs(c);
+    const Times& times = timesOf(results, xs);
+    CurveGraph* graph = makeCurveGraph(s, run);
     series.curves.push_back(graph);
-    series.keyBounds.push_back(curve.keys);
-    series.valueBounds.push_back(curve.values);
+    if (times.viewable) {
+        graph->setView(xs, ys);
+        DataBounds values;
+        for (const double v : ys) {
+            if (std::isfinite(v)) {
+                values.include(v);
+            }
+        }
+        series.keyBounds.push_back(times.bounds);
+        series.valueBounds.push_back(values);
+    } else {
+        const CurveData curve = CurveData::fromPoints(xs, ys);
+        curve.applyTo(*graph);
+        series.keyBounds.push_back(curve.keys);
+        series.valueBounds.push_back(curve.values);
+    }
     changed();
 }
 
-QCPGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run)
+const ResultChart::Times& ResultChart::timesOf(const std::shared_ptr<const RunColumns>& owner,
+                                               std::span<const double> xs)
+{
+    // The columns of one run share their times: look at them once. The owner must still be the
+    // same object, or its memory could have gone to another run's.
+    if (times_.owner.lock() == owner && times_.xs.data() == xs.data() && times_.xs.size() == xs.size()) {
+        return times_;
+    }
+    Times times;
+    times.owner = owner;
+    times.xs = xs;
+    times.viewable = true;
+    for (std::size_t r = 0; r < xs.size(); ++r) {
+        const double t = xs[r];
+        if (!std::isfinite(t) || (r > 0 && t < xs[r - 1])) {
+            times.viewable = false;
+        }
+        if (std::isfinite(t)) {
+            times.bounds.include(t);
+        }
+    }
+    times_ = times;
+    return times_;
+}
+
+CurveGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run)
 {
     // Owned by the plot, like the graphs addGraph() makes.
-    QCPGraph* graph = new ThinnedGraph(xAxis, yAxis);
+    auto* graph = new CurveGraph(xAxis, yAxis);
     graph->setName(run.caption.isEmpty() ? seriesTitle(s) : seriesTitle(s) + QStringLiteral(", ") + run.caption);
     styleCurveGraph(*graph, resultSeriesStyles()[static_cast<std::size_t>(s)], run.run);
     graph->addToLegend();

@@ -3,16 +3,21 @@
 #include <qcustomplot.h>
 
 #include <array>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "core/ResultTable.h"
 #include "ui/chart/DataBounds.h"
 #include "ui/chart/ResultSeriesStyle.h"
+#include "ui/chart/RunColumns.h"
 #include "ui/chart/SeriesPoints.h"
 
 class QPainter;
 
 namespace gentrans {
+
+class CurveGraph;
 
 // The result chart: 21 series of results against time (styles in resultSeriesStyles()), the
 // time axis titled "time [s]", no title, a legend that starts hidden, the axes fitted to the
@@ -31,6 +36,11 @@ namespace gentrans {
 // draws every curve added by one PlotResultColumn call as a line of its own, so kept curves are
 // never joined into a zigzag. Points with a non-finite time are kept in the list but not drawn;
 // a non-finite value leaves a gap in its line.
+//
+// Each point is stored once: a curve's graph draws from its series' SeriesPoints (CurveGraph),
+// which views the run's columns (RunColumns) it was plotted from, shared with whoever else keeps
+// them. A curve whose times are not finite and ascending is handed to its graph as a copy
+// instead, as the graph must sort or skip its points.
 //
 // Operations never paint: they queue one repaint, done after the running handler returns.
 // Series indices outside 0..20 and result columns outside the table raise std::out_of_range.
@@ -60,6 +70,9 @@ public:
     // For each row of results, first to last, adds (column 0, column k) to series s as one new
     // curve, named and shaded after run. An empty table adds nothing.
     void PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run = {});
+    // The same from a run's columns that others keep as well (column 0 the time, k any other
+    // column of results): the curve draws from them.
+    void PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run = {});
     // The curves now drawn become those of an earlier command: lighter, named ", earlier".
     void markCurvesEarlier();
     // Whether series s is drawn against the right-hand axis.
@@ -91,15 +104,27 @@ private:
         bool right = false;
     };
 
+    // The times of the last curve, with what a view over them needs to know.
+    struct Times {
+        std::weak_ptr<const RunColumns> owner;
+        std::span<const double> xs;
+        bool viewable = false;  // finite and ascending
+        DataBounds bounds;
+    };
+
     Series& seriesAt(int s);
+    const Times& timesOf(const std::shared_ptr<const RunColumns>& owner, std::span<const double> xs);
+    void plotCurve(const std::shared_ptr<const RunColumns>& results, std::size_t x, std::size_t y, int s,
+                   const CurveRun& run);
     const Series& seriesAt(int s) const;
-    QCPGraph* makeCurveGraph(int s, const CurveRun& run);
+    CurveGraph* makeCurveGraph(int s, const CurveRun& run);
     void chooseAxes();
     void clearSeries(Series& series);
     void fitAxes();
     void changed();
 
     std::array<Series, ResultSeriesCount> series_;
+    Times times_;
 };
 
 }  // namespace gentrans

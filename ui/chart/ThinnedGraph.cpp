@@ -1,6 +1,7 @@
 #include "ui/chart/ThinnedGraph.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace gentrans {
@@ -12,17 +13,31 @@ QVector<QPointF> KeepOnePointPerPixel(const QVector<QPointF>& points, const QRec
     const QRect cells = area.adjusted(-8, -8, 8, 8);
     if (cells.isEmpty()) return {};
     const auto width = static_cast<std::size_t>(cells.width());
-    std::vector<bool> taken(width * static_cast<std::size_t>(cells.height()), false);
+    const auto height = static_cast<std::size_t>(cells.height());
+    // The pixel of a point is (floor x, floor y); for an integer bound b, floor(v) < b exactly when
+    // v < b, so the bounds can be tested on the coordinates themselves, NaN failing every test.
+    const double left = cells.left();
+    const double top = cells.top();
+    const double right = left + static_cast<double>(width);
+    const double bottom = top + static_cast<double>(height);
+    const auto floorOf = [](double v) {
+        // Exact for the small values that pass the bounds.
+        auto whole = static_cast<long long>(v);
+        if (static_cast<double>(whole) > v) --whole;
+        return whole;
+    };
+    std::vector<std::uint64_t> taken((width * height + 63) / 64, 0);
     QVector<QPointF> kept;
-    kept.reserve(std::min<qsizetype>(points.size(), static_cast<qsizetype>(taken.size())));
     for (const QPointF& point : points) {
-        if (!std::isfinite(point.x()) || !std::isfinite(point.y())) continue;
-        const double column = std::floor(point.x()) - cells.left();
-        const double row = std::floor(point.y()) - cells.top();
-        if (column < 0 || row < 0 || column >= cells.width() || row >= cells.height()) continue;
-        const std::size_t cell = static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column);
-        if (taken[cell]) continue;
-        taken[cell] = true;
+        const double x = point.x();
+        const double y = point.y();
+        if (!(x >= left && x < right && y >= top && y < bottom)) continue;
+        const auto column = static_cast<std::size_t>(floorOf(x) - cells.left());
+        const auto row = static_cast<std::size_t>(floorOf(y) - cells.top());
+        const std::size_t cell = row * width + column;
+        const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+        if (taken[cell / 64] & bit) continue;
+        taken[cell / 64] |= bit;
         kept.push_back(point);
     }
     return kept;

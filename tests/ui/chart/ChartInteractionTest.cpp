@@ -352,8 +352,9 @@ TEST(PointReadoutSearch, AgreesWithAnExhaustiveScan)
                    pixelOf(chart, chart.xAxis->range().upper, chart.yAxis->range().upper))
                 .normalized();
         for (int g = 0; g < chart.graphCount(); ++g) {
-            for (const QCPGraphData& d : *chart.graph(g)->data()) {
-                const QPointF p = pixelOf(chart, d.key, d.value);
+            const QCPGraph& graph = *chart.graph(g);
+            for (int i = 0; i < graph.dataCount(); ++i) {
+                const QPointF p = pixelOf(chart, graph.dataMainKey(i), graph.dataMainValue(i));
                 const double distance = std::hypot(p.x() - at.x(), p.y() - at.y());
                 if (area.contains(p) && distance <= PointReadout::RadiusPixels && (!best || distance < *best)) {
                     best = distance;

@@ -34,8 +34,8 @@ ResultTable makeResults(std::size_t rows, double offset = 0.0)
 std::vector<double> keysOf(const QCPGraph& graph)
 {
     std::vector<double> keys;
-    for (auto it = graph.data()->constBegin(); it != graph.data()->constEnd(); ++it) {
-        keys.push_back(it->key);
+    for (int i = 0; i < graph.dataCount(); ++i) {
+        keys.push_back(graph.dataMainKey(i));
     }
     return keys;
 }
@@ -161,6 +161,28 @@ TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes)
     EXPECT_EQ(chart.curveGraphCount(5), 1);
 }
 
+// A run's columns kept elsewhere are drawn where they lie; a table is copied, as it may change.
+TEST_F(ResultChartTest, CurvesDrawFromTheRunsColumnsWithoutCopies)
+{
+    ResultTable table = makeResults(4);
+    const auto run = std::make_shared<const RunColumns>(table);
+    chart.PlotResultColumn(run, 1, 1);
+    chart.PlotResultColumn(run, 5, 5);
+    chart.PlotResultColumn(table, 7, 7);
+    table(3, 7) = -1.0;
+
+    EXPECT_EQ(chart.seriesPoints(1).curveXs(0).data(), run->column(0).data());
+    EXPECT_EQ(chart.seriesPoints(5).curveXs(0).data(), run->column(0).data());
+    EXPECT_EQ(chart.seriesPoints(5).curveYs(0).data(), run->column(5).data());
+    EXPECT_EQ(chart.seriesPoints(7).y(3), 73.0);
+    EXPECT_EQ(chart.curveGraph(7, 0)->dataMainValue(3), 73.0);
+    EXPECT_EQ(chart.curveGraph(5, 0)->dataMainValue(3), 53.0);
+
+    EXPECT_THROW(chart.PlotResultColumn(std::make_shared<const RunColumns>(table, std::initializer_list<std::size_t>{0}), 1, 1),
+                 std::out_of_range);
+    EXPECT_EQ(chart.curveGraphCount(1), 1);
+}
+
 TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
 {
     chart.PlotResultColumn(makeResults(3, 0.0), 2, ComparisonSeries);
@@ -172,7 +194,7 @@ TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
         const std::vector<double> keys = keysOf(graph);
         EXPECT_EQ(keys.size(), 3u);
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-        EXPECT_EQ(graph.data()->at(0)->value, 1000.0 * c + 20.0);
+        EXPECT_EQ(graph.dataMainValue(0), 1000.0 * c + 20.0);
     }
     const SeriesPoints& points = chart.seriesPoints(ComparisonSeries);
     ASSERT_EQ(points.size(), 6u);
@@ -344,7 +366,7 @@ TEST_F(ResultChartTest, NonFiniteValuesAreKeptButNeitherDrawnNorFittedTo)
     chart.PlotResultColumn(results, 9, 9);
 
     EXPECT_EQ(chart.seriesPoints(9).size(), 4u);
-    EXPECT_EQ(chart.curveGraph(9, 0)->data()->size(), 3);
+    EXPECT_EQ(chart.curveGraph(9, 0)->dataCount(), 3);
     EXPECT_DOUBLE_EQ(chart.yAxis->range().lower, 90.0);
     EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 93.0);
 

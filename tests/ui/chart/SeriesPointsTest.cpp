@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -64,6 +65,7 @@ TEST(SeriesPoints, PointOfEqualTimeGoesAfterTheExistingOnes)
               (std::vector<double>{21, 22, 23}));
 }
 
+// The merged list is formed when read; reading it between changes must not alter it.
 TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
 {
     std::mt19937 random(7);
@@ -77,8 +79,20 @@ TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
             for (int i = 0; i < count; ++i) {
                 curve.emplace_back(coarseX(random), 100.0 * c + i);
             }
-            append(series, curve);
+            if (random() % 2 == 0) {
+                append(series, curve);
+            } else {
+                auto held = std::make_shared<std::pair<std::vector<double>, std::vector<double>>>();
+                for (const auto& [x, y] : curve) {
+                    held->first.push_back(x);
+                    held->second.push_back(y);
+                }
+                series.appendCurve(held->first, held->second, held);
+            }
             insertOneByOne(reference, curve);
+            if (random() % 2 == 0) {
+                ASSERT_EQ(merged(series), reference) << "round " << round << ", read after curve " << c;
+            }
             // The curve itself stays as it was added, unsorted.
             if (count > 0) {
                 const auto xs = series.curveXs(series.curveCount() - 1);
@@ -88,11 +102,40 @@ TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
                 }
             }
         }
-        const double x = coarseX(random);
-        series.addPoint(x, -1.0);
-        insertOneByOne(reference, {{x, -1.0}});
+        for (int p = 0; p < 3; ++p) {
+            const double x = coarseX(random);
+            series.addPoint(x, -1.0 - p);
+            insertOneByOne(reference, {{x, -1.0 - p}});
+            if (random() % 2 == 0) {
+                ASSERT_EQ(merged(series), reference) << "round " << round << ", read after point " << p;
+            }
+        }
         ASSERT_EQ(merged(series), reference) << "round " << round;
     }
+}
+
+TEST(SeriesPoints, ViewedCurvesKeepTheirOwnerAliveAndGrowOnACopy)
+{
+    auto xs = std::make_shared<const std::vector<double>>(std::vector<double>{0, 1, 2});
+    auto ys = std::make_shared<const std::vector<double>>(std::vector<double>{10, 11, 12, 13});
+    const std::weak_ptr<const std::vector<double>> watched = ys;
+    SeriesPoints series;
+    series.appendCurve(*xs, *ys, ys);
+    series.appendCurve(*xs, std::span<const double>(*ys).subspan(1), xs);
+    EXPECT_EQ(series.curveXs(0).data(), xs->data());
+    EXPECT_EQ(series.curveYs(1).data(), ys->data() + 1);
+    EXPECT_EQ(series.size(), 6u);  // the shorter span sets the count
+    ys.reset();
+    EXPECT_FALSE(watched.expired());
+
+    series.addPoint(1.5, 30);
+    EXPECT_EQ(*xs, (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(series.curveXs(0).data(), xs->data());
+    EXPECT_EQ(std::vector<double>(series.curveXs(1).begin(), series.curveXs(1).end()),
+              (std::vector<double>{0, 1, 2, 1.5}));
+    EXPECT_EQ(merged(series), (Points{{0, 10}, {0, 11}, {1, 11}, {1, 12}, {1.5, 30}, {2, 12}, {2, 13}}));
+    series.clear();
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(SeriesPoints, ReadsAResultColumnInPlaceThroughTheStride)

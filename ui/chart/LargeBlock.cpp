@@ -1,0 +1,93 @@
+#include "ui/chart/LargeBlock.h"
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace gentrans {
+namespace {
+
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+// Below this a block would waste much of its last huge page.
+constexpr std::size_t MappedFromBytes = 2 * HugePageBytes;
+
+std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+}  // namespace
+
+LargeBlock::LargeBlock(std::size_t count) : size_(count)
+{
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(double) - 2 * HugePageBytes) {
+        throw std::bad_alloc();
+    }
+    const std::size_t bytes = count * sizeof(double);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= MappedFromBytes) {
+        // Map one huge page more than needed and cut the ends, so the block starts on a huge page.
+        const std::size_t length = roundUp(bytes, HugePageBytes);
+        const std::size_t mapped = length + HugePageBytes;
+        void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = roundUp(start, HugePageBytes);
+        if (aligned > start) {
+            ::munmap(raw, aligned - start);
+        }
+        if (const std::uintptr_t tail = start + mapped - (aligned + length); tail > 0) {
+            ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+        }
+        mapping_ = reinterpret_cast<void*>(aligned);
+        mappedBytes_ = length;
+        // Only advice: without huge pages the block is an ordinary mapping.
+        ::madvise(mapping_, mappedBytes_, MADV_HUGEPAGE);
+        data_ = static_cast<double*>(mapping_);
+        return;
+    }
+#endif
+    data_ = new double[count];
+}
+
+LargeBlock::~LargeBlock() { release(); }
+
+LargeBlock::LargeBlock(LargeBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      mappedBytes_(std::exchange(other.mappedBytes_, 0))
+{
+}
+
+LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+    }
+    return *this;
+}
+
+void LargeBlock::release() noexcept
+{
+#if defined(__linux__)
+    if (mapping_ != nullptr) {
+        ::munmap(mapping_, mappedBytes_);
+        mapping_ = nullptr;
+        data_ = nullptr;
+    }
+#endif
+    delete[] data_;
+    data_ = nullptr;
+    size_ = 0;
+}
+
+}  // namespace gentrans

@@ -13,12 +13,14 @@ namespace gentrans {
 namespace {
 
 // A table too big for the memory (or for size_t) is a failure of the command that asked for it.
-double* allocateEntries(std::size_t rows, std::size_t columns) {
-    if (rows == 0 || columns == 0) return nullptr;
+LargeBlock allocateEntries(std::size_t rows, std::size_t columns) {
+    if (rows == 0 || columns == 0) return LargeBlock();
     const std::size_t maxRows = std::numeric_limits<std::ptrdiff_t>::max() / sizeof(double) / columns;
-    double* entries = rows <= maxRows ? new (std::nothrow) double[rows * columns] : nullptr;
-    if (entries == nullptr) throw Error("Not enough memory for a result table of " + std::to_string(rows) + " rows");
-    return entries;
+    try {
+        if (rows <= maxRows) return LargeBlock(rows * columns);
+    } catch (const std::bad_alloc&) {
+    }
+    throw Error("Not enough memory for a result table of " + std::to_string(rows) + " rows");
 }
 
 }  // namespace
@@ -27,7 +29,7 @@ ResultTable::ResultTable(std::size_t rows, std::size_t columns)
     : data_(allocateEntries(rows, columns)), rows_(rows), columns_(columns) {}
 
 ResultTable::ResultTable(const ResultTable& other) : ResultTable(other.rows_, other.columns_) {
-    if (data_) std::copy_n(other.data_.get(), rows_ * columns_, data_.get());
+    if (data_.data() != nullptr) std::copy_n(other.data_.data(), rows_ * columns_, data_.data());
 }
 
 ResultTable& ResultTable::operator=(const ResultTable& other) {
@@ -54,7 +56,7 @@ ResultTable& ResultTable::operator=(ResultTable&& other) noexcept {
 }
 
 void ResultTable::clear() {
-    data_.reset();
+    data_ = LargeBlock();
     rows_ = 0;
     columns_ = 0;
 }

@@ -1,15 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <span>
 
+#include "core/LargeBlock.h"
 #include "core/Vector.h"
 
 namespace gentrans {
 
 // One row per stored time point, stored row after row in one block: a 100 001-row run of 20
-// columns is 16 MB and is written once. Row i is the state after i integration steps; the model
+// columns is 16 MB and is written once, into huge pages where the system offers them. Row i is the state after i integration steps; the model
 // gives the row's width and the meaning of its columns.
 class ResultTable {
 public:
@@ -28,8 +28,8 @@ public:
     bool empty() const { return rows_ == 0; }
     void clear();
 
-    double* row(std::size_t r) { return data_.get() + r * columns_; }
-    const double* row(std::size_t r) const { return data_.get() + r * columns_; }
+    double* row(std::size_t r) { return data_.data() + r * columns_; }
+    const double* row(std::size_t r) const { return data_.data() + r * columns_; }
     std::span<const double> rowSpan(std::size_t r) const { return {row(r), columns_}; }
     double& operator()(std::size_t r, std::size_t c) { return row(r)[c]; }
     double operator()(std::size_t r, std::size_t c) const { return row(r)[c]; }
@@ -37,7 +37,7 @@ public:
     Vector rowVector(std::size_t r) const;
 
 private:
-    std::unique_ptr<double[]> data_;
+    LargeBlock data_;
     std::size_t rows_ = 0;
     std::size_t columns_ = 0;
 };

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/ResultTable.h"
-#include "ui/chart/LargeBlock.h"
+#include "core/LargeBlock.h"
 
 namespace gentrans {
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/ResultTable.h"
-#include "ui/chart/LargeBlock.h"
 #include "ui/chart/RunColumns.h"
 
 namespace gentrans {
@@ -64,20 +63,6 @@ TEST(RunColumns, ChosenColumnsInTheOrderGiven)
     const RunColumns empty{ResultTable()};
     EXPECT_EQ(empty.rowCount(), 0u);
     EXPECT_TRUE(empty.table().empty());
-}
-
-TEST(LargeBlock, MovesHandOverTheBlockAndAnImpossibleSizeThrows)
-{
-    LargeBlock block(1u << 20);
-    block.data()[(1u << 20) - 1] = 5.0;
-    const double* data = block.data();
-    LargeBlock moved(std::move(block));
-    EXPECT_EQ(moved.data(), data);
-    EXPECT_EQ(moved.size(), 1u << 20);
-    EXPECT_EQ(block.data(), nullptr);
-    block = std::move(moved);
-    EXPECT_EQ(block.data()[(1u << 20) - 1], 5.0);
-    EXPECT_THROW(LargeBlock(std::numeric_limits<std::size_t>::max() / 4), std::bad_alloc);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/chart/LargeBlock.h"
+#include "core/LargeBlock.h"
 
 #include <cstdint>
 #include <limits>
@@ -20,11 +20,8 @@ std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit 
 
 }  // namespace
 
-LargeBlock::LargeBlock(std::size_t count) : size_(count)
-{
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(double) - 2 * HugePageBytes) {
-        throw std::bad_alloc();
-    }
+LargeBlock::LargeBlock(std::size_t count) : size_(count) {
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(double) - 2 * HugePageBytes) throw std::bad_alloc();
     const std::size_t bytes = count * sizeof(double);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= MappedFromBytes) {
@@ -32,17 +29,12 @@ LargeBlock::LargeBlock(std::size_t count) : size_(count)
         const std::size_t length = roundUp(bytes, HugePageBytes);
         const std::size_t mapped = length + HugePageBytes;
         void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
+        if (raw == MAP_FAILED) throw std::bad_alloc();
         const auto start = reinterpret_cast<std::uintptr_t>(raw);
         const std::uintptr_t aligned = roundUp(start, HugePageBytes);
-        if (aligned > start) {
-            ::munmap(raw, aligned - start);
-        }
-        if (const std::uintptr_t tail = start + mapped - (aligned + length); tail > 0) {
+        if (aligned > start) ::munmap(raw, aligned - start);
+        if (const std::uintptr_t tail = start + mapped - (aligned + length); tail > 0)
             ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-        }
         mapping_ = reinterpret_cast<void*>(aligned);
         mappedBytes_ = length;
         // Only advice: without huge pages the block is an ordinary mapping.
@@ -60,12 +52,9 @@ LargeBlock::LargeBlock(LargeBlock&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       mapping_(std::exchange(other.mapping_, nullptr)),
-      mappedBytes_(std::exchange(other.mappedBytes_, 0))
-{
-}
+      mappedBytes_(std::exchange(other.mappedBytes_, 0)) {}
 
-LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept
-{
+LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept {
     if (this != &other) {
         release();
         data_ = std::exchange(other.data_, nullptr);
@@ -76,8 +65,7 @@ LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept
     return *this;
 }
 
-void LargeBlock::release() noexcept
-{
+void LargeBlock::release() noexcept {
 #if defined(__linux__)
     if (mapping_ != nullptr) {
         ::munmap(mapping_, mappedBytes_);

@@ -4,7 +4,7 @@
 
 namespace gentrans {
 
-// Uninitialised doubles for large point data that lives as long as a chart shows it. A large
+// Uninitialised doubles for large data: result tables and the columns a chart draws from. A large
 // block is taken straight from the system in 2 MiB pages where it offers them (Linux with
 // transparent huge pages on request): touching a fresh 4 KiB page costs one fault each, which
 // on a virtual machine can reach 3 ms per megabyte; a huge page costs one fault for 2 MiB.

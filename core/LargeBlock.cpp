@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -18,6 +19,33 @@ constexpr std::size_t MappedFromBytes = 2 * HugePageBytes;
 
 std::size_t roundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// The mapping released last, kept for the next block of the same length: run after run of the
+// same size (a benchmark, a study, the window's next click) reuses pages already touched instead
+// of faulting fresh ones in, as the heap does for its own blocks. At most one is kept.
+struct SpareMapping {
+    void* address = nullptr;
+    std::size_t bytes = 0;
+};
+std::mutex spareMutex;
+SpareMapping spare;
+
+void* takeSpare(std::size_t bytes) {
+    std::lock_guard lock(spareMutex);
+    if (spare.address == nullptr || spare.bytes != bytes) return nullptr;
+    return std::exchange(spare, {}).address;
+}
+
+void keepSpare(void* address, std::size_t bytes) {
+    SpareMapping dropped;
+    {
+        std::lock_guard lock(spareMutex);
+        dropped = std::exchange(spare, {address, bytes});
+    }
+    if (dropped.address != nullptr) ::munmap(dropped.address, dropped.bytes);
+}
+#endif
+
 }  // namespace
 
 LargeBlock::LargeBlock(std::size_t count) : size_(count) {
@@ -25,8 +53,14 @@ LargeBlock::LargeBlock(std::size_t count) : size_(count) {
     const std::size_t bytes = count * sizeof(double);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= MappedFromBytes) {
-        // Map one huge page more than needed and cut the ends, so the block starts on a huge page.
         const std::size_t length = roundUp(bytes, HugePageBytes);
+        if (void* reused = takeSpare(length)) {
+            mapping_ = reused;
+            mappedBytes_ = length;
+            data_ = static_cast<double*>(mapping_);
+            return;
+        }
+        // Map one huge page more than needed and cut the ends, so the block starts on a huge page.
         const std::size_t mapped = length + HugePageBytes;
         void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -66,9 +100,9 @@ LargeBlock& LargeBlock::operator=(LargeBlock&& other) noexcept {
 }
 
 void LargeBlock::release() noexcept {
-#if defined(__linux__)
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (mapping_ != nullptr) {
-        ::munmap(mapping_, mappedBytes_);
+        keepSpare(mapping_, mappedBytes_);
         mapping_ = nullptr;
         data_ = nullptr;
     }

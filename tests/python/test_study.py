@@ -72,10 +72,11 @@ def test_ctrl_c_cancels_a_running_chunk():
         calls.append(finished)
         raise KeyboardInterrupt
 
-    values = np.full((400, 1), 0.06)
+    # Seconds of runs, so that the first poll (after 0.1 s) comes long before the end.
+    values = np.full((4000, 1), 0.06)
     with pytest.raises(KeyboardInterrupt):
         _core._run_study(gentrans.data_set(1), [37], values, progress=interrupt, duration=1)
-    assert calls and calls[0] < 400
+    assert calls and calls[0] < 4000
 
 
 def test_vary_errors():

@@ -11,6 +11,17 @@
 namespace gentrans {
 namespace {
 
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        result.push_back(line.substr(start, comma - start));
+        if (comma == std::string::npos) return result;
+        start = comma + 1;
+    }
+}
+
 class DataLines {
 public:
     explicit DataLines(const std::filesystem::path& file) : file_(file), stream_(file) {
@@ -22,16 +33,7 @@ public:
         return static_cast<bool>(std::getline(stream_, line_));
     }
 
-    std::vector<std::string> fields() const {
-        std::vector<std::string> result;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t comma = line_.find(',', start);
-            result.push_back(line_.substr(start, comma - start));
-            if (comma == std::string::npos) return result;
-            start = comma + 1;
-        }
-    }
+    std::vector<std::string> fields() const { return splitFields(line_); }
 
     std::vector<double> numbers(std::size_t count) const {
         const std::vector<std::string> texts = fields();
@@ -58,20 +60,6 @@ private:
     int number_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', start);
-        result.push_back(line.substr(start, comma - start));
-        if (comma == std::string::npos) return result;
-        start = comma + 1;
-    }
-}
 
 // The rows of one text run, gathered column by column.
 std::shared_ptr<const RunColumns> textRun(const std::vector<std::vector<double>>& columns) {

@@ -73,27 +73,23 @@ class _OperatingPoint(TypedDict):
     iterations: int
     largest_scaled_derivative: float
 
-class _Modes(TypedDict):
+class _ModeList(TypedDict):
     eigenvalues: npt.NDArray[np.complex128]
     frequency: npt.NDArray[np.float64]
     damping: npt.NDArray[np.float64]
     time_constant: npt.NDArray[np.float64]
     dominant: list[str]
     electromechanical: Optional[int]
+
+class _Modes(_ModeList):
     participation: npt.NDArray[np.float64]
     states: list[str]
     analytic_jacobian: bool
     jacobian_discrepancy: float
 
-class _LocusPoint(TypedDict):
+class _LocusPoint(_ModeList):
     value: float
     message: Optional[str]
-    eigenvalues: npt.NDArray[np.complex128]
-    frequency: npt.NDArray[np.float64]
-    damping: npt.NDArray[np.float64]
-    time_constant: npt.NDArray[np.float64]
-    dominant: list[str]
-    electromechanical: Optional[int]
 
 class VariedParameter:
     def __init__(self, column: int, kind: str, values: Sequence[float] = ..., first: float = ...,

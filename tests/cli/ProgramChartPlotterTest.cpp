@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+
+#include "tests/TemporaryFolder.h"
 
 namespace gentrans {
 namespace {
@@ -37,9 +38,7 @@ std::vector<std::string> split(const std::string& line) {
 class ProgramChartPlotterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("gentrans-fake-plot-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::EmptyTemporaryFolder("gentrans-fake-plot");
         useProgram("", 0);
     }
     void TearDown() override { fs::remove_all(folder); }

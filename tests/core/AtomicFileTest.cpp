@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/TemporaryFolder.h"
+
 namespace gentrans {
 namespace {
 
@@ -25,9 +27,7 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("gentrans-atomic-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::EmptyTemporaryFolder("gentrans-atomic");
     }
     void TearDown() override { fs::remove_all(folder); }
 

@@ -19,6 +19,7 @@
 
 #include "core/Error.h"
 #include "model/DataSets.h"
+#include "tests/TemporaryFolder.h"
 
 namespace gentrans {
 namespace {
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 class ParameterFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("gentrans-params-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::EmptyTemporaryFolder("gentrans-params");
         table.writeGeneratorHeaders();
     }
     void TearDown() override { fs::remove_all(folder); }

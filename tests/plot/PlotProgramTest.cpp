@@ -7,7 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+
+#include "tests/TemporaryFolder.h"
 
 namespace gentrans {
 namespace {
@@ -34,9 +35,7 @@ int word(const std::string& bytes, std::size_t offset) {
 class PlotProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("gentrans-plot-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = test::EmptyTemporaryFolder("gentrans-plot");
     }
     void TearDown() override { fs::remove_all(folder); }
     fs::path folder;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -162,8 +163,14 @@ TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
         {"endless FIFO", fifo, std::nullopt,
          [&fifo](std::atomic<bool>& done) {
              const int fd = ::open(fifo.c_str(), O_WRONLY);
+             // Never blocks in write: the cleanup below opens a second reader that reads nothing.
+             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
              const std::string chunk(4096, 'y');
-             while (!done && ::write(fd, chunk.data(), chunk.size()) > 0) {}
+             while (!done) {
+                 if (::write(fd, chunk.data(), chunk.size()) > 0) continue;
+                 if (errno != EAGAIN) break;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
              ::close(fd);
          },
          "Line 1 of " + fifo + " does not end within 1 MiB"},

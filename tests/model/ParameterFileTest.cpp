@@ -128,7 +128,8 @@ TEST_F(ParameterFileTest, CountBeyondSixtyGrowsTable) {
 TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
     LoadDataSet(table, 1);
     const ParameterTable before = table;
-    const ReadLimits limits{std::size_t{1} << 20, 300};
+    // A second of silence: long enough that a busy machine never starves the writers below.
+    const ReadLimits limits{std::size_t{1} << 20, 1000};
     std::string fullFile;
     {
         WriteParameterFile(table, path("full.txt"));

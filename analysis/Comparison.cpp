@@ -76,9 +76,7 @@ ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& sour
     std::vector<int> fieldColumn(names.size(), -1);
     int timeField = -1;
     for (std::size_t f = 0; f < names.size(); ++f) {
-        int found = -1;
-        for (std::size_t c = 0; c < ResultColumnNames.size(); ++c)
-            if (names[f] == ResultColumnNames[c]) found = static_cast<int>(c);
+        const int found = ResultColumn(names[f]);
         if (found < 0)
             throw fail(lines[0].first, f + 1,
                        "unknown variable '" + std::string(names[f]) + "' (the names are those of the result columns: time, Id, If, … IU)");

@@ -6,6 +6,7 @@
 #include "core/Vector.h"
 #include "model/Calculate.h"
 #include "model/InductanceMatrices.h"
+#include "model/ModelDerivative.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 
@@ -34,9 +35,11 @@ public:
     bool sixStage() const { return settings_.scheme == IntegrationScheme::SixStage; }
     bool nonlinear() const { return settings_.problemType == ProblemType::NonlinearGenerator; }
     bool separateWork() const { return state_.ModelConstants.separateWork; }
-    double stepSize() const { return 1.0 / settings_.stepsPerSecond; }
+    // The step of a run of these settings, as its integrator takes it.
+    double stepSize() const { return StepSize(settings_); }
 
-    // The 20-entry row a default run starts from: zero currents, w = omegaS, alfa = beta = pi/2.
+    // The 20-entry row a default run starts from (InitialState): zero currents, w = omegaS,
+    // alfa = beta = pi/2.
     Vector defaultStart() const;
 
     // r (20 entries) = the right-hand side at (t, y) for a copy of y (20 entries); t must not
@@ -60,8 +63,7 @@ private:
     RunSettings settings_;
     mutable SimulationState state_;
     InductanceParameters inductances_;
-    struct Derivatives;
-    std::unique_ptr<Derivatives> derivatives_;
+    std::unique_ptr<ModelDerivative> derivative_;  // of state_, kept between evaluations
 };
 
 }  // namespace gentrans

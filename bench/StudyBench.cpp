@@ -19,7 +19,7 @@ void studyOfDefaultRuns(benchmark::State& bench) {
     const std::vector<double> values(runs, 0.06);
     StudyControl control;
     control.threads = static_cast<unsigned>(bench.range(1));
-    for (auto _ : bench) benchmark::DoNotOptimize(RunStudy(table, StudySettings{}, columns, values, control));
+    for (auto _ : bench) benchmark::DoNotOptimize(RunStudy(table, RunSettings{}, columns, values, control));
     bench.counters["per_run"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate |
                                                                                   benchmark::Counter::kInvert);
 }

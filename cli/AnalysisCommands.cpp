@@ -78,11 +78,6 @@ void RunModes(const CliOptions& options, const ParameterTable& table, std::ostre
     else out << OperatingPointText(point, ActiveStates(model)) << ModesText(linear, false);
 }
 
-Vector SteadyStart(const CliOptions& options, const ParameterTable& table) {
-    const ModelEvaluation model = modelFor(options, table);
-    return FindOperatingPoint(model).runStart;
-}
-
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,
                      std::ostream& out) {
     out << "comparison with " << source << "\n"

@@ -19,9 +19,6 @@ void RunMachineParameters(const CliOptions& options, const ParameterTable& table
 void RunOperatingPoint(const CliOptions& options, const ParameterTable& table, std::ostream& out);
 void RunModes(const CliOptions& options, const ParameterTable& table, std::ostream& out);
 
-// The row a run with --start steady starts from.
-Vector SteadyStart(const CliOptions& options, const ParameterTable& table);
-
 // The comparison table of a run against reference curves.
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,
                      std::ostream& out);

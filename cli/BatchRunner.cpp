@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/StudyCommand.h"
+#include "analysis/SteadyStart.h"
 #include "cli/AnalysisCommands.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
@@ -17,6 +18,7 @@
 #include "model/Calculate.h"
 #include "model/DataSets.h"
 #include "model/ParameterFile.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
 namespace {
@@ -55,7 +57,7 @@ public:
                 open();
                 WriteCsvHeader(options_.settings.sweepColumn.has_value(), sink);
             }
-            WriteCsvRun(results, change ? std::optional<double>(*change * 100) : std::nullopt, sink);
+            WriteCsvRun(results, change ? std::optional<double>(PercentOf(*change)) : std::nullopt, sink);
         }
         if (plotter_) plotter_->runFinished(options_, results);
     }
@@ -164,7 +166,7 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
         std::optional<ReferenceCurves> reference;
         if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
         RunSettings settings = options.settings;
-        if (options.startSteady) settings.initialState = SteadyStart(options, table);
+        ResolveStart(settings, table);
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter(err);

@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "core/ResultTable.h"
+#include "model/ResultLayout.h"
 #include "model/ParameterTable.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
 
@@ -78,9 +80,7 @@ std::vector<std::string> splitColumns(const std::string& list) {
     std::stringstream stream(list);
     std::string name;
     while (std::getline(stream, name, ',')) {
-        bool known = false;
-        for (auto columnName : ResultColumnNames) known = known || columnName == name;
-        if (!known) throw UsageError("--columns: unknown column '" + name + "'");
+        if (ResultColumn(name) < 0) throw UsageError("--columns: unknown column '" + name + "'");
         names.push_back(name);
     }
     if (names.empty()) throw UsageError("--columns needs at least one column name");
@@ -145,9 +145,7 @@ LocusOption parseLocus(const std::string& text) {
     return locus;
 }
 
-}  // namespace
-
-CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
+CliOptions parseArguments(const std::vector<std::string>& arguments) {
     CliOptions options;
     bool bandGiven = false;
     bool seedGiven = false;
@@ -161,11 +159,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
         if (option == "--help" || option == "-h") {
             options.help = true;
         } else if (option == "--problem") {
-            const std::string& v = value();
-            if (v == "rlc") options.settings.problemType = ProblemType::RlcCircuit;
-            else if (v == "linear") options.settings.problemType = ProblemType::LinearGenerator;
-            else if (v == "nonlinear") options.settings.problemType = ProblemType::NonlinearGenerator;
-            else throw UsageError("--problem must be rlc, linear or nonlinear");
+            options.settings.problemType = ParseProblem(value(), option);
         } else if (option == "--dataset") {
             const std::string& v = value();
             if (v != "1" && v != "2") throw UsageError("--dataset must be 1 or 2");
@@ -181,23 +175,13 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
                 throw UsageError("--set: column " + std::to_string(column) + " is not between 0 and 59");
             options.cellTexts.emplace_back(column, v.substr(equals + 1));
         } else if (option == "--duration") {
-            const double duration = parseOptionNumber(option, value());
-            if (duration < 0 || duration > 1000) throw UsageError("--duration must lie between 0 and 1000 seconds");
-            options.settings.duration = duration;
+            options.settings.duration = CheckedDuration(parseOptionNumber(option, value()), option);
         } else if (option == "--dt") {
-            const std::string& v = value();
-            if (v == "1") options.settings.stepsPerSecond = 1000;
-            else if (v == "0.5" || v == "0,5") options.settings.stepsPerSecond = 2000;
-            else if (v == "0.2" || v == "0,2") options.settings.stepsPerSecond = 5000;
-            else throw UsageError("--dt must be 1, 0.5 or 0.2 (milliseconds)");
+            options.settings.stepsPerSecond = StepsPerSecondOfMilliseconds(value(), option);
         } else if (option == "--method") {
-            const std::string& v = value();
-            if (v != "rk4" && v != "rk6") throw UsageError("--method must be rk4 or rk6");
-            options.settings.scheme = v == "rk6" ? IntegrationScheme::SixStage : IntegrationScheme::FourStage;
+            options.settings.scheme = ParseScheme(value(), option);
         } else if (option == "--mode") {
-            const std::string& v = value();
-            if (v != "grid" && v != "separate") throw UsageError("--mode must be grid or separate");
-            options.settings.operatingMode = v == "separate" ? OperatingMode::Separate : OperatingMode::PowerSystem;
+            options.settings.operatingMode = ParseMode(value(), option);
         } else if (option == "--dq-same") {
             options.settings.dqSameNonlinearity = true;
         } else if (option == "--no-dq-same") {
@@ -205,9 +189,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--sweep") {
             options.settings.sweepColumn = parseOptionInteger(option, value());
         } else if (option == "--band") {
-            const double band = parseOptionNumber(option, value());
-            if (band < 0 || band > 100) throw UsageError("--band must lie between 0 and 100 percent");
-            options.settings.sweepBand = band * 0.01;
+            options.settings.sweepBand = BandOfPercent(parseOptionNumber(option, value()), option);
             bandGiven = true;
         } else if (option == "--csv") {
             options.csvPath = value();
@@ -234,9 +216,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
                 throw UsageError("--seed needs a whole number, not '" + v + "'");
             seedGiven = true;
         } else if (option == "--start") {
-            const std::string& v = value();
-            if (v != "zero" && v != "steady") throw UsageError("--start must be zero or steady");
-            options.startSteady = v == "steady";
+            options.settings.start = ParseStart(value(), option);
         } else if (option == "--compare") {
             options.compareFile = value();
         } else if (option == "--event") {
@@ -268,7 +248,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     const int analysisCommands = int(options.machineParameters) + int(options.operatingPoint) + int(options.modes);
     if (analysisCommands > 1) throw UsageError("--machine-parameters, --operating-point and --modes exclude each other");
     if (analysisCommands == 1 && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
-                                  options.compareFile || options.startSteady || options.saveParametersPath))
+                                  options.compareFile || options.settings.start != StartKind::Zero ||
+                                  options.saveParametersPath))
         throw UsageError("an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
     if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
     if (options.operatingPoint && options.csvPath)
@@ -281,6 +262,17 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
     return options;
+}
+
+}  // namespace
+
+// The vocabulary's refusals are usage errors of the command line.
+CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
+    try {
+        return parseArguments(arguments);
+    } catch (const SettingError& e) {
+        throw UsageError(e.what());
+    }
 }
 
 EventList EventsOf(const CliOptions& options) {

@@ -28,7 +28,7 @@ struct LocusOption {
 
 // What one invocation of the batch runner asks for.
 struct CliOptions {
-    RunSettings settings;  // defaults: the window's start state
+    RunSettings settings;  // defaults: the window's start state; --start sets settings.start
     int dataSet = 1;       // loaded before the parameter file and the --set texts
     std::optional<std::string> parameterFile;
     std::vector<std::pair<int, std::string>> cellTexts;  // --set N=TEXT, in order
@@ -47,7 +47,6 @@ struct CliOptions {
     bool operatingPoint = false;
     bool modes = false;
     std::optional<LocusOption> locus;
-    bool startSteady = false;                  // --start steady
     std::optional<std::string> compareFile;    // --compare FILE
     std::vector<std::string> eventTexts;       // --event T:WHAT, in order
     std::optional<std::string> scenarioFile;   // --scenario FILE

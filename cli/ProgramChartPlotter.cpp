@@ -12,6 +12,7 @@
 #include "cli/TemporaryFile.h"
 #include "core/Error.h"
 #include "core/ResultTable.h"
+#include "model/ResultLayout.h"
 #include "model/CsvText.h"
 #include "model/InductanceCurves.h"
 #include "plot/ResultColumnsFormat.h"
@@ -29,13 +30,12 @@ std::filesystem::path runningProgramFolder() {
 
 // Columns of the result file, in increasing column order as the window plots its checked boxes.
 std::vector<int> plottedColumns(const std::vector<std::string>& names) {
+    std::vector<bool> named(ResultColumnCount, false);
+    for (const std::string& name : names)
+        if (const int k = ResultColumn(name); k >= 0) named[static_cast<std::size_t>(k)] = true;
     std::vector<int> columns;
     for (int k = 0; k < ResultColumnCount; ++k)
-        for (const std::string& name : names)
-            if (ResultColumnNames[k] == name) {
-                columns.push_back(k);
-                break;
-            }
+        if (named[static_cast<std::size_t>(k)]) columns.push_back(k);
     return columns;
 }
 

@@ -13,14 +13,6 @@
 namespace gentrans {
 namespace {
 
-int columnOf(const ParameterTable& table, const std::string& parameter) {
-    if (!parameter.empty() && parameter.find_first_not_of("0123456789") == std::string::npos && parameter.size() < 4)
-        return std::stoi(parameter);
-    const int column = ParameterColumn(table, parameter);
-    if (column < 0) throw Error("No parameter is named '" + parameter + "'");
-    return column;
-}
-
 // A message as one CSV field: quoted when it holds a separator, a quote or a line end.
 void appendField(std::string& line, const std::string& text) {
     if (text.find_first_of(",\"\n\r") == std::string::npos) {
@@ -44,7 +36,7 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
     std::string header = "run";
     for (const VaryOption& vary : options.vary) {
         VariedParameter parameter = vary.how;
-        parameter.column = columnOf(table, vary.parameter);
+        parameter.column = FindParameter(table, vary.parameter);
         parameters.push_back(parameter);
         columns.push_back(parameter.column);
         const std::string name = ParameterName(table, parameter.column);
@@ -64,8 +56,7 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
         };
         control.pollInterval = std::chrono::milliseconds(200);
     }
-    StudySettings settings{options.settings};
-    const std::vector<StudyRun> runs = RunStudy(table, settings, columns, values, control);
+    const std::vector<StudyRun> runs = RunStudy(table, options.settings, columns, values, control);
     if (progress) *progress << "\rrun " << runCount << " of " << runCount << '\n' << std::flush;
 
     for (const std::string& name : StudyMetricNames()) header += "," + name;

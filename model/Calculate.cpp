@@ -9,18 +9,11 @@
 #include "core/ParallelFor.h"
 #include "core/RungeKuttaIntegrate.h"
 #include "model/DataSets.h"
-#include "model/GeneratorDerivative.h"
+#include "model/ModelDerivative.h"
 #include "model/NumberText.h"
-#include "model/RlcDerivative.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
-namespace {
-
-int stepCountOf(const RunSettings& settings) {
-    return static_cast<int>(std::trunc(settings.stepsPerSecond * settings.duration));
-}
-
-}  // namespace
 
 // Column 0 is the data set's name for the generators; the circuit reads only columns 0 to 5.
 bool CanVaryParameter(ProblemType problemType, int column) {
@@ -97,23 +90,8 @@ void sweep(SimulationState& state, ParameterTable& table, const RunSettings& set
 }  // namespace
 
 void PreparedModel::derivative(double t, double* y, double* out) const {
-    switch (currentDerivative) {
-        case DerivativeKind::Rlc: {
-            const RlcDerivative f(ParameterValues);
-            return f(t, y, out);
-        }
-        case DerivativeKind::LinearGenerator: {
-            LinearGeneratorDerivative f(ModelConstants, LD_1, LQ_1);
-            return f(t, y, out);
-        }
-        case DerivativeKind::NonlinearGenerator: {
-            NonlinearGeneratorDerivative f(ModelConstants, ParameterValues);
-            return f(t, y, out);
-        }
-        case DerivativeKind::None:
-            break;
-    }
-    throw Error("No model has been prepared");
+    ModelDerivative equations(*this);
+    equations(t, y, out);
 }
 
 Vector InitialState(const PreparedModel& model, ProblemType problemType) {
@@ -129,32 +107,31 @@ Vector InitialState(const PreparedModel& model, ProblemType problemType) {
     return y0;
 }
 
+ResultTable IntegrateSteps(ModelDerivative& derivative, IntegrationScheme scheme, const Vector& y0, double tEnd,
+                           int stepCount) {
+    const bool sixStage = scheme == IntegrationScheme::SixStage;
+    return derivative.visit([&](auto& equations) {
+        return RungeKuttaIntegrate(sixStage, OutputStartColumn, equations, y0, tEnd, stepCount);
+    });
+}
+
 ResultTable Integrate(const PreparedModel& model, const Vector& y0, const RunSettings& settings) {
-    const bool sixStage = settings.scheme == IntegrationScheme::SixStage;
-    const double duration = settings.duration;
-    const int stepCount = stepCountOf(settings);
-    switch (model.currentDerivative) {
-        case DerivativeKind::Rlc:
-            return RungeKuttaIntegrate(sixStage, OutputStartColumn, RlcDerivative(model.ParameterValues), y0, duration,
-                                       stepCount);
-        case DerivativeKind::LinearGenerator:
-            return RungeKuttaIntegrate(sixStage, OutputStartColumn,
-                                       LinearGeneratorDerivative(model.ModelConstants, model.LD_1, model.LQ_1, &settings.events), y0,
-                                       duration, stepCount);
-        case DerivativeKind::NonlinearGenerator:
-            return RungeKuttaIntegrate(sixStage, OutputStartColumn,
-                                       NonlinearGeneratorDerivative(model.ModelConstants, model.ParameterValues, &settings.events),
-                                       y0,
-                                       duration, stepCount);
-        case DerivativeKind::None:
-            break;
-    }
-    throw Error("No model has been prepared");
+    ModelDerivative derivative(model, &settings.events);
+    return IntegrateSteps(derivative, settings.scheme, y0, settings.duration, StepCount(settings));
+}
+
+ResultTable RunOnce(ParameterTable& table, const RunSettings& settings) {
+    RunObserver quiet;
+    SimulationState state;
+    RunSettings single = settings;
+    single.sweepColumn.reset();
+    Calculate(state, table, single, quiet);
+    return std::move(state.StoredResults);
 }
 
 std::string ChangeText(std::optional<double> change) {
     if (!change) return "no change";
-    return "change = " + FormatFixed(*change * 100, 2) + " %";
+    return "change = " + FormatFixed(PercentOf(*change), 2) + " %";
 }
 
 RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
@@ -164,14 +141,16 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
     if (settings.initialState && settings.initialState->size() != static_cast<std::size_t>(ResultColumnCount))
         throw Error("The initial state has " + std::to_string(settings.initialState->size()) + " entries, not " +
                     std::to_string(ResultColumnCount));
+    if (settings.start == StartKind::Steady && !settings.initialState)
+        throw Error("A steady start needs the operating point's row as the initial state");
     PrepareModel(state, table, options);
     const Vector y0 = settings.initialState ? *settings.initialState : InitialState(state, options.problemType);
     observer.initialStateFormed(options.problemType);
 
     RunSummary summary;
-    summary.stepCount = stepCountOf(settings);
+    summary.stepCount = StepCount(settings);
     auto finish = [&](int runCount) {
-        summary.stepSize = (settings.duration - y0[0]) / summary.stepCount;  // as the integrator formed it
+        summary.stepSize = StepSize(settings, y0[0]);
         summary.runCount = runCount;
         summary.rowCount = state.StoredResults.rowCount();
         return summary;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ResultTable.h"
+#include "model/ModelDerivative.h"
 #include "model/ParameterTable.h"
 #include "model/PrepareModel.h"
 #include "model/RunSettings.h"
@@ -29,7 +30,8 @@ public:
 // Throws the failures of preparation and integration; what changed before stays, as if the runs
 // had gone one after the other: the runs before the failing one were handed over, the swept
 // cell and the state are those of the failing run.
-// A sweep of a column the model does not read throws
+// A steady start without its initial state (see analysis/SteadyStart.h) throws Error before
+// anything is prepared. A sweep of a column the model does not read throws
 // Error("Parameter <n> cannot be varied for this problem type") before any run; a band of 0
 // makes one run reported as a change of 0.
 RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
@@ -39,9 +41,19 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
 // from parameters 4 and 5; a generator at the power system's speed with alfa = beta = pi/2.
 Vector InitialState(const PreparedModel& model, ProblemType problemType);
 
-// One run of the prepared model from y0 over settings.duration at 1 / settings.stepsPerSecond.
+// One run of the prepared model from y0 to settings.duration in StepCount(settings) steps.
 // Throws FloatingPointError from a diverging run; Error when no model has been prepared.
 ResultTable Integrate(const PreparedModel& model, const Vector& y0, const RunSettings& settings);
+
+// stepCount steps of the scheme from y0 to tEnd: the integration of every run, for callers
+// that keep a derivative between integrations (the analysis' single steps).
+ResultTable IntegrateSteps(ModelDerivative& derivative, IntegrationScheme scheme, const Vector& y0, double tEnd,
+                           int stepCount);
+
+// One run of `table` as the Calculate command makes it, seen by no one: any sweep in the
+// settings is left out, and the table the run leaves behind stays in `table`. Throws the
+// run's failure.
+ResultTable RunOnce(ParameterTable& table, const RunSettings& settings);
 
 // Whether a run of this problem type reads the value of `column` (what a sweep or a study may vary).
 bool CanVaryParameter(ProblemType problemType, int column);

@@ -17,4 +17,12 @@ inline constexpr std::array<std::string_view, ResultColumnCount> ResultColumnNam
     "time", "Id", "If", "iD1", "iD2", "Iq", "iQ1", "iQ2", "iQ3", "w",
     "delta", "alfa", "beta", "Ud", "Uq", "U", "I", "P", "Te", "IU"};
 
+// The column a name of ResultColumnNames stands for (exact case), or -1: the one lookup of
+// result columns by name, for options, reference files and scripts.
+constexpr int ResultColumn(std::string_view name) {
+    for (int c = 0; c < ResultColumnCount; ++c)
+        if (ResultColumnNames[static_cast<std::size_t>(c)] == name) return c;
+    return -1;
+}
+
 }  // namespace gentrans

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
@@ -14,6 +15,12 @@ enum class IntegrationScheme { FourStage, SixStage };
 enum class OperatingMode {
     PowerSystem,  // on a power system of fixed voltage and frequency, failing after 4 s
     Separate,     // alone: no stator current flows
+};
+
+// Where a run starts.
+enum class StartKind {
+    Zero,    // the model's own start: zero currents (the circuit from its q0 and I0)
+    Steady,  // the operating point: the analysis forms the row (analysis/SteadyStart.h)
 };
 
 // What preparation reads besides the parameter table.
@@ -35,8 +42,10 @@ struct RunSettings {
     bool dqSameNonlinearity = true;
     std::optional<int> sweepColumn;  // the table column varied by -band, 0, +band; none: one run
     double sweepBand = 0.25;         // relative half-width of the band (0.25 is 25 %)
-    // Starts every run of the command from this row instead of the specified start (zero
-    // currents); empty by default, so a default run is unchanged.
+    StartKind start = StartKind::Zero;
+    // Starts every run of the command from this row instead of the model's own start; empty by
+    // default, so a default run is unchanged. A steady start needs it: the front end fills it
+    // in from the operating point (ResolveStart) before the command.
     std::optional<Vector> initialState;
     // Timed events of every generator run (model/Scenario.h); empty: the built-in collapse.
     EventList events;
@@ -45,6 +54,23 @@ struct RunSettings {
         return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity};
     }
 };
+
+// The steps of a run: duration x steps per second, truncated (a part step is not made).
+inline int StepCount(const RunSettings& settings) {
+    return static_cast<int>(std::trunc(settings.stepsPerSecond * settings.duration));
+}
+
+// The step the integrator takes on a run from startTime (the time of its first row): the
+// duration spread evenly over StepCount, so 1 / stepsPerSecond only when the product is whole.
+inline double StepSize(const RunSettings& settings, double startTime = 0.0) {
+    return (settings.duration - startTime) / StepCount(settings);
+}
+
+// The rows a run's table holds: the start and one per step.
+inline std::size_t StoredRowCount(const RunSettings& settings) {
+    const int steps = StepCount(settings);
+    return steps >= 1 ? static_cast<std::size_t>(steps) + 1 : 1;
+}
 
 // What a Calculate command did, so that no report of it can disagree with its table.
 struct RunSummary {

@@ -69,20 +69,11 @@ RunMetrics MetricsOf(const ResultTable& results) {
     return metrics;
 }
 
-ResultTable RunOnce(ParameterTable& table, const StudySettings& settings) {
-    class Quiet : public RunObserver {} observer;
-    SimulationState state;
-    RunSettings single = settings.run;
-    single.sweepColumn.reset();
-    Calculate(state, table, single, observer);
-    return std::move(state.StoredResults);
-}
-
-std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& settings, std::span<const int> columns,
+std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& settings, std::span<const int> columns,
                                std::span<const double> values, const StudyControl& control) {
     const std::size_t width = columns.size();
     for (int column : columns)
-        if (!CanVaryParameter(settings.run.problemType, column))
+        if (!CanVaryParameter(settings.problemType, column))
             throw Error("Parameter " + std::to_string(column) + " cannot be varied for this problem type");
     const std::size_t runCount = width == 0 ? (values.empty() ? 1 : 0) : values.size() / width;
 

@@ -15,12 +15,6 @@
 
 namespace gentrans {
 
-// What every run of a study shares: the run settings of a single run (the sweep fields are not
-// read).
-struct StudySettings {
-    RunSettings run;
-};
-
 // Per run: the peak (the value of largest magnitude, sign kept) of every result column, its final
 // value, the largest swing of the rotor angle from its start |delta(t) - delta(0)| and the time
 // at which that swing is first reached.
@@ -55,15 +49,11 @@ public:
 // Runs `runCount` = values.size() / columns.size() variants of `base` on all cores: run i writes
 // values[i * columns.size() + j] into the value cell of columns[j] (the shortest text that reads
 // back as the same number), prepares and integrates a single run exactly as the Calculate command
-// does, and keeps its metrics. A failing run is recorded with its message and never stops the
-// others. Results come back in run order whatever order the runs finished in.
+// does (RunOnce: the sweep fields of the settings are not read), and keeps its metrics. A
+// failing run is recorded with its message and never stops the others. Results come back in run order whatever order the runs finished in.
 // Throws Error("Parameter <n> cannot be varied for this problem type") for a column the problem
 // type does not read, StudyCancelled.
-std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& settings, std::span<const int> columns,
+std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& settings, std::span<const int> columns,
                                std::span<const double> values, const StudyControl& control = {});
-
-// One run of `table` as the Calculate command makes it: the table the run leaves behind stays
-// in `table`. Throws the run's failure.
-ResultTable RunOnce(ParameterTable& table, const StudySettings& settings);
 
 }  // namespace gentrans

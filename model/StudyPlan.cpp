@@ -5,12 +5,13 @@
 
 #include "core/Error.h"
 #include "model/NumberText.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
 namespace {
 
 double applyPercent(const VariedParameter& parameter, double baseValue, double x) {
-    return parameter.percent ? (x * 0.01 + 1) * baseValue : x;
+    return parameter.percent ? (FractionOfPercent(x) + 1) * baseValue : x;
 }
 
 std::size_t axisLength(const VariedParameter& parameter) {

@@ -6,6 +6,7 @@
 
 #include "core/Error.h"
 #include "model/ResultLayout.h"
+#include "model/RunVocabulary.h"
 #include "python/Bindings.h"
 
 namespace gentrans::python {
@@ -30,10 +31,6 @@ auto released(Compute compute) -> decltype(compute()) {
     return std::move(*value);
 }
 
-#define GENTRANS_ANALYSIS_OPTION_ARGS                                                                    \
-    py::kw_only(), py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6",     \
-        py::arg("mode") = "grid", py::arg("dq_same") = true
-
 constexpr const char* AnalysisOptionsDoc = R"doc(
 problem : {"linear", "nonlinear"}
     The linear or saturated generator (the RLC circuit has no machine to analyse).
@@ -45,11 +42,6 @@ mode : {"grid", "separate"}
     Work in the power system (before it fails) or separate work.
 dq_same : bool
     The same nonlinearity for axes d and q (nonlinear generator only).)doc";
-
-StudySettings analysisSettings(const std::string& problem, double dt, const std::string& method,
-                               const std::string& mode, bool dqSame) {
-    return SettingsOf(RunOptions{problem, 5.0, dt, method, mode, dqSame});
-}
 
 std::string stateName(int entry) { return std::string(ResultColumnNames[static_cast<std::size_t>(entry)]); }
 
@@ -144,9 +136,12 @@ ReferenceFileError
 }  // namespace
 
 void BindAnalysis(py::module_& module) {
+    // The standard parameters depend on neither step nor scheme: the defaults stand in for them.
     module.def("machine_parameters", [](const ParameterTable& parameters, const std::string& problem,
                                         const std::string& mode, bool dqSame) {
-        const StudySettings settings = analysisSettings(problem, 1e-3, "rk6", mode, dqSame);
+        const RunSettings defaults;
+        const RunSettings settings = SettingsOf(problem, defaults.duration, StepChoices[0].seconds,
+                                                std::string(SchemeWord(defaults.scheme)), mode, dqSame);
         const MachineStandardParameters machine = released([&] { return MachineParameters(parameters, settings); });
         const std::vector<StandardParameterRow> rows = StandardParameterRows(machine);
         py::dict units;
@@ -176,9 +171,7 @@ CalculationError
     The model cannot be prepared or the circuit has no standard parameters (the message).
 )doc");
 
-    module.def("operating_point", [](const ParameterTable& parameters, const std::string& problem, double dt,
-                                     const std::string& method, const std::string& mode, bool dqSame) {
-        const StudySettings settings = analysisSettings(problem, dt, method, mode, dqSame);
+    module.def("operating_point", WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters) {
         const SteadyState steady = released([&] { return FindSteadyState(parameters, settings); });
         const OperatingPoint& point = steady.point;
         py::dict states;
@@ -197,7 +190,7 @@ CalculationError
         result["iterations"] = point.iterations;
         result["largest_scaled_derivative"] = point.largestScaledDerivative;
         return result;
-    }, py::arg("parameters"), GENTRANS_ANALYSIS_OPTION_ARGS,
+    }), py::arg("parameters"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
        (std::string(R"doc(
 The steady state of the generator before the power system fails (or in separate work), as
 ``gentrans-cli --operating-point``: a Newton solve of the model's own derivative.
@@ -222,9 +215,7 @@ CalculationError
     No operating point exists or the solve does not converge (the program's message).
 )doc").c_str());
 
-    module.def("modes", [](const ParameterTable& parameters, const std::string& problem, double dt,
-                           const std::string& method, const std::string& mode, bool dqSame) {
-        const StudySettings settings = analysisSettings(problem, dt, method, mode, dqSame);
+    module.def("modes", WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters) {
         const ModesOfMachine machine = released([&] { return Modes(parameters, settings); });
         const SmallSignalModel& linear = machine.linear;
         py::dict result = modesOf(linear.modes, linear.electromechanicalMode);
@@ -239,7 +230,7 @@ CalculationError
         result["analytic_jacobian"] = linear.analyticJacobian;
         result["jacobian_discrepancy"] = linear.jacobianDiscrepancy;
         return result;
-    }, py::arg("parameters"), GENTRANS_ANALYSIS_OPTION_ARGS,
+    }), py::arg("parameters"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
        (std::string(R"doc(
 The small-signal modes at the operating point, as ``gentrans-cli --modes``: the model
 linearised there, one entry per real eigenvalue or complex pair (imaginary part >= 0).
@@ -263,10 +254,8 @@ CalculationError
     No operating point, or the eigenvalue solver failed (the program's message).
 )doc").c_str());
 
-    module.def("locus", [](const ParameterTable& parameters, const py::handle& parameter, const std::vector<double>& values,
-                           const std::string& problem, double dt, const std::string& method, const std::string& mode,
-                           bool dqSame) {
-        const StudySettings settings = analysisSettings(problem, dt, method, mode, dqSame);
+    module.def("locus", WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters,
+                                                 const py::handle& parameter, const std::vector<double>& values) {
         const int column = ColumnOf(parameters, parameter);
         const std::vector<LocusPoint> locus = released([&] { return Locus(parameters, settings, column, values); });
         py::list points;
@@ -277,7 +266,7 @@ CalculationError
             points.append(entry);
         }
         return points;
-    }, py::arg("parameters"), py::arg("parameter"), py::arg("values"), GENTRANS_ANALYSIS_OPTION_ARGS,
+    }), py::arg("parameters"), py::arg("parameter"), py::arg("values"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
        (std::string(R"doc(
 The eigenvalues as one parameter moves, as ``gentrans-cli --modes --locus``: for each value the
 parameter is set, the operating point found and the model linearised.

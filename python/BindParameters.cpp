@@ -25,18 +25,13 @@ int storedColumns(const ParameterTable& table) {
 }  // namespace
 
 int ColumnOf(const ParameterTable& table, const py::handle& key) {
-    if (py::isinstance<py::str>(key)) {
-        const std::string name = key.cast<std::string>();
-        const int column = ParameterColumn(table, name);
-        if (column < 0) throw py::key_error("no parameter is named '" + name + "'");
-        return column;
-    }
-    if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key)) {
-        const long column = key.cast<long>();
-        if (column < 0 || column >= table.columnCount())
-            throw py::index_error("column " + std::to_string(column) + " is not between 0 and " +
-                                  std::to_string(table.columnCount() - 1));
-        return static_cast<int>(column);
+    try {
+        if (py::isinstance<py::str>(key)) return FindParameter(table, key.cast<std::string>());
+        if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key))
+            return FindParameter(table, key.cast<long long>());
+    } catch (const UnknownParameter& e) {
+        if (e.reason == UnknownParameter::Reason::Name) throw py::key_error(e.what());
+        throw py::index_error(e.what());
     }
     throw py::type_error("a parameter is named by its header (str) or its column number (int)");
 }

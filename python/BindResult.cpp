@@ -1,5 +1,6 @@
 #include <pybind11/numpy.h>
 
+#include "model/ResultLayout.h"
 #include "python/Bindings.h"
 
 namespace gentrans::python {
@@ -8,8 +9,7 @@ namespace {
 std::size_t columnIndex(const py::handle& key) {
     if (py::isinstance<py::str>(key)) {
         const std::string name = key.cast<std::string>();
-        for (std::size_t c = 0; c < ResultColumnNames.size(); ++c)
-            if (ResultColumnNames[c] == name) return c;
+        if (const int column = ResultColumn(name); column >= 0) return static_cast<std::size_t>(column);
         throw py::key_error("no result column is named '" + name + "'");
     }
     if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key)) {

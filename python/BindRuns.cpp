@@ -2,23 +2,14 @@
 #include <pybind11/stl.h>
 
 #include "core/Error.h"
+#include "analysis/SteadyStart.h"
 #include "model/Calculate.h"
+#include "model/RunVocabulary.h"
 #include "model/StudyPlan.h"
 #include "python/Bindings.h"
 
 namespace gentrans::python {
 namespace {
-
-RunOptions optionsOf(const std::string& problem, double duration, double dt, const std::string& method,
-                     const std::string& mode, bool dqSame) {
-    return RunOptions{problem, duration, dt, method, mode, dqSame};
-}
-
-
-// The keyword options every run takes, with the batch runner's defaults.
-#define GENTRANS_RUN_OPTION_ARGS                                                                         \
-    py::kw_only(), py::arg("problem") = "linear", py::arg("duration") = 5.0, py::arg("dt") = 1e-3,     \
-        py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true
 
 constexpr const char* OptionsDoc = R"doc(
 problem : {"linear", "nonlinear", "rlc"}
@@ -38,13 +29,6 @@ std::string withOptions(const std::string& head, const std::string& tail) {
     return head + OptionsDoc + tail;
 }
 
-// Unchanged bits by default: only "steady" gives the run a start of its own.
-bool steadyStartOf(const std::string& start) {
-    if (start == "zero") return false;
-    if (start == "steady") return true;
-    throw py::value_error("start must be 'zero' or 'steady', not '" + start + "'");
-}
-
 VaryKind kindOf(const std::string& kind) {
     if (kind == "values") return VaryKind::Values;
     if (kind == "grid") return VaryKind::Grid;
@@ -62,14 +46,6 @@ py::array_t<double> planArray(std::vector<double> values, std::size_t width) {
 
 }  // namespace
 
-StudySettings SettingsOf(const RunOptions& options) {
-    try {
-        return MakeSettings(options);
-    } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
-    }
-}
-
 void BindRuns(py::module_& module) {
     py::class_<VariedParameter>(module, "VariedParameter", "One parameter of a study and how it varies (internal).")
         .def(py::init([](int column, const std::string& kind, std::vector<double> values, double first, double second,
@@ -79,16 +55,15 @@ void BindRuns(py::module_& module) {
              py::arg("column"), py::arg("kind"), py::arg("values") = std::vector<double>{}, py::arg("first") = 0.0,
              py::arg("second") = 0.0, py::arg("count") = 0, py::arg("percent") = false);
 
-    module.def("run", [](ParameterTable parameters, const std::string& problem, double duration, double dt,
-                         const std::string& method, const std::string& mode, bool dqSame, const std::string& start) {
-        StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
-        const bool steady = steadyStartOf(start);
+    module.def("run", WithRunKeywords(+[](const RunSettings& keywords, ParameterTable parameters, const std::string& start) {
+        RunSettings settings = keywords;
+        settings.start = ParseStart(start, "start");
         Result result;
         std::string failure;
         {
             py::gil_scoped_release release;
             try {
-                if (steady) settings.run.initialState = SteadyStart(parameters, settings);
+                ResolveStart(settings, parameters);
                 result.table = RunOnce(parameters, settings);
             } catch (const std::exception& e) {
                 failure = e.what();
@@ -96,7 +71,7 @@ void BindRuns(py::module_& module) {
         }
         if (!failure.empty()) Raise(Errors().calculation, failure);
         return result;
-    }, py::arg("parameters"), GENTRANS_RUN_OPTION_ARGS, py::arg("start") = "zero",
+    }), py::arg("parameters"), py::kw_only(), py::arg("start") = "zero", GENTRANS_RUN_KEYWORD_ARGS,
        withOptions(R"doc(
 One run, as the Calculate command makes it, bit for bit what ``gentrans-cli`` computes.
 
@@ -119,12 +94,10 @@ CalculationError
     the message is the program's own.
 )doc").c_str());
 
-    module.def("sweep", [](ParameterTable parameters, const py::handle& parameter, double band,
-                           const std::string& problem, double duration, double dt, const std::string& method,
-                           const std::string& mode, bool dqSame) {
-        const StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+    module.def("sweep", WithRunKeywords(+[](const RunSettings& settings, ParameterTable parameters,
+                                            const py::handle& parameter, double band) {
         const int column = ColumnOf(parameters, parameter);
-        if (!(band >= 0 && band <= 1)) throw py::value_error("band must lie between 0 and 1");
+        CheckedBand(band, "band");
         std::vector<SweepRun> runs;
         std::string failure;
         {
@@ -139,7 +112,7 @@ CalculationError
         py::list results;
         for (SweepRun& run : runs) results.append(Result{std::move(run.results), run.changePercent});
         return results;
-    }, py::arg("parameters"), py::arg("parameter"), py::arg("band") = 0.25, GENTRANS_RUN_OPTION_ARGS,
+    }), py::arg("parameters"), py::arg("parameter"), py::arg("band") = 0.25, py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
        withOptions(R"doc(
 The window's sensitivity sweep: three runs with one parameter at (1 - band), 1 and (1 + band)
 times its value, as ``gentrans-cli --sweep`` makes them.
@@ -163,12 +136,10 @@ Raises
 CalculationError
 )doc").c_str());
 
-    module.def("_run_study", [](const ParameterTable& parameters, const std::vector<int>& columns,
-                                const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
-                                bool keep, unsigned threads, const py::object& progress, const std::string& problem,
-                                double duration, double dt, const std::string& method, const std::string& mode,
-                                bool dqSame) {
-        const StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+    module.def("_run_study", WithRunKeywords(+[](const RunSettings& settings, const ParameterTable& parameters,
+                                                 const std::vector<int>& columns,
+                                                 const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
+                                                 bool keep, unsigned threads, const py::object& progress) {
         const std::vector<double> plan(values.data(), values.data() + values.size());
         StudyControl control;
         control.keepResults = keep;
@@ -202,8 +173,8 @@ CalculationError
             if (keep) tables.append(runs[i].failed ? py::object(py::none()) : py::cast(Result{std::move(runs[i].results), {}}));
         }
         return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()));
-    }, py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
-       py::arg("progress") = py::none(), GENTRANS_RUN_OPTION_ARGS,
+    }), py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
+       py::arg("progress") = py::none(), py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
        "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
        "results or None).");
 
@@ -223,10 +194,8 @@ CalculationError
         }
     }, py::arg("base"), py::arg("parameters"), py::arg("samples"), py::arg("seed"),
        "Seeded random draws, runs x parameters (internal).");
-    module.def("_rows_per_run", [](const std::string& problem, double duration, double dt, const std::string& method,
-                                   const std::string& mode, bool dqSame) {
-        return RowsPerRun(SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame)));
-    }, GENTRANS_RUN_OPTION_ARGS, "Rows of one run's table (internal).");
+    module.def("_rows_per_run", WithRunKeywords(+[](const RunSettings& settings) { return StoredRowCount(settings); }),
+               py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS, "Rows of one run's table (internal).");
     module.attr("METRIC_NAMES") = py::tuple(py::cast(std::vector<std::string>(StudyMetricNames().begin(),
                                                                                 StudyMetricNames().end())));
     module.attr("RESULT_COLUMNS") = py::tuple(py::cast(std::vector<std::string>(ResultColumnNames.begin(),

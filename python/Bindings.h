@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <utility>
 
 #include "core/ResultTable.h"
 #include "python/ModelAdapter.h"
@@ -23,11 +24,37 @@ ErrorTypes& Errors();
 // Raises the Python exception `type` with `message`, exactly as given.
 [[noreturn]] void Raise(const py::object& type, const std::string& message);
 
-// The column of a parameter named by header (str) or number (int); KeyError, IndexError, TypeError.
+// The column of a parameter named by header (str) or number (int) under FindParameter's rule;
+// KeyError, IndexError, TypeError.
 int ColumnOf(const ParameterTable& table, const py::handle& key);
 
-// The settings of the keyword options; ValueError names a bad option.
-StudySettings SettingsOf(const RunOptions& options);
+// The keywords every run takes, with the batch runner's defaults, written out once: the names for
+// pybind11 here, their types in WithRunKeywords. A bad value raises ValueError (SettingError).
+#define GENTRANS_RUN_KEYWORD_ARGS                                                                   \
+    py::arg("problem") = "linear", py::arg("duration") = 5.0, py::arg("dt") = 1e-3,                 \
+        py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true
+
+// f(settings, args...) as the function of (args..., the run keywords) that the module binds.
+template <class R, class... Args>
+auto WithRunKeywords(R (*f)(const RunSettings&, Args...)) {
+    return [f](Args... args, const std::string& problem, double duration, double dt, const std::string& method,
+               const std::string& mode, bool dqSame) -> R {
+        return f(SettingsOf(problem, duration, dt, method, mode, dqSame), std::forward<Args>(args)...);
+    };
+}
+
+// The analysis takes the run keywords but the duration: it looks at the machine, not at a run.
+#define GENTRANS_ANALYSIS_KEYWORD_ARGS                                                               \
+    py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("mode") = "grid", \
+        py::arg("dq_same") = true
+
+template <class R, class... Args>
+auto WithAnalysisKeywords(R (*f)(const RunSettings&, Args...)) {
+    return [f](Args... args, const std::string& problem, double dt, const std::string& method, const std::string& mode,
+               bool dqSame) -> R {
+        return f(SettingsOf(problem, RunSettings{}.duration, dt, method, mode, dqSame), std::forward<Args>(args)...);
+    };
+}
 
 // A run's table, shared with the numpy arrays that view it.
 struct Result {

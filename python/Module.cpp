@@ -1,3 +1,4 @@
+#include "model/RunVocabulary.h"
 #include "python/Bindings.h"
 
 namespace gentrans::python {
@@ -31,4 +32,12 @@ PYBIND11_MODULE(_core, module) {
     errors.referenceFile.attr("__doc__") = "A CSV of reference curves could not be read; the message names line and column.";
     BindRuns(module);
     BindAnalysis(module);
+    // A keyword outside the run vocabulary, wherever it is read.
+    py::register_exception_translator([](std::exception_ptr failure) {
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const gentrans::SettingError& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
+        }
+    });
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -55,56 +56,87 @@ TEST(BatchRunner, RlcCsvHasOneLinePerStepAndFollowsClosedForm) {
     for (std::size_t c = 3; c < last.size(); ++c) EXPECT_EQ(last[c], 0.0);
 }
 
-TEST(BatchRunner, ZeroCapacitanceFailsWithExactMessage) {
-    struct Case {
-        const char* charge;
-        const char* message;
-    };
-    for (const Case& c : {Case{"0,001", "Floating point division by zero\n"}, Case{"0", "Invalid floating point operation\n"}}) {
-        const auto path = std::filesystem::temp_directory_path() / "gentrans-zero-c.csv";
-        std::filesystem::remove(path);
-        auto arguments = rlcArguments("0", c.charge);
-        arguments.push_back("--csv");
-        arguments.push_back(path.string());
-        const CliResult result = runCli(arguments);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, c.message);
-        EXPECT_FALSE(std::filesystem::exists(path)) << "no partial CSV";
+struct ZeroCapacitanceCase {
+    const char* charge;
+    const char* message;
+};
+
+class ZeroCapacitance : public ::testing::TestWithParam<ZeroCapacitanceCase> {};
+
+TEST_P(ZeroCapacitance, FailsWithExactMessageAndLeavesNoCsv) {
+    const auto path = std::filesystem::temp_directory_path() / "gentrans-zero-c.csv";
+    std::filesystem::remove(path);
+    auto arguments = rlcArguments("0", GetParam().charge);
+    arguments.push_back("--csv");
+    arguments.push_back(path.string());
+    const CliResult result = runCli(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, GetParam().message);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "no partial CSV";
+}
+
+INSTANTIATE_TEST_SUITE_P(BatchRunner, ZeroCapacitance,
+                         ::testing::Values(ZeroCapacitanceCase{"0,001", "Floating point division by zero\n"},
+                                           ZeroCapacitanceCase{"0", "Invalid floating point operation\n"}));
+
+// A malformed command line exits with 2 and one line naming what is wrong; the settings'
+// messages are those of the run vocabulary, as the user guide quotes them.
+struct UsageCase {
+    std::vector<std::string> arguments;
+    const char* message;  // the whole line, or empty where only its being one line is pinned
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, ExitTwoWithOneLine) {
+    const CliResult result = runCli(GetParam().arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    if (*GetParam().message) {
+        EXPECT_EQ(result.err, std::string("gentrans-cli: ") + GetParam().message + " (try --help)\n");
     }
 }
 
-TEST(BatchRunner, UsageErrorsExitTwoWithOneLine) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--dt"}, {"--dt", "3"}, {"--set", "x"}, {"--set", "70=1"}, {"--set", "a=1"},
-             {"--duration", "-1"}, {"--duration", "abc"}, {"--band", "10"}, {"--problem", "dc"},
-             {"--plot", "x.png"}, {"--columns", "nope"}, {"--matrices", "--csv", "-"}}) {
-        const CliResult result = runCli(arguments);
-        EXPECT_EQ(result.status, 2) << arguments[0];
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    }
-    EXPECT_EQ(runCli({"--help"}).status, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    BatchRunner, UsageErrors,
+    ::testing::Values(UsageCase{{"--bogus"}, "unknown option '--bogus'"}, UsageCase{{"--dt"}, "--dt needs a value"},
+                      UsageCase{{"--dt", "3"}, "--dt must be 1, 0.5 or 0.2 (milliseconds)"},
+                      UsageCase{{"--set", "x"}, ""}, UsageCase{{"--set", "70=1"}, ""}, UsageCase{{"--set", "a=1"}, ""},
+                      UsageCase{{"--duration", "-1"}, "--duration must lie between 0 and 1000 seconds"},
+                      UsageCase{{"--duration", "abc"}, "--duration needs a number, not 'abc'"},
+                      UsageCase{{"--band", "10"}, "--band needs --sweep"},
+                      UsageCase{{"--sweep", "37", "--band", "101"}, "--band must lie between 0 and 100 percent"},
+                      UsageCase{{"--problem", "dc"}, "--problem must be rlc, linear or nonlinear"},
+                      UsageCase{{"--method", "rk5"}, "--method must be rk4 or rk6"},
+                      UsageCase{{"--mode", "island"}, "--mode must be grid or separate"},
+                      UsageCase{{"--start", "hot"}, "--start must be zero or steady"},
+                      UsageCase{{"--plot", "x.png"}, ""}, UsageCase{{"--columns", "nope"}, ""},
+                      UsageCase{{"--matrices", "--csv", "-"}, ""}));
+
+TEST(BatchRunner, HelpExitsZero) { EXPECT_EQ(runCli({"--help"}).status, 0); }
 
 // A duration that is no multiple of the nominal step stretches the step; the summary says so.
-TEST(BatchRunner, SummaryReportsTheStepActuallyUsed) {
-    struct Case {
-        std::vector<std::string> arguments;
-        const char* step;
-        const char* steps;
-    };
-    const Case cases[] = {
-        {{"--duration", "0.0015"}, "step: 0.0015 s\n", "steps: 1\n"},
-        {{"--duration", "0.0125", "--dt", "0.5"}, "step: 5e-04 s\n", "steps: 25\n"},
-        {{"--duration", "0.0107", "--dt", "0.2"}, "step: 0.0002018867924528302 s\n", "steps: 53\n"},
-        {{"--duration", "0.01"}, "step: 0.001 s\n", "steps: 10\n"},
-    };
-    for (const Case& c : cases) {
-        const CliResult result = runCli(c.arguments);
-        ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_NE(result.out.find(c.step), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find(c.steps), std::string::npos) << result.out;
-    }
+struct SummaryCase {
+    std::vector<std::string> arguments;
+    const char* step;
+    const char* steps;
+};
+
+class SummaryStep : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(SummaryStep, IsTheStepActuallyUsed) {
+    const CliResult result = runCli(GetParam().arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(GetParam().step), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(GetParam().steps), std::string::npos) << result.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchRunner, SummaryStep,
+    ::testing::Values(SummaryCase{{"--duration", "0.0015"}, "step: 0.0015 s\n", "steps: 1\n"},
+                      SummaryCase{{"--duration", "0.0125", "--dt", "0.5"}, "step: 5e-04 s\n", "steps: 25\n"},
+                      SummaryCase{{"--duration", "0.0107", "--dt", "0.2"}, "step: 0.0002018867924528302 s\n", "steps: 53\n"},
+                      SummaryCase{{"--duration", "0.01"}, "step: 0.001 s\n", "steps: 10\n"}));
 
 TEST(BatchRunner, DefaultRunIsLinearGeneratorOverFiveSeconds) {
     const CliResult result = runCli({"--csv", "-"});
@@ -117,17 +149,48 @@ TEST(BatchRunner, DefaultRunIsLinearGeneratorOverFiveSeconds) {
     for (const std::string& line : csv) EXPECT_EQ(line.find("nan"), std::string::npos);
 }
 
-TEST(BatchRunner, NonlinearAndSeparateRunsStayFinite) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--problem", "nonlinear", "--duration", "1", "--csv", "-"},
-             {"--problem", "nonlinear", "--no-dq-same", "--duration", "1", "--csv", "-"},
-             {"--problem", "linear", "--mode", "separate", "--dataset", "2", "--duration", "1", "--csv", "-"},
-             {"--problem", "nonlinear", "--mode", "separate", "--method", "rk4", "--duration", "1", "--csv", "-"}}) {
+// Each run option reaches the run: the table differs from that of the same command without it.
+// (The reference cases pin these runs bit for bit; this names the option that got lost.)
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> with;
+    std::vector<std::string> without;
+};
+
+class RunOption : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(RunOption, ChangesTheRun) {
+    auto csvOf = [](std::vector<std::string> arguments) {
+        for (const char* a : {"--duration", "0.2", "--csv", "-"}) arguments.push_back(a);
         const CliResult result = runCli(arguments);
-        ASSERT_EQ(result.status, 0) << result.err;
-        const auto csv = lines(result.out);
-        ASSERT_EQ(csv.size(), 1002u);
-        for (double v : fields(csv.back())) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out;
+    };
+    const std::string with = csvOf(GetParam().with);
+    EXPECT_NE(with, csvOf(GetParam().without));
+    EXPECT_EQ(with.find("nan"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchRunner, RunOption,
+    ::testing::Values(OptionCase{"Nonlinear", {"--problem", "nonlinear"}, {}},
+                      OptionCase{"NoDqSame", {"--problem", "nonlinear", "--no-dq-same"}, {"--problem", "nonlinear"}},
+                      OptionCase{"Separate", {"--mode", "separate"}, {}},
+                      OptionCase{"FourStage", {"--method", "rk4"}, {}},
+                      OptionCase{"DataSet2", {"--dataset", "2"}, {}},
+                      OptionCase{"HalfStep", {"--dt", "0.5"}, {}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Separate work: no stator current flows at any time (the circuit is open, not merely quiet).
+TEST(BatchRunner, SeparateRunHasNoStatorCurrent) {
+    const CliResult result = runCli({"--mode", "separate", "--problem", "nonlinear", "--duration", "1", "--csv", "-"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto csv = lines(result.out);
+    ASSERT_EQ(csv.size(), 1002u);
+    for (std::size_t i = 1; i < csv.size(); i += 50) {
+        const auto row = fields(csv[i]);
+        EXPECT_EQ(row[1], 0.0) << "Id at " << row[0];
+        EXPECT_EQ(row[5], 0.0) << "Iq at " << row[0];
     }
 }
 

@@ -35,12 +35,27 @@ TEST(Vector, MatrixTimesVectorUsesOnlyLeadingBlock) {
     EXPECT_EQ(MatrixTimesVector(full, Vector{1, 1}), (Vector{3, 7}));
 }
 
-TEST(Vector, MatrixAssignmentTakesSourceSize) {
-    Matrix five = ZeroMatrix(5, 2);
-    const Matrix three = ZeroMatrix(3, 4);
-    five = three;
-    EXPECT_EQ(five.size(), 3u);
-    EXPECT_EQ(five[0].size(), 4u);
+TEST(Vector, ZeroAndIdentityMatricesHaveTheAskedShape) {
+    const Matrix zero = ZeroMatrix(3, 4);
+    ASSERT_EQ(zero.size(), 3u);
+    for (const Vector& row : zero) EXPECT_EQ(row, Vector(4, 0.0));
+    const Matrix identity = IdentityMatrix(3);
+    ASSERT_EQ(identity.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(identity[i][j], i == j ? 1.0 : 0.0) << i << "," << j;
+    EXPECT_TRUE(IdentityMatrix(0).empty());
+}
+
+// The products are summed from 0.0 in increasing j, each product and each partial sum rounded,
+// as the engine's bits need.
+TEST(Vector, MatrixTimesVectorRoundsEachStepInOrder) {
+    // 1 + 1e17 rounds to 1e17 before -1e17 comes: 0, where another order gives 1.
+    const Matrix sum = {{1.0, 1e17, -1e17}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    EXPECT_EQ(MatrixTimesVector(sum, Vector{1.0, 1.0, 1.0})[0], 0.0);
+    // a * a rounds to 1 + 2^-29 before it is added: 0, where a fused multiply-add gives 2^-60.
+    const double a = 1.0 + 0x1p-30;
+    const Matrix product = {{-(1.0 + 0x1p-29), a}, {0.0, 0.0}};
+    EXPECT_EQ(MatrixTimesVector(product, Vector{1.0, a})[0], 0.0);
 }
 
 }  // namespace

@@ -33,29 +33,6 @@ VariedParameter varied(int column, VaryKind kind, double first, double second, i
     return parameter;
 }
 
-TEST(ParameterNamesTest, NamesDropNumbersUnitsAndBlanks) {
-    const ParameterTable table = dataSet1();
-    // clang-format off
-    const std::vector<std::pair<int, std::string>> cases = {
-        {0, "Name"}, {17, "fs"}, {37, "LD1"}, {53, "TI"}, {30, "model type"}, {9, ""}, {59, "wzb stat"}};
-    // clang-format on
-    for (const auto& [column, name] : cases) {
-        EXPECT_EQ(ParameterName(table, column), name) << column;
-        if (!name.empty()) {
-            EXPECT_EQ(ParameterColumn(table, name), column) << name;
-        }
-    }
-    EXPECT_EQ(ParameterColumn(table, "37. LD1"), 37);
-    EXPECT_EQ(ParameterColumn(table, "***"), -1);
-    EXPECT_EQ(ParameterColumn(table, "ld1"), -1);
-
-    ParameterTable rlc;
-    for (int c = 0; c < RlcColumnCount; ++c) rlc.setCell(c, 0, std::string(RlcHeaders[static_cast<std::size_t>(c)]));
-    rlc.setColumnCount(RlcColumnCount);
-    EXPECT_EQ(ParameterColumn(rlc, "I0"), 5);
-    EXPECT_EQ(ParameterColumn(rlc, "LD1"), -1);
-}
-
 TEST(NumberTextTest, RoundTripTextsReadBackExactly) {
     for (double value : {0.066, 2.7e-05, 270000000.0, -0.1, 1e300, 5e-324}) {
         const std::string text = FormatRoundTrip(value);
@@ -107,9 +84,9 @@ TEST(StudyPlanTest, RandomDrawsDependOnSeedRunAndPosition) {
 
 class StudyTest : public ::testing::Test {
 protected:
-    void SetUp() override { settings.run.duration = 0.2; }
+    void SetUp() override { settings.duration = 0.2; }
     ParameterTable base = dataSet1();
-    StudySettings settings;
+    RunSettings settings;
 };
 
 TEST_F(StudyTest, RunsEqualSingleRunsInOrderAndFailuresAreRecorded) {

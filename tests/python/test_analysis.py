@@ -57,7 +57,7 @@ def test_default_start_is_unchanged():
     a = gentrans.run(p, duration=0.5)
     b = gentrans.run(p, duration=0.5, start="zero")
     assert np.array_equal(bits(a.to_numpy()), bits(b.to_numpy()))
-    with pytest.raises(ValueError, match="start must be 'zero' or 'steady'"):
+    with pytest.raises(ValueError, match="^start must be zero or steady$"):
         gentrans.run(p, start="hot")
 
 

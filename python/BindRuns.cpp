@@ -91,7 +91,7 @@ void BindRuns(py::module_& module) {
                 if (steady) settings.run.initialState = SteadyStart(parameters, settings);
                 result.table = RunOnce(parameters, settings);
             } catch (const std::exception& e) {
-                failure = e.what();
+                failure = FailureText(e);
             }
         }
         if (!failure.empty()) Raise(Errors().calculation, failure);
@@ -132,7 +132,7 @@ CalculationError
             try {
                 runs = Sweep(parameters, settings, column, band);
             } catch (const std::exception& e) {
-                failure = e.what();
+                failure = FailureText(e);
             }
         }
         if (!failure.empty()) Raise(Errors().calculation, failure);

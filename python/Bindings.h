@@ -20,8 +20,15 @@ struct ErrorTypes {
 };
 ErrorTypes& Errors();
 
-// Raises the Python exception `type` with `message`, exactly as given.
+// Raises the Python exception `type` with `message`, exactly as given (bytes that are not UTF-8
+// replaced by U+FFFD).
 [[noreturn]] void Raise(const py::object& type, const std::string& message);
+
+// The bytes of a file name given as str, bytes or os.PathLike; TypeError for anything else.
+std::string PathOf(const py::handle& path);
+
+// Whether `key` is a whole number as an index (int, numpy integers), not a bool.
+bool IsIndex(const py::handle& key);
 
 // The column of a parameter named by header (str) or number (int); KeyError, IndexError, TypeError.
 int ColumnOf(const ParameterTable& table, const py::handle& key);

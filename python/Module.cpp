@@ -9,8 +9,21 @@ ErrorTypes& Errors() {
 }
 
 void Raise(const py::object& type, const std::string& message) {
-    PyErr_SetString(type.ptr(), message.c_str());
+    // Messages quote file bytes: what is not UTF-8 is shown replaced rather than lost.
+    py::object text = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<py::ssize_t>(message.size()), "replace"));
+    if (!text) throw py::error_already_set();
+    PyErr_SetObject(type.ptr(), text.ptr());
     throw py::error_already_set();
+}
+
+bool IsIndex(const py::handle& key) {
+    return !py::isinstance<py::bool_>(key) && PyIndex_Check(key.ptr()) && !py::isinstance<py::float_>(key);
+}
+
+std::string PathOf(const py::handle& path) {
+    const py::module_ os = py::module_::import("os");
+    return os.attr("fsencode")(os.attr("fspath")(path)).cast<std::string>();
 }
 
 }  // namespace gentrans::python

@@ -18,13 +18,10 @@ The same model, options and bits as the window and ``gentrans-cli``::
 Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client``, on a cluster.
 """
 
-from ._core import (
-    CalculationError,
-    Error,
-    ParameterFileError,
-    Parameters,
-    ReferenceFileError,
-    Result,
+from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
+from ._core import METRIC_NAMES, RESULT_COLUMNS
+from ._result import Results, install as _install, units
+from ._api import (
     compare,
     data_set,
     locus,
@@ -37,8 +34,9 @@ from ._core import (
     sweep,
     write_parameters,
 )
-from ._core import METRIC_NAMES, RESULT_COLUMNS
 from ._study import Vary, grid, normal, percent, study, uniform
+
+_install()
 
 __all__ = [
     "CalculationError",
@@ -49,6 +47,7 @@ __all__ = [
     "RESULT_COLUMNS",
     "ReferenceFileError",
     "Result",
+    "Results",
     "Vary",
     "compare",
     "data_set",
@@ -65,5 +64,6 @@ __all__ = [
     "study",
     "sweep",
     "uniform",
+    "units",
     "write_parameters",
 ]

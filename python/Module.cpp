@@ -35,7 +35,11 @@ PYBIND11_MODULE(_core, module) {
     errors.error = py::exception<std::exception>(module, "Error", PyExc_RuntimeError);
     errors.error.attr("__doc__") = "Base class of the errors gentrans raises; str(e) is the program's message.";
     errors.calculation = py::exception<std::exception>(module, "CalculationError", errors.error.ptr());
-    errors.calculation.attr("__doc__") = "A run failed: preparing the model or integrating it (the exact message).";
+    errors.calculation.attr("__doc__") =
+        "A run failed: preparing the model or integrating it (the exact message). When the integration "
+        "failed, time is the time of the failing step, last_row the index of the last finished row and "
+        "partial a Result of the rows up to it; None otherwise.";
+    for (const char* name : {"time", "last_row", "partial"}) errors.calculation.attr(name) = py::none();
     errors.parameterFile = py::exception<std::exception>(module, "ParameterFileError", errors.error.ptr());
     errors.parameterFile.attr("__doc__") = "A parameter file could not be read or written.";
     BindParameters(module);

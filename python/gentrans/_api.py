@@ -29,8 +29,14 @@ def _parameters_first(args, kwargs):
 @_public(_core.run, "run")
 def run(*args, **kwargs):
     _checks.check_run_options(kwargs, _parameters_first(args, kwargs))
-    result = _checks.call("run", _core.run, args, kwargs)
-    result.options = _checks.options_of_call(_core.run, kwargs)
+    options = _checks.options_of_call(_core.run, kwargs)
+    try:
+        result = _checks.call("run", _core.run, args, kwargs)
+    except _core.CalculationError as error:
+        if error.partial is not None:
+            error.partial.options = options
+        raise
+    result.options = options
     return result
 
 

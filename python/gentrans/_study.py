@@ -132,9 +132,9 @@ def apply_metrics(results, user, failed, messages, first=0):
 
 
 def run_chunk(base, columns, values, user, keep, threads, progress, options, first=0):
-    """One chunk on this machine's cores: (metrics, failed, messages, user values, results);
-    `first` is the study's index of the chunk's first run."""
-    metrics, failed, messages, results = _core._run_study(
+    """One chunk on this machine's cores: (metrics, (failed, failed_at, last_row), messages,
+    user values, results); `first` is the study's index of the chunk's first run."""
+    metrics, failed, messages, results, failed_at, last_row = _core._run_study(
         base, columns, values, keep=keep or bool(user), threads=threads, progress=progress, **options)
     if results is not None:
         for result in results:
@@ -142,7 +142,7 @@ def run_chunk(base, columns, values, user, keep, threads, progress, options, fir
                 result.options = _checks.options_of_call(_core._run_study, options)
     failed = np.array(failed, dtype=bool)
     user_values = apply_metrics(results, user, failed, messages, first) if user else []
-    return metrics, failed, messages, user_values, results if keep else None
+    return metrics, (failed, failed_at, last_row), messages, user_values, results if keep else None
 
 
 def _table(names, values, metrics, failed, messages, user, user_values, as_pandas):
@@ -151,11 +151,14 @@ def _table(names, values, metrics, failed, messages, user, user_values, as_panda
         columns[name] = values[:, j]
     for j, name in enumerate(_core.METRIC_NAMES):
         columns[name] = metrics[:, j]
+    failed, failed_at, last_row = failed
     columns["failed"] = failed
     columns["message"] = np.array(messages, dtype=object)
+    columns["failed_at"] = failed_at
+    columns["last_row"] = last_row
     for (name, _), column in zip(user, user_values):
         columns[name] = np.asarray(column, dtype=float)
-    if len(columns) != len(names) + len(_core.METRIC_NAMES) + 2 + len(user):
+    if len(columns) != len(names) + len(_core.METRIC_NAMES) + 4 + len(user):
         raise ValueError("a metric's name is used twice")
     if as_pandas is None or as_pandas:
         try:
@@ -215,7 +218,10 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         Columns: the varied values (by parameter name), the built-in metrics (``peak_<column>``:
         the value of largest magnitude, sign kept; ``final_<column>``; ``delta_swing``: the
         largest ``|delta(t) - delta(0)|``; ``delta_swing_time``: when it is first reached),
-        ``failed``, ``message`` (the run's error or None), then the user metrics.
+        ``failed``, ``message`` (the run's error or None), ``failed_at`` (the time of the step
+        where the integration failed, NaN otherwise), ``last_row`` (the index of the last row
+        finished before it, -1 otherwise), then the user metrics. A user metric that raises
+        makes its run failed, with the metric's error and the run's index in ``message``.
 
     A failed run never stops the study. Ctrl+C cancels it: the runs under way finish, nothing
     more starts, and KeyboardInterrupt is raised.
@@ -251,7 +257,8 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
 
     width = len(_core.METRIC_NAMES)
     metrics_array = np.concatenate([p[0] for p in parts]) if parts else np.empty((0, width))
-    failed = np.concatenate([p[1] for p in parts]) if parts else np.empty(0, dtype=bool)
+    failed = tuple(np.concatenate([p[1][k] for p in parts]) if parts else np.empty(0, dtype=dtype)
+                   for k, dtype in enumerate((bool, float, np.int64)))
     messages = [m for p in parts for m in p[2]]
     user_values = [[v for p in parts for v in p[3][k]] for k in range(len(user))]
     table = _table(names, values, metrics_array, failed, messages, user, user_values, as_pandas)

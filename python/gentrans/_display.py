@@ -25,6 +25,10 @@ def html_table(headers, rows, marks=None):
     return f"<table><thead><tr>{head}</tr></thead><tbody>{''.join(body)}</tbody></table>"
 
 
+def _names(names):
+    return names if isinstance(names, str) else ", ".join(names)
+
+
 class MachineParameters(dict):
     """The answer of :func:`gentrans.machine_parameters`: ``exact``, ``classical``, ``units``."""
 
@@ -69,7 +73,7 @@ class Modes(dict):
             if eigenvalue.real > 0:
                 kind = (kind + ", " if kind else "") + "UNSTABLE"
             rows.append((i, complex(eigenvalue), float(self["frequency"][i]), float(self["damping"][i]),
-                         float(self["time_constant"][i]), ", ".join(self["dominant"][i]), kind))
+                         float(self["time_constant"][i]), _names(self["dominant"][i]), kind))
         return rows
 
     def _repr_html_(self):

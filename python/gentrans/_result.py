@@ -8,6 +8,7 @@ so that ``.loc[1.0]`` and ``.sel(time=1.0)`` find their row.
 """
 
 import html
+import math
 
 import numpy as np
 
@@ -136,14 +137,19 @@ def _to_xarray(self):
 
 
 def _at(self, t, column=None):
-    """The row of time `t` (within half a step): a dict of the 20 values, or the value of
-    `column`. The engine's times carry rounding in the last bits (t[1000] may be
-    1.0000000000000007); this finds the row all the same."""
+    """The row of time `t`: a dict of the 20 values, or the value of `column`. The engine's
+    times carry rounding in the last bits (t[1000] may be 1.0000000000000007); this finds the
+    row of a step time all the same. A time between two steps is a KeyError."""
     per_second = steps_per_second(self)
-    index = round(float(t) * per_second)
-    if not (0 <= index < len(self)) or abs(float(t) * per_second - index) > 0.5:
+    steps = float(t) * per_second
+    index = round(steps)
+    if not (0 <= index < len(self)):
         end = (len(self) - 1) / per_second
         raise KeyError(f"no row at t = {t!r} s: the run has rows from 0 to {end!r} s every {1 / per_second!r} s")
+    if abs(steps - index) > 1e-6:
+        below = math.floor(steps)
+        raise KeyError(f"no row at t = {t!r} s: it lies between steps; the nearest rows are at "
+                       f"{below / per_second!r} and {(below + 1) / per_second!r} s")
     if column is not None:
         return float(self[column][index])
     return dict(zip(self.columns, self.to_numpy()[index].tolist()))

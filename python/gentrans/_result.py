@@ -294,16 +294,8 @@ class Results(list):
         if template is None:
             raise ValueError("no run of these results finished: there is nothing to put over time")
         rows = len(template)
-        block = np.empty((len(self), rows, len(_core.RESULT_COLUMNS)))
-        failed = np.zeros(len(self), dtype=bool)
-        for i, run in enumerate(self):
-            if run is None:
-                block[i] = np.nan
-                failed[i] = True
-            elif len(run) != rows:
-                raise ValueError(f"run {i} has {len(run)} rows, run 0 {rows}: the runs differ in duration or step")
-            else:
-                block[i] = run.to_numpy()
+        block = _core._stack_results(list(self), rows)
+        failed = np.array([run is None for run in self], dtype=bool)
         unit = units(template)
         data = {name: xarray.Variable(("run", "time"), block[:, :, j], {"units": unit[name]})
                 for j, name in enumerate(_core.RESULT_COLUMNS) if j > 0}

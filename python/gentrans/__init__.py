@@ -14,12 +14,13 @@ The same model, options and bits as the window and ``gentrans-cli``::
     gentrans.modes(gentrans.data_set(2))["eigenvalues"]  # small-signal modes at the operating point
     r = gentrans.run(gentrans.data_set(2), start="steady")  # from the operating point
     r.compare("measured.csv")                    # RMSE and largest deviation per variable
+    gentrans.report(p, "report.html", problem="nonlinear")   # one self-contained HTML page
 
 Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client``, on a cluster.
 """
 
 from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
-from ._core import METRIC_NAMES, RESULT_COLUMNS
+from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
 from ._result import Results, install as _install, units
 from ._api import (
     compare,
@@ -34,6 +35,7 @@ from ._api import (
     sweep,
     write_parameters,
 )
+from ._report import report
 from ._study import Vary, grid, normal, percent, study, uniform
 
 _install()
@@ -59,6 +61,7 @@ __all__ = [
     "operating_point",
     "percent",
     "read_parameters",
+    "report",
     "rlc_parameters",
     "run",
     "study",

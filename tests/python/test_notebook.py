@@ -137,3 +137,50 @@ def test_parameters_as_a_mapping():
     assert p.to_dict()["LD1"] == 0.06 and dict(p.items()) == p.to_dict() and list(p.values()) == list(p.to_dict().values())
     assert "LD1" in p and "37. LD1" in p and 59 in p and "nope" not in p
     assert re.search(r"\b60 columns\b", p._repr_html_())
+
+
+class _Page(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.sections, self.svgs, self.external, self.failures, self.open = [], 0, [], [], []
+        self._in_failure = False
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "section":
+            self.sections.append(attrs["id"])
+        if tag == "svg":
+            self.svgs += 1
+        for name in ("src", "href"):
+            if name in attrs and not attrs[name].startswith("#"):
+                self.external.append(attrs[name])
+        self._in_failure = attrs.get("class") == "failure"
+
+    def handle_data(self, data):
+        if self._in_failure and data.strip():
+            self.failures.append(data.strip())
+            self._in_failure = False
+
+
+def test_the_report_is_one_page_with_every_section(tmp_path):
+    pytest.importorskip("jinja2")
+    p = gentrans.data_set(2)
+    measured = tmp_path / "measured.csv"
+    gentrans.run(p, problem="nonlinear", duration=1).to_pandas()[["time", "If", "w"]].to_csv(measured, index=False)
+    path = gentrans.report(p, tmp_path / "report.html", compare=measured, problem="nonlinear", duration=1.5)
+    page = _Page()
+    page.feed(path.read_text())
+    assert page.sections == ["options", "parameters", "standard-parameters", "operating-point", "modes", "run",
+                             "comparison", "provenance"]
+    assert page.svgs == 2 and page.external == [] and page.failures == []  # modes and the run, inline
+    text = path.read_text()
+    assert f"<td>{gentrans.__version__}</td>" in text and "compare=" in text and "X&#x27;d</td>" in text
+    # What cannot be computed shows its message; the page is written all the same.
+    q = gentrans.data_set(1)
+    q["Tw2"] = 0
+    page = _Page()
+    page.feed(gentrans.report(q, tmp_path / "failing.html", duration=0.5).read_text())
+    assert "The run failed: Invalid floating point operation (in the step to t = 0.001 s; the rows up to it are drawn)" \
+        in page.failures
+    assert not list(tmp_path.glob("*.part"))
+    matplotlib.pyplot.close("all")

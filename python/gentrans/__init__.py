@@ -36,9 +36,17 @@ from ._api import (
     write_parameters,
 )
 from ._report import report
+from ._display import StudySummary as _StudySummary
 from ._study import Vary, grid, normal, percent, study, uniform
 
 _install()
+
+
+def summary(table):
+    """A study table at a glance (runs, failures, the range of each varied value, the spread of
+    the swing and of the user metrics, the commonest failure messages); shows itself as HTML in
+    a notebook."""
+    return _StudySummary(table)
 
 __all__ = [
     "CalculationError",
@@ -65,6 +73,7 @@ __all__ = [
     "rlc_parameters",
     "run",
     "study",
+    "summary",
     "sweep",
     "uniform",
     "units",

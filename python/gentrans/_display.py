@@ -112,3 +112,45 @@ class Modes(dict):
         ax.set_ylabel("imaginary part [1/s]")
         ax.legend(fontsize="small")
         return ax
+
+
+class StudySummary:
+    """What a study table holds at a glance: runs and failures, the range of each varied value,
+    the spread of the swing and of the user metrics, and the commonest failure messages.
+    Made by :func:`gentrans.summary`; shows itself as HTML in a notebook."""
+
+    def __init__(self, table):
+        names = list(table.columns if hasattr(table, "columns") else table.dtype.names)
+        first_metric = names.index("peak_time")
+        self.varied = names[:first_metric]
+        after = names.index("last_row") + 1 if "last_row" in names else names.index("message") + 1
+        self.metrics = ["delta_swing", "delta_swing_time"] + names[after:]
+        column = (lambda name: np.asarray(table[name]))
+        failed = column("failed").astype(bool)
+        self.runs, self.failed = len(failed), int(failed.sum())
+        self.ranges = [(name, float(np.min(column(name))), float(np.max(column(name)))) if len(failed) else
+                       (name, float("nan"), float("nan")) for name in self.varied]
+        self.spreads = []
+        for name in self.metrics:
+            values = column(name).astype(float)[~failed]
+            values = values[~np.isnan(values)]
+            self.spreads.append((name, *(np.percentile(values, [0, 50, 100]).tolist() if len(values) else
+                                         [float("nan")] * 3)))
+        counts = {}
+        for message in column("message")[failed]:
+            counts[message] = counts.get(message, 0) + 1
+        self.messages = sorted(counts.items(), key=lambda item: -item[1])[:5]
+
+    def __repr__(self):
+        return f"<gentrans study: {self.runs} runs, {self.failed} failed, varied {', '.join(self.varied)}>"
+
+    def _repr_html_(self):
+        head = f"<b>Study</b>: {self.runs} runs, {self.failed} failed"
+        if self.failed:
+            head = head.replace(f"{self.failed} failed", f'<span style="color:#b00000">{self.failed} failed</span>')
+        parts = [head,
+                 html_table(("varied", "least", "largest"), self.ranges),
+                 html_table(("metric", "least", "median", "largest"), self.spreads)]
+        if self.messages:
+            parts.append(html_table(("failure", "runs"), self.messages))
+        return "<div>" + "".join(parts) + "</div>"

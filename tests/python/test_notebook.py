@@ -112,6 +112,14 @@ def test_rich_display_of_tables_results_and_analyses(run):
     assert parsed(fake._repr_html_()).unstable_rows == len(modes["eigenvalues"])
     _, runs = gentrans.study(p, {"LD1": [0.05]}, keep_results=True, duration=0.01)
     assert "1 runs, 0 failed" in runs._repr_html_()
+    for as_pandas in (True, False):
+        table = gentrans.study(gentrans.data_set(1), {"Tw2": [0.2, 0, 0.1]}, metrics={"one": lambda r: 1.0},
+                               duration=0.1, as_pandas=as_pandas)
+        summary = gentrans.summary(table)
+        shown = parsed(summary._repr_html_())
+        assert (summary.runs, summary.failed, summary.varied) == (3, 1, ["Tw2"])
+        assert ["Tw2", "0", "0.2"] == shown.cells[shown.cells.index("Tw2"):][:3]
+        assert "one" in shown.cells and "Invalid floating point operation" in shown.cells
 
 
 def test_plots_label_their_axes_with_units(run):

@@ -20,7 +20,6 @@ table { border-collapse: collapse; margin: 0.5em 0; font-size: 0.9em; }
 td, th { border: 1px solid #ccc; padding: 0.2em 0.6em; text-align: left; }
 tr.unstable { color: #b00000; font-weight: bold; }
 .failure { color: #b00000; }
-.columns { columns: 3; font-size: 0.85em; }
 figure { margin: 1em 0; } figure svg { max-width: 100%; height: auto; }
 </style>
 </head>
@@ -37,7 +36,7 @@ figure { margin: 1em 0; } figure svg { max-width: 100%; height: auto; }
 
 <section id="parameters">
 <h2>Parameters</h2>
-<table class="columns"><thead><tr><th>#</th><th>header</th><th>value</th></tr></thead><tbody>
+<table><thead><tr><th>#</th><th>header</th><th>value</th></tr></thead><tbody>
 {% for number, header, text in parameters %}<tr><td>{{ number }}</td><td>{{ header }}</td><td><code>{{ text }}</code></td></tr>
 {% endfor %}</tbody></table>
 </section>

@@ -61,7 +61,8 @@ std::pair<Result, py::dict> resultOf(const py::tuple& state) {
     if (state.size() != 4) throw py::value_error("a result state is (table bytes, rows, change, attributes)");
     const std::string data = state[0].cast<std::string>();
     const auto rows = state[1].cast<std::size_t>();
-    if (data.size() != rows * ResultColumnCount * sizeof(double))
+    constexpr std::size_t rowBytes = ResultColumnCount * sizeof(double);
+    if (data.size() % rowBytes != 0 || data.size() / rowBytes != rows)
         throw py::value_error("a result state's table does not hold its rows");
     Result result;
     if (rows > 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/FloatingPoint.h"
+#include "core/IntegrationFailure.h"
 #include "core/ResultTable.h"
 #include "core/Vector.h"
 #include "core/VectorRegisters.h"
@@ -150,30 +151,36 @@ template <std::size_t StaticWidth, class F>
         for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < n; ++j) next[j] = outputs[j];
     };
 
-    for (int i = 1; i <= stepCount; ++i) {
-        if constexpr (ReplaysSteps<F>) {
-            bool faulted;
-            try {
+    // A fault keeps the rows before it: the caller learns when the run failed.
+    int i = 1;
+    try {
+        for (; i <= stepCount; ++i) {
+            if constexpr (ReplaysSteps<F>) {
+                bool faulted;
+                try {
+                    step(i);
+                    FloatingPointBarrier();
+                    faulted = RaisedFloatingPointFaults() != 0;
+                } catch (...) {
+                    faulted = true;  // perhaps after an earlier fault: the replay tells
+                }
+                if (faulted) {
+                    ClearFloatingPointFlags();
+                    std::copy(storedRow, storedRow + n, table.row(static_cast<std::size_t>(i - 1)));
+                    f.rewindRunState(runStateBefore);
+                    f.forgetKeptResults();
+                    testEveryStage = true;
+                    step(i);
+                    testEveryStage = false;
+                    ThrowOnFloatingPointFault();
+                }
+            } else {
                 step(i);
-                FloatingPointBarrier();
-                faulted = RaisedFloatingPointFaults() != 0;
-            } catch (...) {
-                faulted = true;  // perhaps after an earlier fault: the replay tells
-            }
-            if (faulted) {
-                ClearFloatingPointFlags();
-                std::copy(storedRow, storedRow + n, table.row(static_cast<std::size_t>(i - 1)));
-                f.rewindRunState(runStateBefore);
-                f.forgetKeptResults();
-                testEveryStage = true;
-                step(i);
-                testEveryStage = false;
                 ThrowOnFloatingPointFault();
             }
-        } else {
-            step(i);
-            ThrowOnFloatingPointFault();
         }
+    } catch (const FloatingPointError& fault) {
+        throw IntegrationFailure(fault.message(), table, static_cast<std::size_t>(i), h);
     }
     return table;
 }
@@ -199,7 +206,8 @@ template <std::size_t StaticWidth, class F>
 // rows of y0.size() entries. Every stage combination acts on all entries alike (time and
 // outputs included) in exactly the order written below; columns from outputStartColumn on are
 // then overwritten with the model's outputs at the stored row before the step.
-// Floating-point faults end the integration with FloatingPointError; no partial table escapes.
+// Floating-point faults end the integration with FloatingPointError; a fault in a step throws
+// IntegrationFailure, which keeps the rows finished before it.
 // stepCount 0 fails in the division that forms h; a negative count returns the single row y0.
 template <DerivativeFunctionLike F>
 ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, const Vector& y0, double tEnd,

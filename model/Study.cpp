@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Error.h"
+#include "core/IntegrationFailure.h"
 #include "core/ParallelFor.h"
 #include "model/NumberText.h"
 #include "model/SimulationState.h"
@@ -92,6 +93,10 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
             run.failed = true;
             run.message = e.what();
             run.metrics = failedMetrics();
+            if (const auto* failure = dynamic_cast<const IntegrationFailure*>(&e)) {
+                run.failureTime = failure->failureTime();
+                run.finishedRows = failure->finished().rowCount();
+            }
         }
         finished.fetch_add(1, std::memory_order_relaxed);
     };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ RunMetrics MetricsOf(const ResultTable& results);
 struct StudyRun {
     bool failed = false;
     std::string message;  // the run's error message when it failed
+    // When a run failed in its integration: the time of the faulting step and the rows before
+    // it (NaN and 0 when it failed before, in its preparation).
+    double failureTime = std::numeric_limits<double>::quiet_NaN();
+    std::size_t finishedRows = 0;
     RunMetrics metrics;   // NaN when the run failed
     ResultTable results;  // only when the study keeps the tables
 };

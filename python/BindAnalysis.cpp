@@ -2,6 +2,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <limits>
 #include <optional>
 
 #include "core/Error.h"
@@ -24,7 +25,7 @@ auto released(Compute compute) -> decltype(compute()) {
             value.emplace(compute());
         } catch (const std::exception& e) {
             failed = true;
-            failure = e.what();
+            failure = FailureText(e);
         }
     }
     if (failed) Raise(Errors().calculation, failure);
@@ -84,16 +85,19 @@ py::dict deviationsOf(const std::vector<Deviation>& deviations) {
     py::dict table;
     for (const Deviation& d : deviations) {
         py::dict row;
+        // No common span has no deviation to give: NaN, never a perfect 0.
+        const double none = std::numeric_limits<double>::quiet_NaN();
         row["points"] = d.points;
-        row["rmse"] = d.rmse;
-        row["largest"] = d.largest;
-        row["largest_at"] = d.largestAt;
+        row["rmse"] = d.points ? d.rmse : none;
+        row["largest"] = d.points ? d.largest : none;
+        row["largest_at"] = d.points ? d.largestAt : none;
         table[py::str(stateName(d.column))] = row;
     }
     return table;
 }
 
-py::dict compare(const Result& result, const std::string& path) {
+py::dict compare(const Result& result, const py::handle& file) {
+    const std::string path = PathOf(file);
     std::vector<Deviation> deviations;
     std::string failure;
     bool badFile = false, failed = false;
@@ -103,10 +107,10 @@ py::dict compare(const Result& result, const std::string& path) {
             deviations = CompareWithFile(result.table, path);
         } catch (const ReferenceFileError& e) {
             badFile = failed = true;
-            failure = e.what();
+            failure = e.message();
         } catch (const std::exception& e) {
             failed = true;
-            failure = e.what();
+            failure = FailureText(e);
         }
     }
     if (failed) Raise(badFile ? Errors().referenceFile : Errors().error, failure);
@@ -125,12 +129,13 @@ Returns
 -------
 dict
     ``{name: {"points": int, "rmse": float, "largest": float, "largest_at": float}}`` in the
-    file's order; ``points`` is 0 where the spans do not overlap.
+    file's order; where the spans do not overlap ``points`` is 0 and the others NaN.
 
 Raises
 ------
 ReferenceFileError
-    The file cannot be read or is not such a CSV; the message names the line and column.
+    The file cannot be read (more than 64 MiB, or a pipe silent for 10 s) or is not such a
+    CSV; the message names the line and column.
 )doc";
 
 }  // namespace

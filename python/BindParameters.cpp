@@ -1,5 +1,6 @@
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,8 +28,8 @@ int storedColumns(const ParameterTable& table) {
 int ColumnOf(const ParameterTable& table, const py::handle& key) {
     try {
         if (py::isinstance<py::str>(key)) return FindParameter(table, key.cast<std::string>());
-        if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key))
-            return FindParameter(table, key.cast<long long>());
+        if (IsIndex(key))
+            return FindParameter(table, py::reinterpret_steal<py::int_>(PyNumber_Index(key.ptr())).cast<long long>());
     } catch (const UnknownParameter& e) {
         if (e.reason == UnknownParameter::Reason::Name) throw py::key_error(e.what());
         throw py::index_error(e.what());
@@ -46,8 +47,18 @@ py::object valueOf(const std::string& text) {
     return py::str(text);
 }
 
+// A line break or NUL in a cell would end the value's line in the parameter file and shift
+// every later value; the other control characters could not be typed into the window either.
+std::string checkedText(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            throw py::value_error("a parameter text cannot hold a line break or another control character: " +
+                                  py::repr(py::str(text)).cast<std::string>());
+    return text;
+}
+
 std::string textOf(const py::handle& value) {
-    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    if (py::isinstance<py::str>(value)) return checkedText(value.cast<std::string>());
     if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value) ||
                                                py::hasattr(value, "__float__")))
         throw py::type_error("a parameter value is a number or the window's text (str)");
@@ -55,6 +66,26 @@ std::string textOf(const py::handle& value) {
     if (number == std::numeric_limits<double>::infinity()) return std::string(InfinityText);
     if (!std::isfinite(number)) throw py::value_error("a parameter value must be finite (or +inf for a left-out circuit)");
     return FormatRoundTrip(number);
+}
+
+// Every cell a run reads is a number: the generator's name (column 0) is the one text.
+bool holdsNumber(const ParameterTable& table, int column) {
+    return column > 0 || table.cell(0, 0) == RlcHeaders[0];
+}
+
+// A text that is no number is refused when it is set, not when a run reads it; a decimal point
+// is the usual slip.
+void checkNumberText(const ParameterTable& table, int column, const std::string& text) {
+    double number = 0;
+    if (!holdsNumber(table, column) || text == InfinityText || text == ZeroText || TryParseNumber(text, number))
+        return;
+    std::string message = "'" + text + "' is not a number for " + table.cell(column, 0);
+    std::string comma = text;
+    std::replace(comma.begin(), comma.end(), '.', ',');
+    if (comma != text && TryParseNumber(comma, number))
+        message += ": the decimal separator of a text is the comma ('" + comma + "'), or give the number " +
+                   py::repr(py::float_(number)).cast<std::string>();
+    throw py::value_error(message);
 }
 
 ParameterTable generatorTable(int number) {
@@ -105,7 +136,10 @@ Make one with :func:`data_set`, :func:`read_parameters` or :func:`rlc_parameters
             return valueOf(table.cell(ColumnOf(table, key), 1));
         }, py::arg("key"))
         .def("__setitem__", [](ParameterTable& table, const py::handle& key, const py::handle& value) {
-            table.setCell(ColumnOf(table, key), 1, textOf(value));
+            const int column = ColumnOf(table, key);
+            const std::string text = textOf(value);
+            checkNumberText(table, column, text);
+            table.setCell(column, 1, text);
         }, py::arg("key"), py::arg("value"))
         .def("text", [](const ParameterTable& table, const py::handle& key) { return table.cell(ColumnOf(table, key), 1); },
              py::arg("key"), "The value text of a parameter exactly as the table holds it.")
@@ -162,7 +196,9 @@ number : int
         const py::object values[] = {U, R, L, C, q0, I0};
         for (int c = 0; c < RlcColumnCount; ++c) {
             table.setCell(c, 0, std::string(RlcHeaders[static_cast<std::size_t>(c)]));
-            table.setCell(c, 1, textOf(values[c]));
+            const std::string text = textOf(values[c]);
+            checkNumberText(table, c, text);
+            table.setCell(c, 1, text);
         }
         table.setColumnCount(RlcColumnCount);
         return table;
@@ -177,12 +213,13 @@ q0, I0 : float or str
     Initial charge (C) and current (A).
 )doc");
 
-    module.def("read_parameters", [](const std::string& path, const ParameterTable* base) {
+    module.def("read_parameters", [](const py::handle& file, const ParameterTable* base) {
+        const std::string path = PathOf(file);
         ParameterTable table = base ? *base : generatorTable(1);
         try {
             ReadParameterFile(table, path);
         } catch (const Error& e) {
-            Raise(Errors().parameterFile, e.what());
+            Raise(Errors().parameterFile, e.message());
         }
         return table;
     }, py::arg("path"), py::arg("base") = nullptr, R"doc(
@@ -197,11 +234,12 @@ ParameterFileError
     The file cannot be opened, or its count line is not a whole number.
 )doc");
 
-    module.def("write_parameters", [](const ParameterTable& table, const std::string& path) {
+    module.def("write_parameters", [](const ParameterTable& table, const py::handle& file) {
+        const std::string path = PathOf(file);
         try {
             WriteParameterFile(table, path);
         } catch (const Error& e) {
-            Raise(Errors().parameterFile, e.what());
+            Raise(Errors().parameterFile, e.message());
         }
     }, py::arg("parameters"), py::arg("path"), R"doc(
 Writes the header and value texts as the window's "Save Data to File" does.

@@ -1,5 +1,8 @@
 #include <pybind11/numpy.h>
 
+#include <cstring>
+#include <utility>
+
 #include "model/ResultLayout.h"
 #include "python/Bindings.h"
 
@@ -12,8 +15,8 @@ std::size_t columnIndex(const py::handle& key) {
         if (const int column = ResultColumn(name); column >= 0) return static_cast<std::size_t>(column);
         throw py::key_error("no result column is named '" + name + "'");
     }
-    if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key)) {
-        const long column = key.cast<long>();
+    if (IsIndex(key)) {
+        const long column = py::reinterpret_steal<py::int_>(PyNumber_Index(key.ptr())).cast<long>();
         if (column < 0 || column >= ResultColumnCount)
             throw py::index_error("result column " + std::to_string(column) + " is not between 0 and 19");
         return static_cast<std::size_t>(column);
@@ -43,10 +46,37 @@ py::tuple columnNames() {
     return py::tuple(names);
 }
 
+// The table's bytes as they are (bit for bit), the sweep's change and the attributes the package
+// adds (the run's options).
+py::tuple stateOf(const py::object& self) {
+    const Result& result = self.cast<const Result&>();
+    const std::size_t rows = result.table.rowCount();
+    const py::bytes data(result.table.empty() ? "" : reinterpret_cast<const char*>(result.table.row(0)),
+                         rows * ResultColumnCount * sizeof(double));
+    py::object change = result.changePercent ? py::object(py::float_(*result.changePercent)) : py::none();
+    return py::make_tuple(data, rows, change, self.attr("__dict__"));
+}
+
+std::pair<Result, py::dict> resultOf(const py::tuple& state) {
+    if (state.size() != 4) throw py::value_error("a result state is (table bytes, rows, change, attributes)");
+    const std::string data = state[0].cast<std::string>();
+    const auto rows = state[1].cast<std::size_t>();
+    constexpr std::size_t rowBytes = ResultColumnCount * sizeof(double);
+    if (data.size() % rowBytes != 0 || data.size() / rowBytes != rows)
+        throw py::value_error("a result state's table does not hold its rows");
+    Result result;
+    if (rows > 0) {
+        result.table = ResultTable(rows, ResultColumnCount);
+        std::memcpy(result.table.row(0), data.data(), data.size());
+    }
+    if (!state[2].is_none()) result.changePercent = state[2].cast<double>();
+    return {std::move(result), state[3].cast<py::dict>()};
+}
+
 }  // namespace
 
 void BindResult(py::module_& module) {
-    py::class_<Result>(module, "Result", R"doc(
+    py::class_<Result>(module, "Result", py::dynamic_attr(), R"doc(
 The result table of one run: one row per stored time point, 20 columns.
 
 Columns: time, Id, If, iD1, iD2, Iq, iQ1, iQ2, iQ3, w, delta, alfa, beta (integrated), Ud, Uq, U,
@@ -78,6 +108,8 @@ itself, not copies; the table stays alive while any of them does.
             return py::float_(*result.changePercent);
         }, "A sweep run's change of the swept parameter in percent; None for a single run.")
         .def("__len__", [](const Result& result) { return result.table.rowCount(); }, "The number of rows.")
+        .def(py::pickle([](const py::object& self) { return stateOf(self); },
+                        [](const py::tuple& state) { return resultOf(state); }))
         .def("__repr__", [](const Result& result) {
             std::string text = "<gentrans.Result " + std::to_string(result.table.rowCount()) + " rows";
             if (result.changePercent) text += ", change " + std::to_string(*result.changePercent) + " %";

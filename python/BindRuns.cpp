@@ -1,12 +1,16 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "core/Error.h"
 #include "analysis/SteadyStart.h"
 #include "model/Calculate.h"
 #include "model/RunVocabulary.h"
 #include "model/StudyPlan.h"
 #include "python/Bindings.h"
+#include "python/Failure.h"
 
 namespace gentrans::python {
 namespace {
@@ -59,17 +63,17 @@ void BindRuns(py::module_& module) {
         RunSettings settings = keywords;
         settings.start = ParseStart(start, "start");
         Result result;
-        std::string failure;
+        std::optional<RunFailure> failure;
         {
             py::gil_scoped_release release;
             try {
                 ResolveStart(settings, parameters);
                 result.table = RunOnce(parameters, settings);
             } catch (const std::exception& e) {
-                failure = e.what();
+                failure = FailureOf(e);
             }
         }
-        if (!failure.empty()) Raise(Errors().calculation, failure);
+        if (failure) RaiseCalculation(std::move(*failure));
         return result;
     }), py::arg("parameters"), py::kw_only(), py::arg("start") = "zero", GENTRANS_RUN_KEYWORD_ARGS,
        withOptions(R"doc(
@@ -99,16 +103,16 @@ CalculationError
         const int column = ColumnOf(parameters, parameter);
         CheckedBand(band, "band");
         std::vector<SweepRun> runs;
-        std::string failure;
+        std::optional<RunFailure> failure;
         {
             py::gil_scoped_release release;
             try {
                 runs = Sweep(parameters, settings, column, band);
             } catch (const std::exception& e) {
-                failure = e.what();
+                failure = FailureOf(e);
             }
         }
-        if (!failure.empty()) Raise(Errors().calculation, failure);
+        if (failure) RaiseCalculation(std::move(*failure));
         py::list results;
         for (SweepRun& run : runs) results.append(Result{std::move(run.results), run.changePercent});
         return results;
@@ -165,18 +169,23 @@ CalculationError
         const std::size_t count = runs.size();
         py::array_t<double> metrics({count, StudyMetricCount});
         py::array_t<bool> failed(count);
+        py::array_t<double> failedAt(count);
+        py::array_t<std::int64_t> lastRow(count);
         py::list messages, tables;
         for (std::size_t i = 0; i < count; ++i) {
             std::copy(runs[i].metrics.begin(), runs[i].metrics.end(), metrics.mutable_data(i, 0));
             failed.mutable_data()[i] = runs[i].failed;
+            failedAt.mutable_data()[i] = runs[i].failureTime;
+            lastRow.mutable_data()[i] = static_cast<std::int64_t>(runs[i].finishedRows) - 1;
             messages.append(runs[i].failed ? py::object(py::str(runs[i].message)) : py::object(py::none()));
             if (keep) tables.append(runs[i].failed ? py::object(py::none()) : py::cast(Result{std::move(runs[i].results), {}}));
         }
-        return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()));
+        return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()), failedAt,
+                              lastRow);
     }), py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
        py::arg("progress") = py::none(), py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
        "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
-       "results or None).");
+       "results or None, failure times, last finished rows).");
 
     module.def("_grid_values", [](const ParameterTable& base, const std::vector<VariedParameter>& parameters) {
         try {

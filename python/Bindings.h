@@ -21,11 +21,18 @@ struct ErrorTypes {
 };
 ErrorTypes& Errors();
 
-// Raises the Python exception `type` with `message`, exactly as given.
+// Raises the Python exception `type` with `message`, exactly as given (bytes that are not UTF-8
+// replaced by U+FFFD).
 [[noreturn]] void Raise(const py::object& type, const std::string& message);
 
-// The column of a parameter named by header (str) or number (int) under FindParameter's rule;
-// KeyError, IndexError, TypeError.
+// The bytes of a file name given as str, bytes or os.PathLike; TypeError for anything else.
+std::string PathOf(const py::handle& path);
+
+// Whether `key` is a whole number as an index (int, numpy integers), not a bool.
+bool IsIndex(const py::handle& key);
+
+// The column of a parameter named by header (str) or number (int, numpy integers) under
+// FindParameter's rule; KeyError, IndexError, TypeError.
 int ColumnOf(const ParameterTable& table, const py::handle& key);
 
 // The keywords every run takes, with the batch runner's defaults, written out once: the names for
@@ -67,5 +74,6 @@ void BindParameters(py::module_& module);
 void BindResult(py::module_& module);
 void BindRuns(py::module_& module);
 void BindAnalysis(py::module_& module);
+void BindStack(py::module_& module);
 
 }  // namespace gentrans::python

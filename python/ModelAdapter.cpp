@@ -1,6 +1,11 @@
 #include "python/ModelAdapter.h"
 
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
 #include "analysis/ModelEvaluation.h"
+#include "core/BoundedFileReader.h"
 #include "model/RunVocabulary.h"
 #include "model/SimulationState.h"
 
@@ -57,7 +62,29 @@ std::vector<LocusPoint> Locus(const ParameterTable& table, const RunSettings& se
 }
 
 std::vector<Deviation> CompareWithFile(const ResultTable& run, const std::string& path) {
-    return CompareWithReference(run, ReadReferenceCsv(path));
+    // Read here within the readers' limits: /dev/zero or an endless pipe must not fill memory.
+    const ReadLimits limits;
+    std::string text;
+    try {
+        BoundedFileReader file(path, limits);
+        for (std::string_view piece;;) {
+            const BoundedFileReader::Status status = file.next(piece);
+            if (status == BoundedFileReader::Status::Data) text.append(piece);
+            else if (status == BoundedFileReader::Status::End) break;
+            else if (status == BoundedFileReader::Status::TooLarge)
+                throw ReferenceFileError("File " + path + " is larger than " +
+                                         std::to_string(limits.maxBytes >> 20) + " MiB");
+            else if (status == BoundedFileReader::Status::Stalled)
+                throw ReferenceFileError("No data from " + path + " for " +
+                                         std::to_string(limits.stallMilliseconds / 1000) + " s");
+            else throw ReferenceFileError("Cannot read file " + path);
+        }
+    } catch (const ReferenceFileError&) {
+        throw;
+    } catch (const Error&) {
+        throw ReferenceFileError("Cannot read file " + path);
+    }
+    return CompareWithReference(run, ParseReferenceCsv(text, path));
 }
 
 }  // namespace gentrans::python

@@ -10,8 +10,21 @@ ErrorTypes& Errors() {
 }
 
 void Raise(const py::object& type, const std::string& message) {
-    PyErr_SetString(type.ptr(), message.c_str());
+    // Messages quote file bytes: what is not UTF-8 is shown replaced rather than lost.
+    py::object text = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<py::ssize_t>(message.size()), "replace"));
+    if (!text) throw py::error_already_set();
+    PyErr_SetObject(type.ptr(), text.ptr());
     throw py::error_already_set();
+}
+
+bool IsIndex(const py::handle& key) {
+    return !py::isinstance<py::bool_>(key) && PyIndex_Check(key.ptr()) && !py::isinstance<py::float_>(key);
+}
+
+std::string PathOf(const py::handle& path) {
+    const py::module_ os = py::module_::import("os");
+    return os.attr("fsencode")(os.attr("fspath")(path)).cast<std::string>();
 }
 
 }  // namespace gentrans::python
@@ -19,11 +32,16 @@ void Raise(const py::object& type, const std::string& message) {
 PYBIND11_MODULE(_core, module) {
     using namespace gentrans::python;
     module.doc() = "The compiled core of gentrans; use the package gentrans.";
+    module.attr("__version__") = GENTRANS_VERSION;
     ErrorTypes& errors = Errors();
     errors.error = py::exception<std::exception>(module, "Error", PyExc_RuntimeError);
     errors.error.attr("__doc__") = "Base class of the errors gentrans raises; str(e) is the program's message.";
     errors.calculation = py::exception<std::exception>(module, "CalculationError", errors.error.ptr());
-    errors.calculation.attr("__doc__") = "A run failed: preparing the model or integrating it (the exact message).";
+    errors.calculation.attr("__doc__") =
+        "A run failed: preparing the model or integrating it (the exact message). When the integration "
+        "failed, time is the time of the failing step, last_row the index of the last finished row and "
+        "partial a Result of the rows up to it; None otherwise.";
+    for (const char* name : {"time", "last_row", "partial"}) errors.calculation.attr(name) = py::none();
     errors.parameterFile = py::exception<std::exception>(module, "ParameterFileError", errors.error.ptr());
     errors.parameterFile.attr("__doc__") = "A parameter file could not be read or written.";
     BindParameters(module);
@@ -40,4 +58,5 @@ PYBIND11_MODULE(_core, module) {
             PyErr_SetString(PyExc_ValueError, e.what());
         }
     });
+    BindStack(module);
 }

@@ -14,17 +14,15 @@ The same model, options and bits as the window and ``gentrans-cli``::
     gentrans.modes(gentrans.data_set(2))["eigenvalues"]  # small-signal modes at the operating point
     r = gentrans.run(gentrans.data_set(2), start="steady")  # from the operating point
     r.compare("measured.csv")                    # RMSE and largest deviation per variable
+    gentrans.report(p, "report.html", problem="nonlinear")   # one self-contained HTML page
 
 Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client``, on a cluster.
 """
 
-from ._core import (
-    CalculationError,
-    Error,
-    ParameterFileError,
-    Parameters,
-    ReferenceFileError,
-    Result,
+from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
+from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
+from ._result import Results, install as _install, units
+from ._api import (
     compare,
     data_set,
     locus,
@@ -37,8 +35,18 @@ from ._core import (
     sweep,
     write_parameters,
 )
-from ._core import METRIC_NAMES, RESULT_COLUMNS
+from ._report import report
+from ._display import StudySummary as _StudySummary
 from ._study import Vary, grid, normal, percent, study, uniform
+
+_install()
+
+
+def summary(table):
+    """A study table at a glance (runs, failures, the range of each varied value, the spread of
+    the swing and of the user metrics, the commonest failure messages); shows itself as HTML in
+    a notebook."""
+    return _StudySummary(table)
 
 __all__ = [
     "CalculationError",
@@ -49,6 +57,7 @@ __all__ = [
     "RESULT_COLUMNS",
     "ReferenceFileError",
     "Result",
+    "Results",
     "Vary",
     "compare",
     "data_set",
@@ -60,10 +69,13 @@ __all__ = [
     "operating_point",
     "percent",
     "read_parameters",
+    "report",
     "rlc_parameters",
     "run",
     "study",
+    "summary",
     "sweep",
     "uniform",
+    "units",
     "write_parameters",
 ]

@@ -6,11 +6,11 @@ from . import _core
 from ._study import run_chunk
 
 
-def _run_on_worker(values, state, columns, user, threads, options):
+def _run_on_worker(values, first, state, columns, user, threads, options):
     # Everything arrives as plain data: the table as texts, the values as an array.
     base = _core.Parameters.from_state(state)
     metrics, failed, messages, user_values, _ = run_chunk(base, columns, values, user, False, threads, None,
-                                                           options)
+                                                           options, first=first)
     return metrics, failed, messages, user_values
 
 
@@ -28,10 +28,10 @@ def run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar
     runs = len(values)
     if chunk_size is None:
         chunk_size = max(1, math.ceil(runs / (4 * _worker_threads(client))))
-    chunk_size = max(1, int(chunk_size))
-    chunks = [values[start:start + chunk_size] for start in range(0, runs, chunk_size)]
+    starts = list(range(0, runs, chunk_size))
+    chunks = [values[start:start + chunk_size] for start in starts]
     state = base.to_state()
-    futures = client.map(_run_on_worker, chunks, state=state, columns=list(columns), user=user, threads=threads,
+    futures = client.map(_run_on_worker, chunks, starts, state=state, columns=list(columns), user=user, threads=threads,
                          options=dict(options), pure=False)
     try:
         sizes = {future.key: len(chunk) for future, chunk in zip(futures, chunks)}

@@ -1,13 +1,16 @@
 """Studies over many parameters: the plan, the runs in chunks on all cores, and the table."""
 
+import difflib
 import math
+import numbers
 import os
 from dataclasses import dataclass
 
 import numpy as np
 
-from . import _core
+from . import _checks, _core
 from ._progress import Progress
+from ._result import Results
 
 # Tables a chunk may hold at once when the study keeps them or user metrics need them.
 _CHUNK_MEMORY = 64 * 1024 * 1024
@@ -53,11 +56,13 @@ def normal(mean, sd, *, percent=False):
 def _number(value):
     if isinstance(value, str):
         scratch = _core.Parameters()
-        scratch[1] = value
-        number = scratch[1]
-        if isinstance(number, str):
-            raise ValueError(f"'{value}' is not a valid floating point value")
-        return number
+        try:
+            scratch[1] = value
+        except ValueError as error:
+            hint = str(error).partition(": the decimal")[2]
+            raise ValueError(f"'{value}' is not a valid floating point value"
+                             + (": the decimal" + hint if hint else "")) from None
+        return scratch[1]
     return float(value)
 
 
@@ -109,17 +114,35 @@ def _user_metrics(metrics):
     return pairs
 
 
-def apply_metrics(results, user):
-    """Per user metric, its value for every run (NaN for a failed run)."""
-    return [[math.nan if r is None else float(f(r)) for r in results] for _, f in user]
+def apply_metrics(results, user, failed, messages, first=0):
+    """Per user metric, its value for every run (NaN for a failed run). A metric that raises
+    makes its run failed, with the metric's error and the run's index, and the study goes on."""
+    values = [[math.nan] * len(results) for _ in user]
+    for i, result in enumerate(results):
+        if result is None:
+            continue
+        for k, (name, function) in enumerate(user):
+            try:
+                values[k][i] = float(function(result))
+            except Exception as error:
+                failed[i] = True
+                text = f"metric {name!r} failed on run {first + i}: {type(error).__name__}: {error}"
+                messages[i] = text if messages[i] is None else messages[i] + "; " + text
+    return values
 
 
-def run_chunk(base, columns, values, user, keep, threads, progress, options):
-    """One chunk on this machine's cores: (metrics, failed, messages, user values, results)."""
-    metrics, failed, messages, results = _core._run_study(
+def run_chunk(base, columns, values, user, keep, threads, progress, options, first=0):
+    """One chunk on this machine's cores: (metrics, (failed, failed_at, last_row), messages,
+    user values, results); `first` is the study's index of the chunk's first run."""
+    metrics, failed, messages, results, failed_at, last_row = _core._run_study(
         base, columns, values, keep=keep or bool(user), threads=threads, progress=progress, **options)
-    user_values = apply_metrics(results, user) if user else []
-    return metrics, failed, messages, user_values, results if keep else None
+    if results is not None:
+        for result in results:
+            if result is not None:
+                result.options = _checks.options_of_call(_core._run_study, options)
+    failed = np.array(failed, dtype=bool)
+    user_values = apply_metrics(results, user, failed, messages, first) if user else []
+    return metrics, (failed, failed_at, last_row), messages, user_values, results if keep else None
 
 
 def _table(names, values, metrics, failed, messages, user, user_values, as_pandas):
@@ -128,11 +151,14 @@ def _table(names, values, metrics, failed, messages, user, user_values, as_panda
         columns[name] = values[:, j]
     for j, name in enumerate(_core.METRIC_NAMES):
         columns[name] = metrics[:, j]
+    failed, failed_at, last_row = failed
     columns["failed"] = failed
     columns["message"] = np.array(messages, dtype=object)
+    columns["failed_at"] = failed_at
+    columns["last_row"] = last_row
     for (name, _), column in zip(user, user_values):
         columns[name] = np.asarray(column, dtype=float)
-    if len(columns) != len(names) + len(_core.METRIC_NAMES) + 2 + len(user):
+    if len(columns) != len(names) + len(_core.METRIC_NAMES) + 4 + len(user):
         raise ValueError("a metric's name is used twice")
     if as_pandas is None or as_pandas:
         try:
@@ -192,11 +218,16 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         Columns: the varied values (by parameter name), the built-in metrics (``peak_<column>``:
         the value of largest magnitude, sign kept; ``final_<column>``; ``delta_swing``: the
         largest ``|delta(t) - delta(0)|``; ``delta_swing_time``: when it is first reached),
-        ``failed``, ``message`` (the run's error or None), then the user metrics.
+        ``failed``, ``message`` (the run's error or None), ``failed_at`` (the time of the step
+        where the integration failed, NaN otherwise), ``last_row`` (the index of the last row
+        finished before it, -1 otherwise), then the user metrics. A user metric that raises
+        makes its run failed, with the metric's error and the run's index in ``message``.
 
     A failed run never stops the study. Ctrl+C cancels it: the runs under way finish, nothing
     more starts, and KeyboardInterrupt is raised.
     """
+    _check_study_call(base, options, samples, seed, chunk_size, threads)
+    chunk_size = None if chunk_size is None else int(chunk_size)
     if samples is not None and seed is None:
         seed = int.from_bytes(os.urandom(8), "little") >> 1
     columns, names, values = plan(base, vary, samples, seed)
@@ -211,27 +242,59 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
             parts = run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar, options)
         else:
             if chunk_size is None:
-                chunk_size = runs
+                chunk_size = max(1, runs)
                 if user or keep_results:
                     table_bytes = _core._rows_per_run(**options) * len(_core.RESULT_COLUMNS) * 8
                     chunk_size = max(os.cpu_count() or 1, _CHUNK_MEMORY // table_bytes)
             parts = []
-            for start in range(0, runs, max(1, int(chunk_size))):
+            for start in range(0, runs, chunk_size):
                 chunk = values[start:start + chunk_size]
                 parts.append(run_chunk(base, columns, chunk, user, keep_results, threads,
-                                       bar.chunk_running, options))
+                                       bar.chunk_running, options, first=start))
                 bar.chunk_finished(len(chunk))
     finally:
         bar.close()
 
     width = len(_core.METRIC_NAMES)
     metrics_array = np.concatenate([p[0] for p in parts]) if parts else np.empty((0, width))
-    failed = np.concatenate([p[1] for p in parts]) if parts else np.empty(0, dtype=bool)
+    failed = tuple(np.concatenate([p[1][k] for p in parts]) if parts else np.empty(0, dtype=dtype)
+                   for k, dtype in enumerate((bool, float, np.int64)))
     messages = [m for p in parts for m in p[2]]
     user_values = [[v for p in parts for v in p[3][k]] for k in range(len(user))]
     table = _table(names, values, metrics_array, failed, messages, user, user_values, as_pandas)
     if samples is not None and hasattr(table, "attrs"):
         table.attrs["seed"] = seed
     if keep_results:
-        return table, [r for p in parts for r in p[4]]
+        coords = {name: values[:, j] for j, name in enumerate(names)}
+        return table, Results([r for p in parts for r in p[4]], coords=coords)
     return table
+
+
+# The keywords of study() itself; the rest are the options of every run.
+_STUDY_KEYWORDS = ("base", "vary", "metrics", "samples", "seed", "client", "keep_results", "progress",
+                   "chunk_size", "threads", "as_pandas")
+# Keywords of the core's study call that the study sets itself.
+_INTERNAL = ("parameters", "columns", "values", "keep", "threads", "progress")
+
+
+def _check_study_call(base, options, samples, seed, chunk_size, threads):
+    if not isinstance(base, _core.Parameters):
+        raise TypeError(f"study(): base must be a gentrans.Parameters, not {type(base).__name__}")
+    known = [p[0] for p in _checks.parameters_of(_core._run_study) if p[0] not in _INTERNAL]
+    for key in options:
+        if key not in known:
+            close = difflib.get_close_matches(key, known + list(_STUDY_KEYWORDS), n=1)
+            hint = f"; did you mean {close[0]!r}?" if close else ""
+            raise TypeError(f"study() got an unexpected keyword argument {key!r}{hint} "
+                            f"It takes: {', '.join(_STUDY_KEYWORDS + tuple(known))}")
+    for parameter, annotation, _, _ in _checks.parameters_of(_core._run_study):
+        if parameter in options and not _checks._type_fits(options[parameter], annotation):
+            raise TypeError(f"study(): {parameter} must be {_checks._wanted(annotation)}, "
+                            f"not {type(options[parameter]).__name__} {options[parameter]!r}")
+    _checks.check_run_options(options, base)
+    _checks.positive_count("samples", samples)
+    _checks.positive_count("chunk_size", chunk_size)
+    if seed is not None and (isinstance(seed, bool) or not isinstance(seed, numbers.Integral) or seed < 0):
+        raise ValueError(f"seed must be a whole number of at least 0, not {seed!r}")
+    if isinstance(threads, bool) or not isinstance(threads, numbers.Integral) or threads < 0:
+        raise ValueError(f"threads must be a whole number of at least 0 (0: every core), not {threads!r}")

@@ -285,5 +285,30 @@ TEST(RungeKuttaIntegrate, ReplayedStepReportsTheFaultOfTheFirstFaultyStage) {
     }
 }
 
+// A fault keeps what came before it: the rows before the faulting step, as a run without the
+// fault has them, and the time that step was to reach. Both ways of testing for faults.
+TEST(RungeKuttaIntegrate, FaultKeepsTheRowsBeforeTheFaultingStep) {
+    const ResultTable clean = RungeKuttaIntegrate(true, OutputStartColumn, model([](double, double* y, double* r) {
+        r[1] = y[1];
+    }), startRow(), 1.0, 10);
+    auto check = [&clean](auto&& f) {
+        try {
+            RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 1.0, 10);
+            ADD_FAILURE() << "no failure";
+        } catch (const IntegrationFailure& failure) {
+            EXPECT_STREQ(failure.what(), "Invalid floating point operation");
+            const ResultTable& rows = failure.finished();
+            ASSERT_EQ(rows.rowCount(), 5u);  // the fault is in step 5, from row 4
+            for (std::size_t r = 0; r < rows.rowCount(); ++r)
+                for (std::size_t c = 0; c < rows.columnCount(); ++c) EXPECT_EQ(rows(r, c), clean(r, c)) << r << c;
+            EXPECT_EQ(failure.failureTime(), clean(4, 0) + 0.1);
+        }
+    };
+    FaultingModel replaying{FaultingModel::FirstFaultWins};
+    check(replaying);
+    FaultingModel inner{FaultingModel::FirstFaultWins};
+    check([&inner](double t, double* y, double* r) { inner(t, y, r); });
+}
+
 }  // namespace
 }  // namespace gentrans

@@ -11,6 +11,7 @@ def test_installed_module_imports_from_a_prefix(tmp_path):
     version = f"python{sys.version_info.major}.{sys.version_info.minor}"
     site = prefix / "lib" / version / "dist-packages"
     assert (site / "gentrans" / "_core.pyi").exists()
+    assert (prefix / "share" / "doc" / "gentrans" / "python.md").exists()  # with the other guides
     code = "import gentrans, sys; r = gentrans.run(gentrans.data_set(1), duration=0.01); " \
            "print(gentrans.__file__, len(r))"
     env = dict(os.environ, PYTHONPATH=str(site))

@@ -80,8 +80,11 @@ def python_options(options):
         elif option == "--dataset":
             p = gentrans.data_set(int(next(it)))
         elif option == "--set":
+            # As the batch runner takes it: a text that is no number reaches the run, which names it.
             column, text = next(it).split("=", 1)
-            p[int(column)] = text
+            headers, texts, count = p.to_state()
+            texts[int(column)] = text
+            p = gentrans.Parameters.from_state((headers, texts, count))
         else:
             value = next(it)
             kwargs[names[option]] = float(value) if option == "--duration" else value
@@ -101,9 +104,10 @@ def test_errors_carry_the_batch_runners_exact_message(cli, options):
 
 def test_bad_text_and_bad_options():
     p = gentrans.data_set(1)
-    p["LD1"] = "0.06"
+    headers, texts, count = p.to_state()
+    texts[37] = "0.06"  # as a file may bring it
     with pytest.raises(gentrans.CalculationError, match=r"^'0.06' is not a valid floating point value$"):
-        gentrans.run(p, duration=0.01)
+        gentrans.run(gentrans.Parameters.from_state((headers, texts, count)), duration=0.01)
     with pytest.raises(ValueError, match="dt must be"):
         gentrans.run(gentrans.data_set(1), dt=0.3e-3)
     with pytest.raises(ValueError, match="problem must be"):

@@ -22,7 +22,7 @@ def test_grid_study_values_and_metrics_match_single_runs():
     assert list(table["LD1"]) == [0.05] * 3 + [0.07] * 3
     assert list(table["J"]) == [(x * 0.01 + 1) * 6100 for x in (-10, 0, 10)] * 2
     assert list(table.columns[:4]) == ["LD1", "J", "peak_time", "peak_Id"]
-    assert list(table.columns[-3:]) == ["failed", "message", "first_delta"]
+    assert list(table.columns[-5:]) == ["failed", "message", "failed_at", "last_row", "first_delta"]
     for i, row in table.iterrows():
         p = base.copy()
         p["LD1"], p["J"] = row["LD1"], row["J"]

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/Error.h"
-#include "core/ParallelFor.h"
+#include "model/ManyRuns.h"
 #include "model/NumberText.h"
 #include "model/SimulationState.h"
 
@@ -89,24 +89,39 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& 
     std::vector<StudyRun> runs(runCount);
     std::atomic<bool> cancelled{false};
     std::atomic<std::size_t> finished{0};
-    auto job = [&](std::size_t i) {
+    ManyRunsCalls calls;
+    calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) {
+        ParameterTable table = base;
+        for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
+        RunSettings single = settings.run;
+        single.sweepColumn.reset();
+        y0 = PrepareSingleRun(state, table, single);
+    };
+    calls.done = [&](std::size_t i, ResultTable&& results) {
         StudyRun& run = runs[i];
-        try {
-            ParameterTable table = base;
-            for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
-            ResultTable results = RunOnce(table, settings);
-            run.metrics = MetricsOf(results);
-            if (control.keepResults) run.results = std::move(results);
-        } catch (const std::exception& e) {
-            run.failed = true;
-            run.message = e.what();
-            run.metrics = failedMetrics();
-        }
+        run.metrics = MetricsOf(results);
+        if (control.keepResults) run.results = std::move(results);
         finished.fetch_add(1, std::memory_order_relaxed);
+    };
+    calls.failed = [&](std::size_t i, std::exception_ptr failure) {
+        StudyRun& run = runs[i];
+        run.failed = true;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            run.message = e.what();
+        } catch (...) {
+            run.message = "Unknown failure";
+        }
+        run.metrics = failedMetrics();
+        finished.fetch_add(1, std::memory_order_relaxed);
+    };
+    auto runAll = [&](const std::atomic<bool>* stop) {
+        RunMany(runCount, settings.run, calls, ManyRunsControl{control.threads, control.lanes, stop});
     };
 
     if (!control.poll) {
-        ParallelFor(runCount, job, control.threads);
+        runAll(nullptr);
         return runs;
     }
     std::mutex mutex;
@@ -116,7 +131,7 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& 
     std::exception_ptr workerFailure;
     std::thread worker([&] {
         try {
-            ParallelFor(runCount, job, control.threads, &cancelled);
+            runAll(&cancelled);
         } catch (...) {
             workerFailure = std::current_exception();
         }

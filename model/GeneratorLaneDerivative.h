@@ -6,6 +6,7 @@
 #include "core/FloatingPoint.h"
 #include "core/Lanes.h"
 #include "model/GeneratorDerivative.h"
+#include "core/DiagonalPivotInverse.h"
 #include "model/InductanceMatrices.h"
 #include "model/ModelConstants.h"
 #include "model/ResultLayout.h"
@@ -37,7 +38,9 @@ public:
     using V = Lanes<W>;
     static constexpr std::size_t RowWidth = ResultColumnCount;
 
-    explicit GeneratorLaneDerivative(bool separateWork) : separateWork_(separateWork) {}
+    // dqSameNonlinearity: every saturated lane's (the q axis follows the d characteristic).
+    GeneratorLaneDerivative(bool separateWork, bool dqSameNonlinearity)
+        : separateWork_(separateWork), dqSame_(dqSameNonlinearity) {}
 
     // The run of `model` (prepared for this kind and mode, and GeneratorFitsLane) takes the lane;
     // its power system has not failed. model must outlive the lane's run.
@@ -69,9 +72,18 @@ private:
         V Tw1, Tw2, Lad, Laq;
         V kT, rotorFactor, fieldVoltageScale, decayRate;  // formed as GeneratorEquations forms them
         V Md[4][4], Mq[4][4];                             // the linear model's inverses
+        // The saturated model's winding parameters (InductanceParameters).
+        V Ls2, Lsf, LD1, Lsf1, LD2, Lsf2, LQ1, Lsmf1, LQ2, Lsmf2, LQ3;
     };
 
+    // The saturated inverses of every lane as BuildSaturatedInverses forms them, side by side
+    // where all lanes keep the same windings and need no row exchange; lane by lane otherwise.
+    [[gnu::always_inline]] inline void saturatedInverses(const V* x, V& Ld, V& Lq, V (&Md)[4][4], V (&Mq)[4][4]);
+    template <int n>
+    [[gnu::always_inline]] inline bool invertSideBySide(const V* x, V& Ld, V& Lq, V (&Md)[4][4], V (&Mq)[4][4]);
+
     bool separateWork_;
+    bool dqSame_;
     Constants c_{};
     V failures_{};
     const PreparedModel* models_[W] = {};
@@ -130,7 +142,18 @@ void GeneratorLaneDerivative<W, Saturated>::load(int lane, const PreparedModel& 
     k.fieldVoltageScale[lane] = ((c.Iwn * c.cw) * c.ksi) * c.kF;
     k.decayRate[lane] = c.omegaN * c.b;
     if constexpr (Saturated) {
-        parameters_[lane] = ExtractInductanceParameters(model.ParameterValues);
+        const InductanceParameters& p = parameters_[lane] = ExtractInductanceParameters(model.ParameterValues);
+        k.Ls2[lane] = p.Ls;
+        k.Lsf[lane] = p.Lsf;
+        k.LD1[lane] = p.LD1;
+        k.Lsf1[lane] = p.Lsf1;
+        k.LD2[lane] = p.LD2;
+        k.Lsf2[lane] = p.Lsf2;
+        k.LQ1[lane] = p.LQ1;
+        k.Lsmf1[lane] = p.Lsmf1;
+        k.LQ2[lane] = p.LQ2;
+        k.Lsmf2[lane] = p.Lsmf2;
+        k.LQ3[lane] = p.LQ3;
     } else {
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
@@ -165,20 +188,7 @@ template <int W, bool Saturated>
     const V(*Md)[4] = c.Md;
     const V(*Mq)[4] = c.Mq;
     if constexpr (Saturated) {
-        for (int l = 0; l < W; ++l) {
-            double state[9];
-            for (int j = 1; j < 9; ++j) state[j] = x[j][l];
-            SaturatedInverses inverses;
-            BuildSaturatedInverses(models_[l]->ModelConstants, parameters_[l], state, inverses);
-            Lmd[l] = inverses.Ld;
-            Lmq[l] = inverses.Lq;
-            for (int i = 0; i < 4; ++i) {
-                for (int j = 0; j < 4; ++j) {
-                    MdSaturated[i][j][l] = inverses.inverseLD[i][j];
-                    MqSaturated[i][j][l] = inverses.inverseLQ[i][j];
-                }
-            }
-        }
+        saturatedInverses(x, Lmd, Lmq, MdSaturated, MqSaturated);
         Md = MdSaturated;
         Mq = MqSaturated;
     } else {
@@ -300,6 +310,135 @@ template <int W, bool Saturated>
     r[17] = power;
     r[18] = Te;
     r[19] = IU;
+}
+
+
+// The saturation characteristics of Saturation.h, lane by lane in their own order.
+namespace generator_lane_detail {
+
+template <class V>
+[[gnu::always_inline]] inline V ladr(const V& Lad, const V& x) {
+    const V x4 = ((x * x) * x) * x;
+    const V denominator = 2.186 * x4 + 2.001;
+    return (1.0 / denominator + 0.506) * Lad;
+}
+template <class V>
+[[gnu::always_inline]] inline V dladr(const V& Lad, const V& x) {
+    const V x3 = (x * x) * x;
+    const V denominator = (2.186 * x3) * x + 2.001;
+    return ((-Lad * 2.186) * (4.0 * x3)) / denominator / denominator;
+}
+template <class V>
+[[gnu::always_inline]] inline V laqr(const V& Laq, const V& x) {
+    const V x3 = (x * x) * x;
+    const V denominator = 7.038 * x3 + 1.831;
+    return (1.0 / denominator + 0.463) * Laq;
+}
+template <class V>
+[[gnu::always_inline]] inline V dlaqr(const V& Laq, const V& x) {
+    const V x2 = x * x;
+    const V denominator = (7.038 * x2) * x + 1.831;
+    return ((-Laq * 7.038) * (3.0 * x2)) / denominator / denominator;
+}
+
+}  // namespace generator_lane_detail
+
+template <int W, bool Saturated>
+template <int n>
+[[gnu::always_inline]] inline bool GeneratorLaneDerivative<W, Saturated>::invertSideBySide(const V* x, V& Ld, V& Lq,
+                                                                                           V (&Md)[4][4],
+                                                                                           V (&Mq)[4][4]) {
+    using namespace generator_lane_detail;
+    const Constants& c = c_;
+    Ld = ladr(c.Lad, x[1]);
+    const V slopeD = dladr(c.Lad, x[1]);
+    const V LdynD = Ld + slopeD * (((x[1] + x[2]) + x[3]) + x[4]);
+    V slopeQ;
+    if (dqSame_) {
+        Lq = ladr(c.Lad, x[5]);
+        slopeQ = dladr(c.Lad, x[5]);
+    } else {
+        Lq = laqr(c.Laq, x[5]);
+        slopeQ = dlaqr(c.Laq, x[5]);
+    }
+    const V LdynQ = Lq + slopeQ * (((x[5] + x[6]) + x[7]) + x[8]);
+    // BuildLD and BuildLQ, entry by entry.
+    const V L = Ld;
+    const V LD[4][4] = {
+        {c.Ls2 + LdynD, L, L, L},
+        {LdynD, ((c.Lsf + L) + c.Lsf1) + c.Lsf2, c.Lsf1 + L, (c.Lsf1 + L) + c.Lsf2},
+        {LdynD, c.Lsf1 + L, (c.LD1 + L) + c.Lsf1, c.Lsf1 + L},
+        {LdynD, (c.Lsf1 + L) + c.Lsf2, c.Lsf1 + L, ((c.Lsf1 + L) + c.LD2) + c.Lsf2},
+    };
+    const V M = Lq;
+    const V LQ[4][4] = {
+        {c.Ls2 + LdynQ, M, M, M},
+        {LdynQ, (c.Lsmf1 + M) + c.LQ1, c.Lsmf1 + M, c.Lsmf1 + M},
+        {LdynQ, c.Lsmf1 + M, ((c.Lsmf1 + M) + c.Lsmf2) + c.LQ2, (c.Lsmf1 + M) + c.Lsmf2},
+        {LdynQ, c.Lsmf1 + M, (c.Lsmf1 + M) + c.Lsmf2, ((c.Lsmf1 + M) + c.Lsmf2) + c.LQ3},
+    };
+    // As invertKeptWindingsSideBySide: the kept windings only, finite and far from overflow.
+    constexpr double Bound = 1e300;
+    V a[n][n], b[n][n];
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            a[i][j] = LD[i][j];
+            b[i][j] = LQ[i][j];
+            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(a[i][j]), Bound)) return false;
+            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(b[i][j]), Bound)) return false;
+        }
+    }
+    V inverseD[n][n], inverseQ[n][n], reciprocalsD[n], reciprocalsQ[n];
+    if (!InvertWithDiagonalPivots<V, n>(a, inverseD, reciprocalsD, 1e-10)) return false;
+    if (!InvertWithDiagonalPivots<V, n>(b, inverseQ, reciprocalsQ, 1e-10)) return false;
+    for (int q = 0; q < 4; ++q) {
+        for (int k = 0; k < 4; ++k) {
+            if (q < n && k < n) {
+                Md[q][k] = inverseD[q][k];
+                Mq[q][k] = inverseQ[q][k];
+            } else if (q < n) {
+                Md[q][k] = reciprocalsD[q] * 0.0;
+                Mq[q][k] = reciprocalsQ[q] * 0.0;
+            } else {
+                Md[q][k] = V{} + (q == k ? 1.0 : 0.0);
+                Mq[q][k] = V{} + (q == k ? 1.0 : 0.0);
+            }
+        }
+    }
+    return true;
+}
+
+template <int W, bool Saturated>
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::saturatedInverses(const V* x, V& Ld, V& Lq,
+                                                                                            V (&Md)[4][4],
+                                                                                            V (&Mq)[4][4]) {
+    const int modelType = parameters_[0].modelType;
+    bool sameWindings = true;
+    for (int l = 1; l < W; ++l) sameWindings = sameWindings && parameters_[l].modelType == modelType;
+    if (sameWindings) {
+        bool done;
+        if (modelType >= 3)
+            done = invertSideBySide<4>(x, Ld, Lq, Md, Mq);
+        else if (modelType == 2)
+            done = invertSideBySide<3>(x, Ld, Lq, Md, Mq);
+        else
+            done = invertSideBySide<2>(x, Ld, Lq, Md, Mq);
+        if (done) return;
+    }
+    for (int l = 0; l < W; ++l) {
+        double state[9];
+        for (int j = 1; j < 9; ++j) state[j] = x[j][l];
+        SaturatedInverses inverses;
+        BuildSaturatedInverses(models_[l]->ModelConstants, parameters_[l], state, inverses);
+        Ld[l] = inverses.Ld;
+        Lq[l] = inverses.Lq;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                Md[i][j][l] = inverses.inverseLD[i][j];
+                Mq[i][j][l] = inverses.inverseLQ[i][j];
+            }
+        }
+    }
 }
 
 #pragma GCC diagnostic pop

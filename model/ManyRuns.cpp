@@ -112,6 +112,7 @@ public:
             if (!shared_.prepare(run, state, y0)) continue;
             const bool fits = state.currentDerivative == kind_ && y0.size() == LaneModel::RowWidth &&
                               state.ModelConstants.separateWork == separateWork() &&
+                              state.ModelConstants.dqSameNonlinearity == shared_.settings.dqSameNonlinearity &&
                               GeneratorFitsLane(state.ModelConstants);
             if (!fits) {
                 shared_.integrateAlone(run, state, y0);
@@ -144,7 +145,7 @@ private:
 template <int W, bool Saturated>
 void runLanes(Shared& shared) {
     const bool separateWork = shared.settings.operatingMode == OperatingMode::Separate;
-    GeneratorLaneDerivative<W, Saturated> model(separateWork);
+    GeneratorLaneDerivative<W, Saturated> model(separateWork, shared.settings.dqSameNonlinearity);
     LaneFeeder<W, GeneratorLaneDerivative<W, Saturated>> feeder(
         shared, model, Saturated ? DerivativeKind::NonlinearGenerator : DerivativeKind::LinearGenerator);
     const bool sixStage = shared.settings.scheme == IntegrationScheme::SixStage;

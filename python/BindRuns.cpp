@@ -3,6 +3,7 @@
 
 #include "core/Error.h"
 #include "model/Calculate.h"
+#include "model/ManyRuns.h"
 #include "model/StudyPlan.h"
 #include "python/Bindings.h"
 
@@ -165,14 +166,16 @@ CalculationError
 
     module.def("_run_study", [](const ParameterTable& parameters, const std::vector<int>& columns,
                                 const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
-                                bool keep, unsigned threads, const py::object& progress, const std::string& problem,
-                                double duration, double dt, const std::string& method, const std::string& mode,
-                                bool dqSame) {
+                                bool keep, unsigned threads, long long lanes, const py::object& progress,
+                                const std::string& problem, double duration, double dt, const std::string& method,
+                                const std::string& mode, bool dqSame) {
+        CheckLaneCount(lanes);  // Error: a ValueError
         const StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
         const std::vector<double> plan(values.data(), values.data() + values.size());
         StudyControl control;
         control.keepResults = keep;
         control.threads = threads;
+        control.lanes = static_cast<unsigned>(lanes);
         control.poll = [&progress](std::size_t finished) {
             py::gil_scoped_acquire gil;
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -203,7 +206,7 @@ CalculationError
         }
         return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()));
     }, py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
-       py::arg("progress") = py::none(), GENTRANS_RUN_OPTION_ARGS,
+       py::arg("lanes") = 0, py::arg("progress") = py::none(), GENTRANS_RUN_OPTION_ARGS,
        "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
        "results or None).");
 

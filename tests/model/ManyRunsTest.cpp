@@ -47,10 +47,10 @@ RunSettings settingsFor(ProblemType type, IntegrationScheme scheme, int stepsPer
     return settings;
 }
 
-void prepare(const RunCase& run, const RunSettings& settings, SimulationState& state, Vector& y0) {
+void prepare(const RunCase& run, int dataSet, const RunSettings& settings, SimulationState& state, Vector& y0) {
     ParameterTable table;
     table.writeGeneratorHeaders();
-    LoadDataSet(table, 1);
+    LoadDataSet(table, dataSet);
     if (run.column != 0) table.setCell(run.column, 1, FormatRoundTrip(run.value));
     y0 = PrepareSingleRun(state, table, settings);
 }
@@ -64,7 +64,7 @@ std::string messageOf(std::exception_ptr failure) {
 }
 
 // Each run by the scalar integrator alone.
-std::vector<Outcome> scalarOutcomes(const RunSettings& settings) {
+std::vector<Outcome> scalarOutcomes(int dataSet, const RunSettings& settings) {
     std::vector<Outcome> outcomes(Runs.size());
     for (std::size_t i = 0; i < Runs.size(); ++i) {
         RunSettings own = settings;
@@ -72,7 +72,7 @@ std::vector<Outcome> scalarOutcomes(const RunSettings& settings) {
         SimulationState state;
         Vector y0;
         try {
-            prepare(Runs[i], own, state, y0);
+            prepare(Runs[i], dataSet, own, state, y0);
             outcomes[i].table = Integrate(state, y0, own);
         } catch (const std::exception& e) {
             outcomes[i].failed = true;
@@ -82,12 +82,14 @@ std::vector<Outcome> scalarOutcomes(const RunSettings& settings) {
     return outcomes;
 }
 
-std::vector<Outcome> manyOutcomes(const RunSettings& settings, unsigned lanes, unsigned threads) {
+std::vector<Outcome> manyOutcomes(int dataSet, const RunSettings& settings, unsigned lanes, unsigned threads) {
     std::vector<Outcome> outcomes(Runs.size());
     std::vector<int> reports(Runs.size(), 0);
     std::mutex mutex;
     ManyRunsCalls calls;
-    calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) { prepare(Runs[i], settings, state, y0); };
+    calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) {
+        prepare(Runs[i], dataSet, settings, state, y0);
+    };
     calls.done = [&](std::size_t i, ResultTable&& table) {
         std::lock_guard lock(mutex);
         ++reports[i];
@@ -111,23 +113,24 @@ bool sameBits(const ResultTable& a, const ResultTable& b) {
 }
 
 // Every lane's table is its scalar run's to the last bit, and every failing lane ends with its
-// scalar run's message: both models, both schemes, every step rate, both operating modes, lanes
-// of SSE2 and AVX, one thread and two.
+// scalar run's message: both data sets (two and three rotor circuits per axis), both models,
+// both schemes, every step rate, both operating modes, lanes of SSE2 and AVX, one thread and two.
 TEST(ManyRunsTest, EveryLaneGivesItsScalarRunBitForBit) {
     std::vector<unsigned> widths = {2};
     if (ProcessorHasAvx()) widths.push_back(4);
     int failures = 0;
+    for (int dataSet : {1, 2})
     for (ProblemType type : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator}) {
         for (IntegrationScheme scheme : {IntegrationScheme::FourStage, IntegrationScheme::SixStage}) {
             for (int stepsPerSecond : {1000, 2000, 5000}) {
                 for (OperatingMode mode : {OperatingMode::PowerSystem, OperatingMode::Separate}) {
                     const RunSettings settings = settingsFor(type, scheme, stepsPerSecond, mode);
-                    const std::vector<Outcome> expected = scalarOutcomes(settings);
+                    const std::vector<Outcome> expected = scalarOutcomes(dataSet, settings);
                     for (unsigned lanes : widths) {
                         const unsigned threads = lanes == 4 && stepsPerSecond == 2000 ? 2 : 1;
-                        const std::vector<Outcome> actual = manyOutcomes(settings, lanes, threads);
+                        const std::vector<Outcome> actual = manyOutcomes(dataSet, settings, lanes, threads);
                         for (std::size_t i = 0; i < Runs.size(); ++i) {
-                            SCOPED_TRACE("type " + std::to_string(static_cast<int>(type)) + ", six-stage " +
+                            SCOPED_TRACE("data set " + std::to_string(dataSet) + ", type " + std::to_string(static_cast<int>(type)) + ", six-stage " +
                                          std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
                                          std::to_string(stepsPerSecond) + " steps/s, separate " +
                                          std::to_string(mode == OperatingMode::Separate) + ", lanes " +

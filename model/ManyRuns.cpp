@@ -112,13 +112,15 @@ public:
             if (!shared_.prepare(run, state, y0)) continue;
             const bool fits = state.currentDerivative == kind_ && y0.size() == LaneModel::RowWidth &&
                               state.ModelConstants.separateWork == separateWork() &&
-                              state.ModelConstants.dqSameNonlinearity == shared_.settings.dqSameNonlinearity &&
+                              (kind_ != DerivativeKind::NonlinearGenerator ||
+                               state.ModelConstants.dqSameNonlinearity == shared_.settings.dqSameNonlinearity) &&
                               GeneratorFitsLane(state.ModelConstants);
             if (!fits) {
                 shared_.integrateAlone(run, state, y0);
                 continue;
             }
             model_.load(lane, state);
+            if (shared_.control.runsInLanes) shared_.control.runsInLanes->fetch_add(1, std::memory_order_relaxed);
             runs_[lane] = run;
             start.y0 = y0.data();
             const RunSettings own = shared_.settingsOf(run);

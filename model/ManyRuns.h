@@ -24,6 +24,7 @@ struct ManyRunsControl {
     unsigned threads = 0;  // 0: one per core
     unsigned lanes = 0;    // see LaneWidth
     const std::atomic<bool>* cancelled = nullptr;  // polled before each run starts
+    std::atomic<std::size_t>* runsInLanes = nullptr;  // when given, counts the runs made in lanes
 };
 
 // What the runner asks of its caller for run i: prepare(i, state, y0) prepares the run's model in

@@ -102,8 +102,10 @@ std::vector<Outcome> manyOutcomes(int dataSet, const RunSettings& settings, unsi
         outcomes[i].message = messageOf(failure);
     };
     calls.duration = [](std::size_t i) { return Runs[i].duration; };
-    RunMany(Runs.size(), settings, calls, ManyRunsControl{threads, lanes, nullptr});
+    std::atomic<std::size_t> runsInLanes{0};
+    RunMany(Runs.size(), settings, calls, ManyRunsControl{threads, lanes, nullptr, &runsInLanes});
     for (std::size_t i = 0; i < Runs.size(); ++i) EXPECT_EQ(reports[i], 1) << "run " << i;
+    EXPECT_EQ(runsInLanes.load(), Runs.size() - 1);  // all but the one whose constants fault
     return outcomes;
 }
 

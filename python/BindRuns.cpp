@@ -169,7 +169,6 @@ CalculationError
                                 bool keep, unsigned threads, long long lanes, const py::object& progress,
                                 const std::string& problem, double duration, double dt, const std::string& method,
                                 const std::string& mode, bool dqSame) {
-        CheckLaneCount(lanes);  // Error: a ValueError
         const StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
         const std::vector<double> plan(values.data(), values.data() + values.size());
         StudyControl control;
@@ -187,6 +186,7 @@ CalculationError
         {
             py::gil_scoped_release release;
             try {
+                CheckLaneCount(lanes);
                 runs = RunStudy(parameters, settings, columns, plan, control);
             } catch (const Error& e) {
                 refusal = e.what();

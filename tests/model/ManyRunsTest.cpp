@@ -114,6 +114,25 @@ bool sameBits(const ResultTable& a, const ResultTable& b) {
            std::memcmp(a.row(0), b.row(0), a.rowCount() * a.columnCount() * sizeof(double)) == 0;
 }
 
+// Compares every run of one configuration in lanes of each width with its scalar run; returns
+// how many of the scalar runs failed.
+int compareWithScalarRuns(int dataSet, const RunSettings& settings, const std::vector<unsigned>& widths) {
+    const std::vector<Outcome> expected = scalarOutcomes(dataSet, settings);
+    for (unsigned lanes : widths) {
+        const unsigned threads = lanes == 4 && settings.stepsPerSecond == 2000 ? 2 : 1;
+        const std::vector<Outcome> actual = manyOutcomes(dataSet, settings, lanes, threads);
+        for (std::size_t i = 0; i < Runs.size(); ++i) {
+            SCOPED_TRACE("lanes " + std::to_string(lanes) + ", run " + std::to_string(i));
+            EXPECT_EQ(actual[i].failed, expected[i].failed);
+            EXPECT_EQ(actual[i].message, expected[i].message);
+            EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
+        }
+    }
+    int failures = 0;
+    for (const Outcome& outcome : expected) failures += outcome.failed ? 1 : 0;
+    return failures;
+}
+
 // Every lane's table is its scalar run's to the last bit, and every failing lane ends with its
 // scalar run's message: both data sets (two and three rotor circuits per axis), both models,
 // both schemes, every step rate, both operating modes, lanes of SSE2 and AVX, one thread and two.
@@ -121,27 +140,18 @@ TEST(ManyRunsTest, EveryLaneGivesItsScalarRunBitForBit) {
     std::vector<unsigned> widths = {2};
     if (ProcessorHasAvx()) widths.push_back(4);
     int failures = 0;
-    for (int dataSet : {1, 2})
-    for (ProblemType type : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator}) {
-        for (IntegrationScheme scheme : {IntegrationScheme::FourStage, IntegrationScheme::SixStage}) {
-            for (int stepsPerSecond : {1000, 2000, 5000}) {
-                for (OperatingMode mode : {OperatingMode::PowerSystem, OperatingMode::Separate}) {
-                    const RunSettings settings = settingsFor(type, scheme, stepsPerSecond, mode);
-                    const std::vector<Outcome> expected = scalarOutcomes(dataSet, settings);
-                    for (unsigned lanes : widths) {
-                        const unsigned threads = lanes == 4 && stepsPerSecond == 2000 ? 2 : 1;
-                        const std::vector<Outcome> actual = manyOutcomes(dataSet, settings, lanes, threads);
-                        for (std::size_t i = 0; i < Runs.size(); ++i) {
-                            SCOPED_TRACE("data set " + std::to_string(dataSet) + ", type " + std::to_string(static_cast<int>(type)) + ", six-stage " +
-                                         std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
-                                         std::to_string(stepsPerSecond) + " steps/s, separate " +
-                                         std::to_string(mode == OperatingMode::Separate) + ", lanes " +
-                                         std::to_string(lanes) + ", run " + std::to_string(i));
-                            ASSERT_EQ(actual[i].failed, expected[i].failed);
-                            EXPECT_EQ(actual[i].message, expected[i].message);
-                            EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
-                            failures += expected[i].failed ? 1 : 0;
-                        }
+    for (int dataSet : {1, 2}) {
+        for (ProblemType type : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator}) {
+            for (IntegrationScheme scheme : {IntegrationScheme::FourStage, IntegrationScheme::SixStage}) {
+                for (int stepsPerSecond : {1000, 2000, 5000}) {
+                    for (OperatingMode mode : {OperatingMode::PowerSystem, OperatingMode::Separate}) {
+                        SCOPED_TRACE("data set " + std::to_string(dataSet) + ", type " +
+                                     std::to_string(static_cast<int>(type)) + ", six-stage " +
+                                     std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
+                                     std::to_string(stepsPerSecond) + " steps/s, separate " +
+                                     std::to_string(mode == OperatingMode::Separate));
+                        failures += compareWithScalarRuns(dataSet, settingsFor(type, scheme, stepsPerSecond, mode),
+                                                          widths);
                     }
                 }
             }

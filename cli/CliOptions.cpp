@@ -16,7 +16,7 @@ const char* const CliUsage =
     "                    [--duration SECONDS] [--dt 1|0.5|0.2] [--method rk4|rk6] [--mode grid|separate]\n"
     "                    [--dq-same|--no-dq-same] [--sweep N --band PERCENT] [--csv FILE|-] [--matrices]\n"
     "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
-    "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED]\n"
+    "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--threads N] [--lanes 1|2|4]\n"
     "                    [--start zero|steady] [--compare FILE] [--event T:WHAT]... [--scenario FILE]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]] [--help]\n"
     "\n"
@@ -40,6 +40,10 @@ const char* const CliUsage =
     "                   its time, whether it failed and why. Runs on all cores.\n"
     "  --samples COUNT --seed SEED  random draws instead of a grid: --vary N=FROM:TO (uniform) or\n"
     "                   --vary N=normal:MEAN:SD; the same seed gives the same draws\n"
+    "  --threads N      a study on N threads (default: one per core)\n"
+    "  --lanes 1|2|4    generator runs of a study side by side in each core's vector registers\n"
+    "                   (default: the widest the processor has, 4 with AVX, else 2); every run's\n"
+    "                   results are exactly those of 1, one run at a time\n"
     "  --start steady   starts the run from the operating point instead of zero currents\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
     "                   (a time column and result variables by name)\n"
@@ -215,6 +219,14 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             if (v.empty() || error != std::errc() || end != v.data() + v.size())
                 throw UsageError("--seed needs a whole number, not '" + v + "'");
             seedGiven = true;
+        } else if (option == "--threads") {
+            const int threads = parseOptionInteger(option, value());
+            if (threads < 1) throw UsageError("--threads must be at least 1");
+            options.threads = static_cast<unsigned>(threads);
+        } else if (option == "--lanes") {
+            const int lanes = parseOptionInteger(option, value());
+            if (lanes != 1 && lanes != 2 && lanes != 4) throw UsageError("--lanes must be 1, 2 or 4");
+            options.lanes = static_cast<unsigned>(lanes);
         } else if (option == "--start") {
             options.settings.start = ParseStart(value(), option);
         } else if (option == "--compare") {
@@ -242,6 +254,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (!options.vary.empty() && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
                                   options.showMatrices || options.saveParametersPath))
         throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
+    if ((options.threads || options.lanes) && options.vary.empty())
+        throw UsageError("--threads and --lanes go with --vary (a study)");
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
     if (options.showMatrices && options.csvPath && *options.csvPath == "-")
         throw UsageError("--matrices cannot share standard output with --csv -");

@@ -42,6 +42,8 @@ struct CliOptions {
     std::vector<VaryOption> vary;         // a study: a grid, or random draws with samples
     std::optional<std::size_t> samples;
     std::uint64_t seed = 0;
+    unsigned threads = 0;  // --threads: 0 one per core
+    unsigned lanes = 0;    // --lanes: 0 the widest the processor has
     // Machine analysis: commands that print a table instead of running.
     bool machineParameters = false;
     bool operatingPoint = false;

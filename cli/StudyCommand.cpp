@@ -49,6 +49,8 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
     const std::size_t runCount = values.size() / width;
 
     StudyControl control;
+    control.threads = options.threads;
+    control.lanes = options.lanes;
     if (progress) {
         control.poll = [&](std::size_t finished) {
             *progress << "\rrun " << finished << " of " << runCount << std::flush;

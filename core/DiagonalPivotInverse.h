@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 
 namespace gentrans {
@@ -31,6 +32,30 @@ inline bool anyNotBelow(double a, double bound) { return !(a < bound); }
 inline bool anyNotBelow(LanePair a, double bound) {
     const auto below = a < LanePair{bound, bound};
     return (below[0] & below[1]) == 0;
+}
+
+// Four doubles side by side (AVX lanes: four independent systems); templates, so that they are
+// built only where code for AVX uses them.
+using LaneQuad = double __attribute__((vector_size(32)));
+template <std::same_as<LaneQuad> T>
+[[gnu::always_inline]] inline T magnitude(T v) {
+    using Bits = std::int64_t __attribute__((vector_size(32)));
+    return reinterpret_cast<T>(reinterpret_cast<Bits>(v) & (Bits{} + INT64_MAX));
+}
+template <std::same_as<LaneQuad> T>
+[[gnu::always_inline]] inline bool anyGreater(T a, T b) {
+    const auto greater = a > b;
+    return (greater[0] | greater[1] | greater[2] | greater[3]) != 0;
+}
+template <std::same_as<LaneQuad> T>
+[[gnu::always_inline]] inline bool anyNotAtLeast(T a, double bound) {
+    const auto atLeast = a >= (T{} + bound);
+    return (atLeast[0] & atLeast[1] & atLeast[2] & atLeast[3]) == 0;
+}
+template <std::same_as<LaneQuad> T>
+[[gnu::always_inline]] inline bool anyNotBelow(T a, double bound) {
+    const auto below = a < (T{} + bound);
+    return (below[0] & below[1] & below[2] & below[3]) == 0;
 }
 
 }  // namespace elimination_detail

@@ -134,8 +134,7 @@ std::string ChangeText(std::optional<double> change) {
     return "change = " + FormatFixed(PercentOf(*change), 2) + " %";
 }
 
-RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
-                     RunObserver& observer) {
+Vector PrepareSingleRun(SimulationState& state, ParameterTable& table, const RunSettings& settings) {
     if (settings.dataSet) LoadDataSet(table, *settings.dataSet);
     const PreparationOptions options = settings.preparation();
     if (settings.initialState && settings.initialState->size() != static_cast<std::size_t>(ResultColumnCount))
@@ -144,7 +143,13 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
     if (settings.start == StartKind::Steady && !settings.initialState)
         throw Error("A steady start needs the operating point's row as the initial state");
     PrepareModel(state, table, options);
-    const Vector y0 = settings.initialState ? *settings.initialState : InitialState(state, options.problemType);
+    return settings.initialState ? *settings.initialState : InitialState(state, options.problemType);
+}
+
+RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
+                     RunObserver& observer) {
+    const PreparationOptions options = settings.preparation();
+    const Vector y0 = PrepareSingleRun(state, table, settings);
     observer.initialStateFormed(options.problemType);
 
     RunSummary summary;

@@ -41,6 +41,10 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
 // from parameters 4 and 5; a generator at the power system's speed with alfa = beta = pi/2.
 Vector InitialState(const PreparedModel& model, ProblemType problemType);
 
+// What the Calculate command does before its runs: loads the data set if the settings name one,
+// prepares the model and forms the first row. Throws as Calculate does.
+Vector PrepareSingleRun(SimulationState& state, ParameterTable& table, const RunSettings& settings);
+
 // One run of the prepared model from y0 to settings.duration in StepCount(settings) steps.
 // Throws FloatingPointError from a diverging run; Error when no model has been prepared.
 ResultTable Integrate(const PreparedModel& model, const Vector& y0, const RunSettings& settings);

@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
 #include "model/Saturation.h"
+#include "model/ZeroVoltageFactors.h"
 
 namespace gentrans {
 namespace {
@@ -17,32 +18,6 @@ namespace {
 // The power is divided by 3 through a product with one third held in extended precision;
 // the product is rounded to double only when stored.
 constexpr long double OneThirdExtended = 1.0L / 3.0L;
-
-// Once the power system has failed, its voltage in the rotor frame is -0 * sin(delta) and
-// 0 * cos(delta): zeros whose signs are those of the sine and the cosine. Where delta lies
-// clearly inside a quadrant, sinFactor and cosFactor receive +1 or -1 with those signs, which
-// give the same zeros without the library calls, and the function returns true. Near a zero
-// of either (or for |delta| >= 1e6, infinity or NaN) it returns false and the caller calls them.
-inline bool zeroVoltageFactors(double delta, double& sinFactor, double& cosFactor) {
-    if (!(std::fabs(delta) < 1e6)) return false;
-    // delta = k pi/2 + r; pi/2 in two parts, the first with 33 significant bits so that k times
-    // it is exact. The error of r stays far below the margin.
-    constexpr double TwoOverPi = 0.63661977236758134308;
-    constexpr double HalfPiHigh = 1.57079632673412561417e+00;
-    constexpr double HalfPiLow = 6.07710050650619224932e-11;
-    constexpr double RoundingShift = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-    const double k = (delta * TwoOverPi + RoundingShift) - RoundingShift;
-    const double r = (delta - k * HalfPiHigh) - k * HalfPiLow;
-    if (!(std::fabs(r) > 1e-6)) return false;
-    const bool rPositive = r > 0;
-    switch (static_cast<long long>(k) & 3) {
-        case 0: sinFactor = rPositive ? 1.0 : -1.0; cosFactor = 1.0; break;
-        case 1: sinFactor = 1.0; cosFactor = rPositive ? -1.0 : 1.0; break;
-        case 2: sinFactor = rPositive ? -1.0 : 1.0; cosFactor = -1.0; break;
-        default: sinFactor = -1.0; cosFactor = rPositive ? 1.0 : -1.0; break;
-    }
-    return true;
-}
 
 // a = M v, each entry accumulated from 0.0 in increasing column order.
 inline void multiply(const Matrix4& m, const double* v, double* a) { MultiplyMatrixVector(m, v, 4, a); }
@@ -148,7 +123,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
             e.shape == EventEffects::VoltageShape::Constant ? e.Us : events_.varyingVoltage(t);
         double sinDelta;
         double cosDelta;
-        if (!(Us == 0.0 && zeroVoltageFactors(x[10], sinDelta, cosDelta))) {
+        if (!(Us == 0.0 && ZeroVoltageFactors(x[10], sinDelta, cosDelta))) {
             sinDelta = std::sin(x[10]);
             cosDelta = std::cos(x[10]);
         }

@@ -299,14 +299,19 @@ void RunEvents::takeDue(double t, double fieldVoltageNow) {
         }
         ++taken_;
         history_[taken_] = effects_;
+        if (taken_ > recorded_) recorded_ = taken_;
     }
     nextTime_ = taken_ < events.size() ? events[taken_].time : Infinity;
 }
 
 void RunEvents::rewind(unsigned long count) {
-    taken_ = std::min<unsigned long>(count, events_->size());
+    count = std::min<unsigned long>(count, events_->size());
+    taken_ = std::min(count, recorded_);
     effects_ = history_[taken_];
     nextTime_ = taken_ < events_->size() ? (*events_)[taken_].time : Infinity;
+    // A fresh copy set to a later state (a lane's run replayed alone) takes the events in
+    // between; a held field has no voltage to keep then, so only voltage-free events may lie there.
+    while (taken_ < count) takeDue(std::nextafter(nextTime_, Infinity), std::numeric_limits<double>::quiet_NaN());
 }
 
 }  // namespace gentrans

@@ -115,6 +115,7 @@ public:
     [[gnu::cold, gnu::noinline]] void takeDue(double t, double fieldVoltageNow);
     // The power-system voltage at t under a ramp or a profile.
     double varyingVoltage(double t) const;
+    // Sets the state back (or, on a fresh copy, forward) to the one after `count` events.
     void rewind(unsigned long count);
 
 private:
@@ -125,6 +126,7 @@ private:
     EventEffects effects_;
     std::vector<EventEffects> history_;  // history_[k]: the effects after k events
     unsigned long taken_ = 0;
+    unsigned long recorded_ = 0;  // history_ holds the effects after up to this many events
     double nextTime_;
 };
 

@@ -8,7 +8,7 @@
 
 #include "core/Error.h"
 #include "core/IntegrationFailure.h"
-#include "core/ParallelFor.h"
+#include "model/ManyRuns.h"
 #include "model/NumberText.h"
 #include "model/SimulationState.h"
 
@@ -81,28 +81,43 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
     std::vector<StudyRun> runs(runCount);
     std::atomic<bool> cancelled{false};
     std::atomic<std::size_t> finished{0};
-    auto job = [&](std::size_t i) {
+    ManyRunsCalls calls;
+    calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) {
+        ParameterTable table = base;
+        for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
+        RunSettings single = settings;
+        single.sweepColumn.reset();
+        y0 = PrepareSingleRun(state, table, single);
+    };
+    calls.done = [&](std::size_t i, ResultTable&& results) {
         StudyRun& run = runs[i];
-        try {
-            ParameterTable table = base;
-            for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
-            ResultTable results = RunOnce(table, settings);
-            run.metrics = MetricsOf(results);
-            if (control.keepResults) run.results = std::move(results);
-        } catch (const std::exception& e) {
-            run.failed = true;
-            run.message = e.what();
-            run.metrics = failedMetrics();
-            if (const auto* failure = dynamic_cast<const IntegrationFailure*>(&e)) {
-                run.failureTime = failure->failureTime();
-                run.finishedRows = failure->finished().rowCount();
-            }
-        }
+        run.metrics = MetricsOf(results);
+        if (control.keepResults) run.results = std::move(results);
         finished.fetch_add(1, std::memory_order_relaxed);
+    };
+    calls.failed = [&](std::size_t i, std::exception_ptr failure) {
+        StudyRun& run = runs[i];
+        run.failed = true;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            run.message = e.what();
+            if (const auto* integration = dynamic_cast<const IntegrationFailure*>(&e)) {
+                run.failureTime = integration->failureTime();
+                run.finishedRows = integration->finished().rowCount();
+            }
+        } catch (...) {
+            run.message = "Unknown failure";
+        }
+        run.metrics = failedMetrics();
+        finished.fetch_add(1, std::memory_order_relaxed);
+    };
+    auto runAll = [&](const std::atomic<bool>* stop) {
+        RunMany(runCount, settings, calls, ManyRunsControl{control.threads, control.lanes, stop});
     };
 
     if (!control.poll) {
-        ParallelFor(runCount, job, control.threads);
+        runAll(nullptr);
         return runs;
     }
     std::mutex mutex;
@@ -112,7 +127,7 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
     std::exception_ptr workerFailure;
     std::thread worker([&] {
         try {
-            ParallelFor(runCount, job, control.threads, &cancelled);
+            runAll(&cancelled);
         } catch (...) {
             workerFailure = std::current_exception();
         }

@@ -39,6 +39,7 @@ struct StudyRun {
 struct StudyControl {
     bool keepResults = false;  // otherwise each table is dropped once its metrics are taken
     unsigned threads = 0;      // 0: one per core
+    unsigned lanes = 0;        // runs side by side per core (1, 2 or 4; 0: the widest), see LaneWidth
     // Called on the calling thread every `pollInterval` while the runs go on, with the number of
     // runs finished; returning false cancels the study. The runs themselves go on other threads.
     std::function<bool(std::size_t finished)> poll;

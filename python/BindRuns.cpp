@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "analysis/SteadyStart.h"
 #include "model/Calculate.h"
+#include "model/ManyRuns.h"
 #include "model/RunVocabulary.h"
 #include "model/StudyPlan.h"
 #include "python/Bindings.h"
@@ -143,11 +144,12 @@ CalculationError
     module.def("_run_study", WithRunKeywords(+[](const RunSettings& settings, const ParameterTable& parameters,
                                                  const std::vector<int>& columns,
                                                  const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
-                                                 bool keep, unsigned threads, const py::object& progress) {
+                                                 bool keep, unsigned threads, long long lanes, const py::object& progress) {
         const std::vector<double> plan(values.data(), values.data() + values.size());
         StudyControl control;
         control.keepResults = keep;
         control.threads = threads;
+        control.lanes = static_cast<unsigned>(lanes);
         control.poll = [&progress](std::size_t finished) {
             py::gil_scoped_acquire gil;
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -159,6 +161,7 @@ CalculationError
         {
             py::gil_scoped_release release;
             try {
+                CheckLaneCount(lanes);
                 runs = RunStudy(parameters, settings, columns, plan, control);
             } catch (const Error& e) {
                 refusal = e.what();
@@ -183,7 +186,7 @@ CalculationError
         return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()), failedAt,
                               lastRow);
     }), py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
-       py::arg("progress") = py::none(), py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
+       py::arg("lanes") = 0, py::arg("progress") = py::none(), py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
        "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
        "results or None, failure times, last finished rows).");
 

@@ -131,11 +131,11 @@ def apply_metrics(results, user, failed, messages, first=0):
     return values
 
 
-def run_chunk(base, columns, values, user, keep, threads, progress, options, first=0):
+def run_chunk(base, columns, values, user, keep, threads, progress, options, first=0, lanes=0):
     """One chunk on this machine's cores: (metrics, (failed, failed_at, last_row), messages,
     user values, results); `first` is the study's index of the chunk's first run."""
     metrics, failed, messages, results, failed_at, last_row = _core._run_study(
-        base, columns, values, keep=keep or bool(user), threads=threads, progress=progress, **options)
+        base, columns, values, keep=keep or bool(user), threads=threads, lanes=lanes, progress=progress, **options)
     if results is not None:
         for result in results:
             if result is not None:
@@ -175,7 +175,7 @@ def _table(names, values, metrics, failed, messages, user, user_values, as_panda
 
 
 def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, keep_results=False,
-          progress=None, chunk_size=None, threads=0, as_pandas=None, **options):
+          progress=None, chunk_size=None, threads=0, lanes=0, as_pandas=None, **options):
     """Runs many variants of a parameter table and gathers one row per run, in run order.
 
     Parameters
@@ -207,6 +207,10 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         needed for `metrics` or `keep_results`, or four chunks per worker thread on a cluster.
     threads : int
         Threads per machine; 0 uses every core.
+    lanes : int
+        Generator runs side by side in each core's vector registers: 4 (AVX), 2 (SSE2) or 1 (one
+        run at a time); 0, the default, takes the widest the processor has. Every run's results
+        are exactly, bit for bit, those of ``lanes=1``.
     as_pandas : bool, optional
         A pandas DataFrame (the default where pandas is installed) or a numpy structured array.
     problem, duration, dt, method, mode, dq_same
@@ -239,7 +243,8 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
             if keep_results:
                 raise ValueError("keep_results needs a local study: results stay on the workers")
             from ._dask import run_on_cluster
-            parts = run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar, options)
+            parts = run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar, options,
+                                   lanes=lanes)
         else:
             if chunk_size is None:
                 chunk_size = max(1, runs)
@@ -250,7 +255,7 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
             for start in range(0, runs, chunk_size):
                 chunk = values[start:start + chunk_size]
                 parts.append(run_chunk(base, columns, chunk, user, keep_results, threads,
-                                       bar.chunk_running, options, first=start))
+                                       bar.chunk_running, options, first=start, lanes=lanes))
                 bar.chunk_finished(len(chunk))
     finally:
         bar.close()

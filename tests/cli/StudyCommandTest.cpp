@@ -39,6 +39,23 @@ TEST(StudyCommandTest, SeededSamplesRepeat) {
     EXPECT_EQ(RunCliForTest(options).out, first.out);
 }
 
+// Lanes and threads change how the runs are spread, never a digit of the table.
+TEST(StudyCommandTest, LanesAndThreadsGiveTheSameTable) {
+    const std::vector<std::string> study = {"--duration", "0.3", "--vary", "J=4000:8000:7", "--vary", "TI=0:2.7:2"};
+    const auto alone = RunCliForTest([&] {
+        auto options = study;
+        options.insert(options.end(), {"--lanes", "1", "--threads", "1"});
+        return options;
+    }());
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    for (const char* lanes : {"2", "4"}) {
+        auto options = study;
+        options.insert(options.end(), {"--lanes", lanes, "--threads", "2"});
+        EXPECT_EQ(RunCliForTest(options).out, alone.out) << lanes;
+    }
+    EXPECT_NE(alone.out.find(",1,Invalid floating point operation"), std::string::npos);
+}
+
 TEST(StudyCommandTest, RefusesMalformedStudies) {
     // clang-format off
     const std::vector<std::pair<std::vector<std::string>, int>> cases = {
@@ -51,6 +68,9 @@ TEST(StudyCommandTest, RefusesMalformedStudies) {
         {{"--vary", "37=0:1:2", "--sweep", "37"}, 2},
         {{"--vary", "nope=0:1:2"}, 1},
         {{"--vary", "0=0:1:2"}, 1},
+        {{"--lanes", "3", "--vary", "37=0:1:2"}, 2},
+        {{"--threads", "0", "--vary", "37=0:1:2"}, 2},
+        {{"--lanes", "4"}, 2},
     };
     // clang-format on
     for (const auto& [options, status] : cases) EXPECT_EQ(RunCliForTest(options).status, status) << options[1];

@@ -57,6 +57,19 @@ def test_seeded_random_study_is_reproducible_and_chunking_changes_nothing():
     assert ((first["LD1"] >= 0.05) & (first["LD1"] < 0.07)).all()
 
 
+def test_lanes_and_threads_change_no_bit():
+    vary = {"J": gentrans.grid(4000, 8000, 9), "TI": [2.7, 0]}
+    alone = gentrans.study(gentrans.data_set(1), vary, lanes=1, threads=1, **SHORT)
+    numbers = [c for c in alone.columns if c not in ("failed", "message")]
+    assert alone["failed"].sum() == 9
+    for lanes in (0, 2, 4):
+        wide = gentrans.study(gentrans.data_set(1), vary, lanes=lanes, threads=2, **SHORT)
+        assert np.array_equal(bits(wide[numbers].to_numpy()), bits(alone[numbers].to_numpy()))
+        assert list(wide["message"]) == list(alone["message"])
+    with pytest.raises(ValueError, match="^The number of lanes must be 1, 2 or 4"):
+        gentrans.study(gentrans.data_set(1), vary, lanes=3, **SHORT)
+
+
 def test_numpy_table_and_kept_results():
     table, results = gentrans.study(gentrans.data_set(1), {"LD1": gentrans.grid(0.05, 0.07, 3)},
                                     keep_results=True, as_pandas=False, **SHORT)

@@ -1,0 +1,327 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <exception>
+
+#include "core/FloatingPoint.h"
+#include "core/Lanes.h"
+#include "core/ResultTable.h"
+#include "core/RungeKuttaIntegrate.h"
+#include "core/VectorRegisters.h"
+
+namespace gentrans {
+
+// Several independent runs integrated side by side, one per lane of a vector register, each
+// giving exactly the table (or the failure) that RungeKuttaIntegrate gives for it alone.
+//
+// A lane model F (W lanes) provides
+//   static constexpr std::size_t RowWidth;                 the state row, as the scalar model's
+//   void operator()(const Lanes<W>& t, Lanes<W>* y, Lanes<W>* r)  every lane's evaluation, exactly the
+//       scalar model's operations in their order; may throw (the group then replays)
+//   const Lanes<W>& runStates() const                      each lane's runStateChanges()
+//   unsigned long laneRunState(int lane) const; void setLaneRunState(int lane, unsigned long)
+//   S scalarModel(int lane)                                the lane's scalar model (ReplaysSteps)
+//   void copyLane(int from, int to)                        an idle lane repeats a live one
+// A feeder provides
+//   bool take(int lane, LaneRunStart& start)  loads the next run into the lane of the model
+//       (false: no more runs); start receives its first row, end time and step count
+//   void finished(int lane, ResultTable&& table)
+//   void failed(int lane, std::exception_ptr failure)
+// Runs may have different lengths and step sizes; a lane whose run ends takes the next run at
+// once. Faults are tested once per group step; when a step faulted (in any lane) every live
+// lane repeats it from its stored row with the scalar model and the scalar step, tested after
+// every stage, so each run ends with its own failure or goes on with its own bits.
+struct LaneRunStart {
+    const double* y0 = nullptr;  // RowWidth entries; read while take() runs only
+    double tEnd = 0;
+    int stepCount = 0;
+};
+
+// Whole registers pass between always-inlined helpers only (see core/Lanes.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace lane_detail {
+
+using rk_detail::OneSixth;
+using rk_detail::OneThird;
+
+// The scalar integrator's step from y (row i - 1, changed in place as the model changes it) to
+// next, with a fault test after every stage and at the end: what RungeKuttaIntegrate does when
+// it replays a faulted step. Throws the step's failure.
+template <std::size_t N, class S>
+void ReplayScalarStep(bool useSixStage, int outputStartColumn, S& f, double* y, double* next, double h, int i) {
+    std::array<double, N> k1, k2, k3, k4, k5, k6, s, fx, firstStage, storedRow;
+    const double im1 = static_cast<double>(i - 1);
+    const double ii = static_cast<double>(i);
+    auto stage = [&](double t, double* state, double* k) {
+        f(t, state, fx.data());
+        for (std::size_t j = 0; j < N; ++j) k[j] = fx[j] * h;
+        ThrowOnFloatingPointFault();
+    };
+    std::copy(y, y + N, storedRow.begin());
+    const unsigned long runStateBefore = f.runStateChanges();
+    f(im1 * h, y, firstStage.data());
+    const bool firstStageRepeatable = std::memcmp(y, storedRow.data(), N * sizeof(double)) == 0;
+    for (std::size_t j = 0; j < N; ++j) k1[j] = firstStage[j] * h;
+    ThrowOnFloatingPointFault();
+    if (!useSixStage) {
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * 0.5;
+        stage((ii - 0.5) * h, s.data(), k2.data());
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k2[j] * 0.5;
+        stage((ii - 0.5) * h, s.data(), k3.data());
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k3[j];
+        stage(ii * h, s.data(), k4.data());
+        for (std::size_t j = 0; j < N; ++j)
+            next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
+    } else {
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * OneThird;
+        stage((im1 + OneThird) * h, s.data(), k2.data());
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (k1[j] * 4 + k2[j] * 6) * 0.04;
+        stage((im1 + 0.4) * h, s.data(), k3.data());
+        for (std::size_t j = 0; j < N; ++j) s[j] = ((y[j] + (k3[j] * 15) * 0.25) - k2[j] * 3) + k1[j] * 0.25;
+        stage(ii * h, s.data(), k4.data());
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (((k4[j] * 8 - k3[j] * 50) + k2[j] * 90) + k1[j] * 6) / 81;
+        stage((ii - OneThird) * h, s.data(), k5.data());
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (((k4[j] * 8 + k3[j] * 10) + k2[j] * 36) + k1[j] * 6) / 75;
+        stage((ii - 0.2) * h, s.data(), k6.data());
+        for (std::size_t j = 0; j < N; ++j)
+            next[j] = y[j] + (((k1[j] * 23 + k3[j] * 125) - k5[j] * 81) + k6[j] * 125) / 192;
+    }
+    next[0] = y[0] + h;
+    const bool reuseFirstStage = firstStageRepeatable && f.runStateChanges() == runStateBefore;
+    const double* outputs = reuseFirstStage ? firstStage.data() : fx.data();
+    if (!reuseFirstStage) f(im1 * h, y, fx.data());
+    for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < N; ++j) next[j] = outputs[j];
+    ThrowOnFloatingPointFault();
+}
+
+// The work of one group: every row entry as W lanes.
+template <int W, std::size_t N>
+struct GroupRows {
+    using V = Lanes<W>;
+    V y[N], stored[N], next[N], s[N], fx[N], firstStage[N];
+    V k1[N], k2[N], k3[N], k4[N], k5[N], k6[N];
+    V h, im1, ii;
+};
+
+// One group step from y to next: the scalar step's operations, lane by lane. Returns whether the
+// outputs were taken from the first stage (the scalar rule, applied when every lane may).
+template <int W, std::size_t N, class F>
+[[gnu::always_inline]] inline void groupStep(bool useSixStage, std::size_t outputStart, F& f,
+                                             GroupRows<W, N>& g) {
+    using V = Lanes<W>;
+    const V h = g.h;
+    const V im1 = g.im1;
+    const V ii = g.ii;
+    V* const y = g.y;
+    V* const s = g.s;
+    V *const k1 = g.k1, *const k2 = g.k2, *const k3 = g.k3, *const k4 = g.k4, *const k5 = g.k5, *const k6 = g.k6;
+    V* const fx = g.fx;
+    V* const first = g.firstStage;
+    V* const next = g.next;
+
+    for (std::size_t j = 0; j < N; ++j) g.stored[j] = y[j];
+    const V runStateBefore = f.runStates();
+    f(im1 * h, y, first);
+    LaneMask<W> repeatable = SameBits<W>(y[0], g.stored[0]);
+    for (std::size_t j = 1; j < N; ++j) repeatable &= SameBits<W>(y[j], g.stored[j]);
+    for (std::size_t j = 0; j < N; ++j) k1[j] = first[j] * h;
+
+    if (!useSixStage) {
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * 0.5;
+        f((ii - 0.5) * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k2[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k2[j] * 0.5;
+        f((ii - 0.5) * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k3[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k3[j];
+        f(ii * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k4[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j)
+            next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
+    } else {
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * OneThird;
+        f((im1 + OneThird) * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k2[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (k1[j] * 4.0 + k2[j] * 6.0) * 0.04;
+        f((im1 + 0.4) * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k3[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j) s[j] = ((y[j] + (k3[j] * 15.0) * 0.25) - k2[j] * 3.0) + k1[j] * 0.25;
+        f(ii * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k4[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j)
+            s[j] = y[j] + (((k4[j] * 8.0 - k3[j] * 50.0) + k2[j] * 90.0) + k1[j] * 6.0) / 81.0;
+        f((ii - OneThird) * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k5[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j)
+            s[j] = y[j] + (((k4[j] * 8.0 + k3[j] * 10.0) + k2[j] * 36.0) + k1[j] * 6.0) / 75.0;
+        f((ii - 0.2) * h, s, fx);
+        for (std::size_t j = 0; j < N; ++j) k6[j] = fx[j] * h;
+        for (std::size_t j = 0; j < N; ++j)
+            next[j] = y[j] + (((k1[j] * 23.0 + k3[j] * 125.0) - k5[j] * 81.0) + k6[j] * 125.0) / 192.0;
+    }
+    next[0] = y[0] + h;
+    // A lane whose first stage is repeatable takes its outputs from it in the scalar run too;
+    // the others evaluate again. Evaluating again for all gives the reusable lanes the same bits.
+    const bool reuseFirstStage = AllSet<W>(repeatable & SameBits<W>(f.runStates(), runStateBefore));
+    const V* outputs = first;
+    if (!reuseFirstStage) {
+        f(im1 * h, y, fx);
+        outputs = fx;
+    }
+    for (std::size_t j = outputStart; j < N; ++j) next[j] = outputs[j];
+}
+
+template <int W, class F, class Feeder>
+[[gnu::always_inline]] inline void integrateGroups(bool useSixStage, int outputStartColumn, F& f, Feeder& feeder) {
+    constexpr std::size_t N = F::RowWidth;
+    struct Slot {
+        bool live = false;
+        int step = 0;  // the step to make next: from row step - 1 to row step
+        int stepCount = 0;
+        double h = 0;
+        ResultTable table;
+    };
+    Slot slots[W];
+    GroupRows<W, N> g{};
+    const std::size_t outputStart = static_cast<std::size_t>(std::max(outputStartColumn, 0));
+
+    // The lane takes runs until one needs steps; false when none is left.
+    auto fill = [&](int lane) -> bool {
+        Slot& slot = slots[lane];
+        slot.live = false;
+        LaneRunStart start;
+        while (feeder.take(lane, start)) {
+            try {
+                ClearFloatingPointFlags();
+                double h = (start.tEnd - start.y0[0]) / start.stepCount;
+                FloatingPointBarrier(h);
+                ThrowOnFloatingPointFault();
+                const std::size_t rows = start.stepCount >= 1 ? static_cast<std::size_t>(start.stepCount) + 1 : 1;
+                ResultTable table(rows, N);
+                std::copy(start.y0, start.y0 + N, table.row(0));
+                if (start.stepCount < 1) {
+                    feeder.finished(lane, std::move(table));
+                    continue;
+                }
+                for (std::size_t j = 0; j < N; ++j) g.y[j][lane] = start.y0[j];
+                slot.h = h;
+                slot.step = 1;
+                slot.stepCount = start.stepCount;
+                slot.table = std::move(table);
+                slot.live = true;
+                return true;
+            } catch (...) {
+                feeder.failed(lane, std::current_exception());
+            }
+        }
+        return false;
+    };
+    // Idle lanes repeat a live lane, so that they raise no fault of their own.
+    auto coverIdleLanes = [&]() -> bool {
+        int source = -1;
+        for (int l = 0; l < W; ++l)
+            if (slots[l].live) source = l;
+        if (source < 0) return false;
+        for (int l = 0; l < W; ++l) {
+            if (slots[l].live) continue;
+            f.copyLane(source, l);
+            for (std::size_t j = 0; j < N; ++j) g.y[j][l] = g.y[j][source];
+            slots[l].h = slots[source].h;
+            slots[l].step = slots[source].step;
+        }
+        return true;
+    };
+
+    for (int l = 0; l < W; ++l) fill(l);
+    if (!coverIdleLanes()) return;
+    ClearFloatingPointFlags();
+    for (;;) {
+        for (int l = 0; l < W; ++l) {
+            g.h[l] = slots[l].h;
+            g.im1[l] = static_cast<double>(slots[l].step - 1);
+            g.ii[l] = static_cast<double>(slots[l].step);
+        }
+        bool faulted;
+        try {
+            groupStep<W, N>(useSixStage, outputStart, f, g);
+            FloatingPointBarrier();
+            faulted = RaisedFloatingPointFaults() != 0;
+        } catch (...) {
+            faulted = true;  // the replay tells whose
+        }
+        bool lanesChanged = false;
+        if (faulted) {
+            for (int l = 0; l < W; ++l) {
+                if (!slots[l].live) continue;
+                double y[N];
+                double next[N];
+                for (std::size_t j = 0; j < N; ++j) y[j] = g.stored[j][l];
+                auto scalar = f.scalarModel(l);
+                try {
+                    ClearFloatingPointFlags();
+                    ReplayScalarStep<N>(useSixStage, outputStartColumn, scalar, y, next, slots[l].h, slots[l].step);
+                } catch (...) {
+                    ClearFloatingPointFlags();
+                    slots[l].live = false;
+                    slots[l].table = ResultTable();
+                    feeder.failed(l, std::current_exception());
+                    lanesChanged = true;
+                    continue;
+                }
+                f.setLaneRunState(l, scalar.runStateChanges());
+                for (std::size_t j = 0; j < N; ++j) {
+                    g.y[j][l] = y[j];
+                    g.next[j][l] = next[j];
+                }
+            }
+            ClearFloatingPointFlags();
+        }
+        for (int l = 0; l < W; ++l) {
+            Slot& slot = slots[l];
+            if (!slot.live) continue;
+            double* row = slot.table.row(static_cast<std::size_t>(slot.step - 1));
+            for (std::size_t j = 0; j < N; ++j) row[j] = g.y[j][l];
+            if (slot.step == slot.stepCount) {
+                double* last = slot.table.row(static_cast<std::size_t>(slot.step));
+                for (std::size_t j = 0; j < N; ++j) last[j] = g.next[j][l];
+                slot.live = false;
+                feeder.finished(l, std::move(slot.table));
+                lanesChanged = true;
+            }
+        }
+        for (std::size_t j = 0; j < N; ++j) g.y[j] = g.next[j];
+        for (int l = 0; l < W; ++l) ++slots[l].step;
+        if (lanesChanged) {
+            for (int l = 0; l < W; ++l)
+                if (!slots[l].live) fill(l);
+            if (!coverIdleLanes()) return;
+            ClearFloatingPointFlags();
+        }
+    }
+}
+
+}  // namespace lane_detail
+
+// Integrates every run the feeder hands out, W = 4 lanes at a time. Call only where
+// ProcessorHasAvx().
+template <class F, class Feeder>
+[[gnu::target("avx")]] void IntegrateLaneGroupsAvx(bool useSixStage, int outputStartColumn, F& f, Feeder& feeder) {
+    ClearUpperVectorRegisters();
+    lane_detail::integrateGroups<4>(useSixStage, outputStartColumn, f, feeder);
+}
+
+// The same with W = 2 lanes of SSE2, which every x86-64 processor has.
+template <class F, class Feeder>
+void IntegrateLaneGroupsSse2(bool useSixStage, int outputStartColumn, F& f, Feeder& feeder) {
+    ClearUpperVectorRegisters();
+    lane_detail::integrateGroups<2>(useSixStage, outputStartColumn, f, feeder);
+}
+
+#pragma GCC diagnostic pop
+
+}  // namespace gentrans

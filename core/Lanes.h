@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+
+namespace gentrans {
+
+// W doubles side by side: W independent runs, one per lane. Arithmetic on them is W separate
+// IEEE operations, each exactly the scalar one (no fused multiply-add, no reassociation: the
+// build forbids contraction), so every lane gives the bits of its scalar run. W = 4 fills an
+// AVX register, W = 2 an SSE2 register; code using W = 4 runs only inside functions built for
+// AVX (see ProcessorHasAvx).
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+    using Value = double __attribute__((vector_size(16)));
+    using Mask = std::int64_t __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+    using Value = double __attribute__((vector_size(32)));
+    using Mask = std::int64_t __attribute__((vector_size(32)));
+};
+
+template <int W>
+using Lanes = typename LaneTypes<W>::Value;
+// A lane comparison: all bits set where it holds, none where not.
+template <int W>
+using LaneMask = typename LaneTypes<W>::Mask;
+
+// The helpers below take and return whole registers. They are always inlined into code built for
+// the width (never called across a boundary), so the calling convention GCC warns about never
+// applies.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Lane by lane: a where the mask is set, else b. Moves bits only, raises no flag.
+template <int W>
+[[gnu::always_inline]] inline Lanes<W> Select(LaneMask<W> mask, Lanes<W> a, Lanes<W> b) {
+    using M = LaneMask<W>;
+    return reinterpret_cast<Lanes<W>>((mask & reinterpret_cast<M>(a)) | (~mask & reinterpret_cast<M>(b)));
+}
+
+// Whether two lanes hold the same bits (so -0.0 and 0.0 differ, and a NaN equals its copy).
+template <int W>
+[[gnu::always_inline]] inline LaneMask<W> SameBits(Lanes<W> a, Lanes<W> b) {
+    return reinterpret_cast<LaneMask<W>>(a) == reinterpret_cast<LaneMask<W>>(b);
+}
+
+template <int W>
+[[gnu::always_inline]] inline bool AllSet(LaneMask<W> mask) {
+    bool all = true;
+    for (int l = 0; l < W; ++l) all = all && mask[l] != 0;
+    return all;
+}
+
+#pragma GCC diagnostic pop
+
+}  // namespace gentrans

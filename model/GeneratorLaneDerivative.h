@@ -1,0 +1,446 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+#include "core/FloatingPoint.h"
+#include "core/Lanes.h"
+#include "model/GeneratorDerivative.h"
+#include "core/DiagonalPivotInverse.h"
+#include "model/InductanceMatrices.h"
+#include "model/ModelConstants.h"
+#include "model/ResultLayout.h"
+#include "model/SimulationState.h"
+#include "model/ZeroVoltageFactors.h"
+
+namespace gentrans {
+
+// Whole registers pass between always-inlined helpers only (see core/Lanes.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Whether the generator equations of this prepared model can run in a lane: its constant
+// products raise no floating-point flag (such a run fails in its first evaluation; it is left to
+// the scalar integrator, which reports it).
+bool GeneratorFitsLane(const ModelConstantsRecord& constants);
+
+// The generator's right-hand sides for W runs side by side (see core/LaneGroupIntegrate.h): each
+// lane does exactly the operations of LinearGeneratorDerivative (Saturated false) or
+// NonlinearGeneratorDerivative (true) for its own run, in their order, with its own choices made
+// by masks: the limit of x[12] and the latch of the power system's failure. What has no vector
+// form is done lane by lane with the scalar code: the cosine of x[12], the sine and cosine of
+// delta (with the same shortcut once the power system has failed), the square roots, the
+// product with the extended-precision third, and the saturated inverse matrices.
+// Every lane of a group shares the operating mode (separate work or not).
+template <int W, bool Saturated>
+class GeneratorLaneDerivative {
+public:
+    using V = Lanes<W>;
+    static constexpr std::size_t RowWidth = ResultColumnCount;
+
+    // dqSameNonlinearity: every saturated lane's (the q axis follows the d characteristic).
+    GeneratorLaneDerivative(bool separateWork, bool dqSameNonlinearity)
+        : separateWork_(separateWork), dqSame_(dqSameNonlinearity) {}
+
+    // The run of `model` (prepared for this kind and mode, and GeneratorFitsLane) takes the lane;
+    // its power system has not failed. model must outlive the lane's run.
+    void load(int lane, const PreparedModel& model);
+    void copyLane(int from, int to);
+
+    const V& runStates() const { return failures_; }
+    void setLaneRunState(int lane, unsigned long changes) { failures_[lane] = static_cast<double>(changes); }
+    // The lane's run as the scalar model, with the lane's run state.
+    auto scalarModel(int lane) const {
+        const PreparedModel& m = *models_[lane];
+        if constexpr (Saturated) {
+            NonlinearGeneratorDerivative f(m.ModelConstants, m.ParameterValues);
+            f.rewindRunState(static_cast<unsigned long>(failures_[lane]));
+            return f;
+        } else {
+            LinearGeneratorDerivative f(m.ModelConstants, m.LD_1, m.LQ_1);
+            f.rewindRunState(static_cast<unsigned long>(failures_[lane]));
+            return f;
+        }
+    }
+
+    [[gnu::always_inline]] inline void operator()(const V& t, V* x, V* r);
+
+private:
+    // Every constant the equations read, lane by lane.
+    struct Constants {
+        V omegaN, Ub, Ls, R, Rf, RD1, RD2, RQ1, RQ2, RQ3, b, Us, Ug_zad_r, TI, p, omegaS, D, Tmr, torqueBase, K;
+        V Tw1, Tw2, Lad, Laq;
+        V kT, rotorFactor, fieldVoltageScale, decayRate;  // formed as GeneratorEquations forms them
+        V Md[4][4], Mq[4][4];                             // the linear model's inverses
+        // The saturated model's winding parameters (InductanceParameters).
+        V Ls2, Lsf, LD1, Lsf1, LD2, Lsf2, LQ1, Lsmf1, LQ2, Lsmf2, LQ3;
+    };
+
+    // The saturated inverses of every lane as BuildSaturatedInverses forms them, side by side
+    // where all lanes keep the same windings and need no row exchange; lane by lane otherwise.
+    [[gnu::always_inline]] inline void saturatedInverses(const V* x, V& Ld, V& Lq, V (&Md)[4][4], V (&Mq)[4][4]);
+    template <int n>
+    [[gnu::always_inline]] inline bool invertSideBySide(const V* x, V& Ld, V& Lq, V (&Md)[4][4], V (&Mq)[4][4]);
+
+    bool separateWork_;
+    bool dqSame_;
+    Constants c_{};
+    V failures_{};
+    const PreparedModel* models_[W] = {};
+    InductanceParameters parameters_[W];
+};
+
+namespace generator_lane_detail {
+
+// The power is divided by 3 through a product with one third held in extended precision, as
+// the scalar equations do.
+constexpr long double OneThirdExtended = 1.0L / 3.0L;
+
+// a = M v, each entry accumulated from 0.0 in increasing column order.
+template <class V>
+[[gnu::always_inline]] inline void multiply(const V (&m)[4][4], const V* v, V* a) {
+    for (int i = 0; i < 4; ++i) {
+        V sum = V{} + 0.0;
+        for (int j = 0; j < 4; ++j) sum = sum + m[i][j] * v[j];
+        a[i] = sum;
+    }
+}
+
+}  // namespace generator_lane_detail
+
+template <int W, bool Saturated>
+void GeneratorLaneDerivative<W, Saturated>::load(int lane, const PreparedModel& model) {
+    const ModelConstantsRecord& c = model.ModelConstants;
+    Constants& k = c_;
+    models_[lane] = &model;
+    k.omegaN[lane] = c.omegaN;
+    k.Ub[lane] = c.Ub;
+    k.Ls[lane] = c.Ls;
+    k.R[lane] = c.R;
+    k.Rf[lane] = c.Rf;
+    k.RD1[lane] = c.RD1;
+    k.RD2[lane] = c.RD2;
+    k.RQ1[lane] = c.RQ1;
+    k.RQ2[lane] = c.RQ2;
+    k.RQ3[lane] = c.RQ3;
+    k.b[lane] = c.b;
+    k.Us[lane] = c.Us;
+    k.Ug_zad_r[lane] = c.Ug_zad_r;
+    k.TI[lane] = c.TI;
+    k.p[lane] = c.p;
+    k.omegaS[lane] = c.omegaS;
+    k.D[lane] = c.D;
+    k.Tmr[lane] = c.Tmr;
+    k.torqueBase[lane] = c.torqueBase;
+    k.K[lane] = c.K;
+    k.Tw1[lane] = c.Tw1;
+    k.Tw2[lane] = c.Tw2;
+    k.Lad[lane] = c.Lad;
+    k.Laq[lane] = c.Laq;
+    k.kT[lane] = ((c.p * c.psiB) * c.Ib) / c.torqueBase;
+    k.rotorFactor[lane] = c.p / (2.0 * c.J);
+    k.fieldVoltageScale[lane] = ((c.Iwn * c.cw) * c.ksi) * c.kF;
+    k.decayRate[lane] = c.omegaN * c.b;
+    if constexpr (Saturated) {
+        const InductanceParameters& p = parameters_[lane] = ExtractInductanceParameters(model.ParameterValues);
+        k.Ls2[lane] = p.Ls;
+        k.Lsf[lane] = p.Lsf;
+        k.LD1[lane] = p.LD1;
+        k.Lsf1[lane] = p.Lsf1;
+        k.LD2[lane] = p.LD2;
+        k.Lsf2[lane] = p.Lsf2;
+        k.LQ1[lane] = p.LQ1;
+        k.Lsmf1[lane] = p.Lsmf1;
+        k.LQ2[lane] = p.LQ2;
+        k.Lsmf2[lane] = p.Lsmf2;
+        k.LQ3[lane] = p.LQ3;
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                k.Md[i][j][lane] = model.LD_1[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+                k.Mq[i][j][lane] = model.LQ_1[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            }
+        }
+    }
+    failures_[lane] = 0.0;
+}
+
+template <int W, bool Saturated>
+void GeneratorLaneDerivative<W, Saturated>::copyLane(int from, int to) {
+    V* entries = reinterpret_cast<V*>(&c_);
+    for (std::size_t e = 0; e < sizeof(Constants) / sizeof(V); ++e) entries[e][to] = entries[e][from];
+    failures_[to] = failures_[from];
+    models_[to] = models_[from];
+    parameters_[to] = parameters_[from];
+}
+
+// Every expression keeps the scalar order; do not regroup or factor anything out.
+template <int W, bool Saturated>
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::operator()(const V& t, V* x, V* r) {
+    using namespace generator_lane_detail;
+    const Constants& c = c_;
+    const V x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
+    const V x9 = x[9], x11 = x[11];
+    const V omegaN = c.omegaN;
+
+    V Lmd{}, Lmq{};
+    V MdSaturated[4][4], MqSaturated[4][4];
+    const V(*Md)[4] = c.Md;
+    const V(*Mq)[4] = c.Mq;
+    if constexpr (Saturated) {
+        saturatedInverses(x, Lmd, Lmq, MdSaturated, MqSaturated);
+        Md = MdSaturated;
+        Mq = MqSaturated;
+    } else {
+        Lmd = c.Lad;
+        Lmq = c.Laq;
+    }
+
+    // The cosine of the control angle and its limit, lane by lane as the scalar code does them.
+    V cosBeta{}, x12{};
+    for (int l = 0; l < W; ++l) {
+        double beta = x[12][l];
+        cosBeta[l] = beta == 0.0 ? 1.0 : std::cos(beta);
+        if (beta > HalfPi) beta = HalfPi;
+        if (!(beta >= 0)) beta = 0.0;
+        x12[l] = beta;
+    }
+    const V uf = (((c.fieldVoltageScale * cosBeta) * x9) / omegaN) / c.Ub;
+    const V speed = x9 / omegaN;
+
+    const V psiD = x1 * (Lmd + c.Ls) + Lmd * ((x2 + x3) + x4);
+    const V psiQ = x5 * (Lmq + c.Ls) + Lmq * ((x6 + x7) + x8);
+    x[12] = x12;
+
+    failures_ = Select<W>(t > 4.0, V{} + 1.0, failures_);
+
+    V v[4];
+    V a[4];
+    r[0] = V{};
+    V ud;
+    V uq;
+    if (separateWork_) {
+        v[1] = uf - c.Rf * x2;
+        v[2] = -c.RD1 * x3;
+        v[3] = -c.RD2 * x4;
+        v[0] = (((c.b * x1 - Md[0][1] * v[1]) - Md[0][2] * v[2]) - Md[0][3] * v[3]) / Md[0][0];
+        multiply(reinterpret_cast<const V(&)[4][4]>(*Md), v, a);
+        r[1] = x1 * c.decayRate;
+        r[2] = omegaN * a[1];
+        r[3] = omegaN * a[2];
+        r[4] = omegaN * a[3];
+
+        v[1] = -c.RQ1 * x6;
+        v[2] = -c.RQ2 * x7;
+        v[3] = -c.RQ3 * x8;
+        v[0] = (((c.b * x5 - Mq[0][1] * v[1]) - Mq[0][2] * v[2]) - Mq[0][3] * v[3]) / Mq[0][0];
+        multiply(reinterpret_cast<const V(&)[4][4]>(*Mq), v, a);
+        r[5] = x5 * c.decayRate;
+        r[6] = omegaN * a[1];
+        r[7] = omegaN * a[2];
+        r[8] = omegaN * a[3];
+
+        ud = ((c.R * x1 + r[1] * (Lmd + c.Ls) / omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / omegaN) - speed * psiQ;
+        uq = ((c.R * x5 + r[5] * (Lmq + c.Ls) / omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / omegaN) + speed * psiD;
+    } else {
+        const V Us = Select<W>(failures_ != 0.0, V{}, c.Us);
+        V sinDelta{}, cosDelta{};
+        for (int l = 0; l < W; ++l) {
+            double s, co;
+            if (!(Us[l] == 0.0 && ZeroVoltageFactors(x[10][l], s, co))) {
+                s = std::sin(x[10][l]);
+                co = std::cos(x[10][l]);
+            }
+            sinDelta[l] = s;
+            cosDelta[l] = co;
+        }
+        ud = (-Us * sinDelta) / c.Ub;
+        uq = (Us * cosDelta) / c.Ub;
+
+        v[0] = (x[13] + speed * psiQ) - c.R * x1;
+        v[1] = uf - c.Rf * x2;
+        v[2] = -c.RD1 * x3;
+        v[3] = -c.RD2 * x4;
+        multiply(reinterpret_cast<const V(&)[4][4]>(*Md), v, a);
+        r[1] = omegaN * a[0];
+        r[2] = omegaN * a[1];
+        r[3] = omegaN * a[2];
+        r[4] = omegaN * a[3];
+
+        v[0] = (x[14] - speed * psiD) - c.R * x5;
+        v[1] = -c.RQ1 * x6;
+        v[2] = -c.RQ2 * x7;
+        v[3] = -c.RQ3 * x8;
+        multiply(reinterpret_cast<const V(&)[4][4]>(*Mq), v, a);
+        r[5] = omegaN * a[0];
+        r[6] = omegaN * a[1];
+        r[7] = omegaN * a[2];
+        r[8] = omegaN * a[3];
+    }
+
+    const V Te = c.kT * (x5 * psiD - x1 * psiQ);
+    const V dt = t - x[0];
+    const V IU = x[19] + (x[15] - c.Ug_zad_r) * dt;
+    const V integral = IU / c.TI;
+    const V damping = ((x9 - c.omegaS) * c.D) / c.p;
+    r[9] = ((Te - c.Tmr) * c.torqueBase - damping) * c.rotorFactor;
+    r[10] = c.omegaS - x9;
+    const V ureg = c.K * (integral + (x[15] - c.Ug_zad_r));
+
+    const V uSquares = ud * ud + uq * uq;
+    const V iSquares = x1 * x1 + x5 * x5;
+    V uRoot{}, iRoot{};
+    for (int l = 0; l < W; ++l) {
+        uRoot[l] = std::sqrt(uSquares[l]);
+        iRoot[l] = std::sqrt(iSquares[l]);
+    }
+    const V U = uRoot / Sqrt3;
+    const V I = iRoot / Sqrt3;
+
+    r[11] = -(x11 - ureg) / c.Tw1;
+    r[12] = -(x12 - x11) / c.Tw2;
+
+    r[13] = ud;
+    r[14] = uq;
+    r[15] = U;
+    r[16] = I;
+    const V negativePowerSum = -(x1 * ud + x5 * uq);
+    V power{};
+    for (int l = 0; l < W; ++l) power[l] = static_cast<double>(negativePowerSum[l] * OneThirdExtended);
+    r[17] = power;
+    r[18] = Te;
+    r[19] = IU;
+}
+
+
+// The saturation characteristics of Saturation.h, lane by lane in their own order.
+namespace generator_lane_detail {
+
+template <class V>
+[[gnu::always_inline]] inline V ladr(const V& Lad, const V& x) {
+    const V x4 = ((x * x) * x) * x;
+    const V denominator = 2.186 * x4 + 2.001;
+    return (1.0 / denominator + 0.506) * Lad;
+}
+template <class V>
+[[gnu::always_inline]] inline V dladr(const V& Lad, const V& x) {
+    const V x3 = (x * x) * x;
+    const V denominator = (2.186 * x3) * x + 2.001;
+    return ((-Lad * 2.186) * (4.0 * x3)) / denominator / denominator;
+}
+template <class V>
+[[gnu::always_inline]] inline V laqr(const V& Laq, const V& x) {
+    const V x3 = (x * x) * x;
+    const V denominator = 7.038 * x3 + 1.831;
+    return (1.0 / denominator + 0.463) * Laq;
+}
+template <class V>
+[[gnu::always_inline]] inline V dlaqr(const V& Laq, const V& x) {
+    const V x2 = x * x;
+    const V denominator = (7.038 * x2) * x + 1.831;
+    return ((-Laq * 7.038) * (3.0 * x2)) / denominator / denominator;
+}
+
+}  // namespace generator_lane_detail
+
+template <int W, bool Saturated>
+template <int n>
+[[gnu::always_inline]] inline bool GeneratorLaneDerivative<W, Saturated>::invertSideBySide(const V* x, V& Ld, V& Lq,
+                                                                                           V (&Md)[4][4],
+                                                                                           V (&Mq)[4][4]) {
+    using namespace generator_lane_detail;
+    const Constants& c = c_;
+    Ld = ladr(c.Lad, x[1]);
+    const V slopeD = dladr(c.Lad, x[1]);
+    const V LdynD = Ld + slopeD * (((x[1] + x[2]) + x[3]) + x[4]);
+    V slopeQ;
+    if (dqSame_) {
+        Lq = ladr(c.Lad, x[5]);
+        slopeQ = dladr(c.Lad, x[5]);
+    } else {
+        Lq = laqr(c.Laq, x[5]);
+        slopeQ = dlaqr(c.Laq, x[5]);
+    }
+    const V LdynQ = Lq + slopeQ * (((x[5] + x[6]) + x[7]) + x[8]);
+    // BuildLD and BuildLQ, entry by entry.
+    const V L = Ld;
+    const V LD[4][4] = {
+        {c.Ls2 + LdynD, L, L, L},
+        {LdynD, ((c.Lsf + L) + c.Lsf1) + c.Lsf2, c.Lsf1 + L, (c.Lsf1 + L) + c.Lsf2},
+        {LdynD, c.Lsf1 + L, (c.LD1 + L) + c.Lsf1, c.Lsf1 + L},
+        {LdynD, (c.Lsf1 + L) + c.Lsf2, c.Lsf1 + L, ((c.Lsf1 + L) + c.LD2) + c.Lsf2},
+    };
+    const V M = Lq;
+    const V LQ[4][4] = {
+        {c.Ls2 + LdynQ, M, M, M},
+        {LdynQ, (c.Lsmf1 + M) + c.LQ1, c.Lsmf1 + M, c.Lsmf1 + M},
+        {LdynQ, c.Lsmf1 + M, ((c.Lsmf1 + M) + c.Lsmf2) + c.LQ2, (c.Lsmf1 + M) + c.Lsmf2},
+        {LdynQ, c.Lsmf1 + M, (c.Lsmf1 + M) + c.Lsmf2, ((c.Lsmf1 + M) + c.Lsmf2) + c.LQ3},
+    };
+    // As invertKeptWindingsSideBySide: the kept windings only, finite and far from overflow.
+    constexpr double Bound = 1e300;
+    V a[n][n], b[n][n];
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            a[i][j] = LD[i][j];
+            b[i][j] = LQ[i][j];
+            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(a[i][j]), Bound)) return false;
+            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(b[i][j]), Bound)) return false;
+        }
+    }
+    V inverseD[n][n], inverseQ[n][n], reciprocalsD[n], reciprocalsQ[n];
+    if (!InvertWithDiagonalPivots<V, n>(a, inverseD, reciprocalsD, 1e-10)) return false;
+    if (!InvertWithDiagonalPivots<V, n>(b, inverseQ, reciprocalsQ, 1e-10)) return false;
+    for (int q = 0; q < 4; ++q) {
+        for (int k = 0; k < 4; ++k) {
+            if (q < n && k < n) {
+                Md[q][k] = inverseD[q][k];
+                Mq[q][k] = inverseQ[q][k];
+            } else if (q < n) {
+                Md[q][k] = reciprocalsD[q] * 0.0;
+                Mq[q][k] = reciprocalsQ[q] * 0.0;
+            } else {
+                Md[q][k] = V{} + (q == k ? 1.0 : 0.0);
+                Mq[q][k] = V{} + (q == k ? 1.0 : 0.0);
+            }
+        }
+    }
+    return true;
+}
+
+template <int W, bool Saturated>
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::saturatedInverses(const V* x, V& Ld, V& Lq,
+                                                                                            V (&Md)[4][4],
+                                                                                            V (&Mq)[4][4]) {
+    const int modelType = parameters_[0].modelType;
+    bool sameWindings = true;
+    for (int l = 1; l < W; ++l) sameWindings = sameWindings && parameters_[l].modelType == modelType;
+    if (sameWindings) {
+        bool done;
+        if (modelType >= 3)
+            done = invertSideBySide<4>(x, Ld, Lq, Md, Mq);
+        else if (modelType == 2)
+            done = invertSideBySide<3>(x, Ld, Lq, Md, Mq);
+        else
+            done = invertSideBySide<2>(x, Ld, Lq, Md, Mq);
+        if (done) return;
+    }
+    for (int l = 0; l < W; ++l) {
+        double state[9];
+        for (int j = 1; j < 9; ++j) state[j] = x[j][l];
+        SaturatedInverses inverses;
+        BuildSaturatedInverses(models_[l]->ModelConstants, parameters_[l], state, inverses);
+        Ld[l] = inverses.Ld;
+        Lq[l] = inverses.Lq;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                Md[i][j][l] = inverses.inverseLD[i][j];
+                Mq[i][j][l] = inverses.inverseLQ[i][j];
+            }
+        }
+    }
+}
+
+#pragma GCC diagnostic pop
+
+}  // namespace gentrans

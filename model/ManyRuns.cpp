@@ -1,0 +1,197 @@
+#include "model/ManyRuns.h"
+
+// The lane engine's helpers pass whole AVX registers; they are inlined into the AVX-built
+// engine, and GCC's note on their calling convention (checked when this file ends) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/LaneGroupIntegrate.h"
+#include "core/ParallelFor.h"
+#include "core/VectorRegisters.h"
+#include "model/Calculate.h"
+#include "model/DataSets.h"
+#include "model/GeneratorLaneDerivative.h"
+#include "model/PrepareModel.h"
+
+namespace gentrans {
+
+unsigned LaneWidth(unsigned requested) {
+    if (requested == 1) return 1;
+    if (requested == 2) return 2;
+    return ProcessorHasAvx() ? 4 : 2;
+}
+
+void CheckLaneCount(long long lanes) {
+    if (lanes == 0 || lanes == 1 || lanes == 2 || lanes == 4) return;
+    throw Error("The number of lanes must be 1, 2 or 4 (or 0 for the widest), not " + std::to_string(lanes));
+}
+
+namespace {
+
+
+// What every worker shares: the next run to start.
+struct Shared {
+    std::size_t count;
+    const RunSettings& settings;
+    const ManyRunsCalls& calls;
+    const ManyRunsControl& control;
+    std::atomic<std::size_t> next{0};
+
+    // The next run's index, or false when none is left (or the runs were cancelled).
+    bool nextRun(std::size_t& run) {
+        if (control.cancelled && control.cancelled->load(std::memory_order_relaxed)) return false;
+        run = next.fetch_add(1);
+        return run < count;
+    }
+
+    // Prepares the run; false when that failed (and was reported).
+    bool prepare(std::size_t run, SimulationState& state, Vector& y0) {
+        state = SimulationState();
+        try {
+            calls.prepare(run, state, y0);
+            return true;
+        } catch (...) {
+            calls.failed(run, std::current_exception());
+            return false;
+        }
+    }
+
+    RunSettings settingsOf(std::size_t run) const {
+        RunSettings own = settings;
+        if (calls.duration) own.duration = calls.duration(run);
+        return own;
+    }
+
+    // The run alone, by the scalar integrator.
+    void integrateAlone(std::size_t run, const SimulationState& state, const Vector& y0) {
+        ResultTable results;
+        try {
+            results = Integrate(state, y0, settingsOf(run));
+        } catch (...) {
+            calls.failed(run, std::current_exception());
+            return;
+        }
+        calls.done(run, std::move(results));
+    }
+};
+
+// Hands the lane engine of one worker its runs; runs that cannot go in a lane (another model,
+// another row width, constants that fault) are made alone on the spot.
+template <int W, class LaneModel>
+class LaneFeeder {
+public:
+    LaneFeeder(Shared& shared, LaneModel& model, DerivativeKind kind)
+        : shared_(shared), model_(model), kind_(kind) {
+        for (auto& state : states_) state = std::make_unique<SimulationState>();
+    }
+
+    bool take(int lane, LaneRunStart& start) {
+        std::size_t run;
+        SimulationState& state = *states_[lane];
+        Vector& y0 = y0_[lane];
+        while (shared_.nextRun(run)) {
+            if (!shared_.prepare(run, state, y0)) continue;
+            const bool fits = state.currentDerivative == kind_ && y0.size() == LaneModel::RowWidth &&
+                              state.ModelConstants.separateWork == separateWork() &&
+                              (kind_ != DerivativeKind::NonlinearGenerator ||
+                               state.ModelConstants.dqSameNonlinearity == shared_.settings.dqSameNonlinearity) &&
+                              GeneratorFitsLane(state.ModelConstants);
+            if (!fits) {
+                shared_.integrateAlone(run, state, y0);
+                continue;
+            }
+            model_.load(lane, state);
+            if (shared_.control.runsInLanes) shared_.control.runsInLanes->fetch_add(1, std::memory_order_relaxed);
+            runs_[lane] = run;
+            start.y0 = y0.data();
+            const RunSettings own = shared_.settingsOf(run);
+            start.tEnd = own.duration;
+            start.stepCount = StepCount(own);
+            return true;
+        }
+        return false;
+    }
+    void finished(int lane, ResultTable&& table) { shared_.calls.done(runs_[lane], std::move(table)); }
+    void failed(int lane, std::exception_ptr failure) { shared_.calls.failed(runs_[lane], failure); }
+
+private:
+    bool separateWork() const { return shared_.settings.operatingMode == OperatingMode::Separate; }
+
+    Shared& shared_;
+    LaneModel& model_;
+    DerivativeKind kind_;
+    std::unique_ptr<SimulationState> states_[W];
+    Vector y0_[W];
+    std::size_t runs_[W] = {};
+};
+
+template <int W, bool Saturated>
+void runLanes(Shared& shared) {
+    const bool separateWork = shared.settings.operatingMode == OperatingMode::Separate;
+    GeneratorLaneDerivative<W, Saturated> model(separateWork, shared.settings.dqSameNonlinearity);
+    LaneFeeder<W, GeneratorLaneDerivative<W, Saturated>> feeder(
+        shared, model, Saturated ? DerivativeKind::NonlinearGenerator : DerivativeKind::LinearGenerator);
+    const bool sixStage = shared.settings.scheme == IntegrationScheme::SixStage;
+    if constexpr (W == 4)
+        IntegrateLaneGroupsAvx(sixStage, OutputStartColumn, model, feeder);
+    else
+        IntegrateLaneGroupsSse2(sixStage, OutputStartColumn, model, feeder);
+}
+
+void worker(Shared& shared, unsigned width) {
+    const ProblemType type = shared.settings.problemType;
+    const bool generator = type == ProblemType::LinearGenerator || type == ProblemType::NonlinearGenerator;
+    // The lane equations know only the built-in collapse: runs with timed events go one at a time.
+    if (width > 1 && generator && shared.settings.events.empty()) {
+        const bool saturated = type == ProblemType::NonlinearGenerator;
+        if (width == 4)
+            saturated ? runLanes<4, true>(shared) : runLanes<4, false>(shared);
+        else
+            saturated ? runLanes<2, true>(shared) : runLanes<2, false>(shared);
+        return;
+    }
+    SimulationState state;
+    Vector y0;
+    std::size_t run;
+    while (shared.nextRun(run))
+        if (shared.prepare(run, state, y0)) shared.integrateAlone(run, state, y0);
+}
+
+}  // namespace
+
+void RunMany(std::size_t count, const RunSettings& settings, const ManyRunsCalls& calls,
+             const ManyRunsControl& control) {
+    Shared shared{count, settings, calls, control};
+    const unsigned width = LaneWidth(control.lanes);
+    const unsigned workers = ParallelThreadCount(count, control.threads);
+    // Every worker draws the next run as it becomes free, so a few runs still spread over all cores.
+    std::vector<std::exception_ptr> errors(workers);
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(workers);
+        for (unsigned w = 1; w < workers; ++w) {
+            pool.emplace_back([&, w] {
+                try {
+                    worker(shared, width);
+                } catch (...) {
+                    errors[w] = std::current_exception();
+                }
+            });
+        }
+        try {
+            worker(shared, width);
+        } catch (...) {
+            errors[0] = std::current_exception();
+        }
+    }  // joins
+    for (std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+}
+
+}  // namespace gentrans

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+
+#include "core/ResultTable.h"
+#include "core/Vector.h"
+#include "model/RunSettings.h"
+#include "model/SimulationState.h"
+
+namespace gentrans {
+
+// How many runs go side by side in one core's vector registers: 1 (one run at a time), 2 (SSE2)
+// or 4 (AVX, where the processor has it); 0 means the widest the processor has.
+// Returns the width actually used: 4 falls back to 2 without AVX.
+unsigned LaneWidth(unsigned requested);
+
+// Throws Error("The number of lanes must be 1, 2 or 4 (or 0 for the widest), not <n>").
+void CheckLaneCount(long long lanes);
+
+struct ManyRunsControl {
+    unsigned threads = 0;  // 0: one per core
+    unsigned lanes = 0;    // see LaneWidth
+    const std::atomic<bool>* cancelled = nullptr;  // polled before each run starts
+    std::atomic<std::size_t>* runsInLanes = nullptr;  // when given, counts the runs made in lanes
+};
+
+// What the runner asks of its caller for run i: prepare(i, state, y0) prepares the run's model in
+// state and its first row in y0 (throwing makes the run fail with that failure); then exactly
+// one of done(i, table) or failed(i, failure) is called, from any worker thread, never twice at
+// once for the same i. Runs not started when cancelled get neither.
+struct ManyRunsCalls {
+    std::function<void(std::size_t run, SimulationState& state, Vector& y0)> prepare;
+    std::function<void(std::size_t run, ResultTable&& results)> done;
+    std::function<void(std::size_t run, std::exception_ptr failure)> failed;
+    // When set, run i lasts duration(i) seconds instead of the settings' duration (same step rate).
+    std::function<double(std::size_t run)> duration;
+};
+
+// Makes `count` runs with the settings' scheme, duration and step rate, spread over the worker
+// threads and, where the prepared model is a generator, over the lanes of each thread. Every
+// run's table or failure is exactly the one Integrate gives for it alone, whatever the lanes.
+void RunMany(std::size_t count, const RunSettings& settings, const ManyRunsCalls& calls,
+             const ManyRunsControl& control = {});
+
+}  // namespace gentrans

@@ -1,0 +1,202 @@
+#include "model/ManyRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/VectorRegisters.h"
+#include "model/Calculate.h"
+#include "model/DataSets.h"
+#include "model/NumberText.h"
+#include "model/Study.h"
+
+namespace gentrans {
+namespace {
+
+// One run of a group: a cell of data set 1 changed and the run's own length.
+struct RunCase {
+    int column;  // 0: the data set as it is
+    double value;
+    double duration;
+};
+
+// Runs that end in every way, at different times, in one group: through the power system's
+// failure at 4 s; diverging sooner or later (overflow); failing in the first evaluation (TI = 0:
+// 0 / 0); failing in the constants (no pole pairs: the run is made alone); short and long.
+const std::vector<RunCase> Runs = {
+    {0, 0, 4.3},        {20, 0.003, 1.5}, {22, 5, 4.2},   {53, 0, 0.5},    {21, -1e5, 1.0}, {20, 0.0001, 0.8},
+    {52, 1e6, 0.7},     {7, 0, 0.4},      {16, 3, 0.3},   {55, 0, 0.6},    {22, -20, 1.1},  {57, 5, 0.9},
+};
+
+struct Outcome {
+    bool failed = false;
+    std::string message;
+    ResultTable table;
+};
+
+RunSettings settingsFor(ProblemType type, IntegrationScheme scheme, int stepsPerSecond, OperatingMode mode) {
+    RunSettings settings;
+    settings.problemType = type;
+    settings.scheme = scheme;
+    settings.stepsPerSecond = stepsPerSecond;
+    settings.operatingMode = mode;
+    return settings;
+}
+
+void prepare(const RunCase& run, int dataSet, const RunSettings& settings, SimulationState& state, Vector& y0) {
+    ParameterTable table;
+    table.writeGeneratorHeaders();
+    LoadDataSet(table, dataSet);
+    if (run.column != 0) table.setCell(run.column, 1, FormatRoundTrip(run.value));
+    y0 = PrepareSingleRun(state, table, settings);
+}
+
+std::string messageOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// Each run by the scalar integrator alone.
+std::vector<Outcome> scalarOutcomes(int dataSet, const RunSettings& settings) {
+    std::vector<Outcome> outcomes(Runs.size());
+    for (std::size_t i = 0; i < Runs.size(); ++i) {
+        RunSettings own = settings;
+        own.duration = Runs[i].duration;
+        SimulationState state;
+        Vector y0;
+        try {
+            prepare(Runs[i], dataSet, own, state, y0);
+            outcomes[i].table = Integrate(state, y0, own);
+        } catch (const std::exception& e) {
+            outcomes[i].failed = true;
+            outcomes[i].message = e.what();
+        }
+    }
+    return outcomes;
+}
+
+std::vector<Outcome> manyOutcomes(int dataSet, const RunSettings& settings, unsigned lanes, unsigned threads) {
+    std::vector<Outcome> outcomes(Runs.size());
+    std::vector<int> reports(Runs.size(), 0);
+    std::mutex mutex;
+    ManyRunsCalls calls;
+    calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) {
+        prepare(Runs[i], dataSet, settings, state, y0);
+    };
+    calls.done = [&](std::size_t i, ResultTable&& table) {
+        std::lock_guard lock(mutex);
+        ++reports[i];
+        outcomes[i].table = std::move(table);
+    };
+    calls.failed = [&](std::size_t i, std::exception_ptr failure) {
+        std::lock_guard lock(mutex);
+        ++reports[i];
+        outcomes[i].failed = true;
+        outcomes[i].message = messageOf(failure);
+    };
+    calls.duration = [](std::size_t i) { return Runs[i].duration; };
+    std::atomic<std::size_t> runsInLanes{0};
+    RunMany(Runs.size(), settings, calls, ManyRunsControl{threads, lanes, nullptr, &runsInLanes});
+    for (std::size_t i = 0; i < Runs.size(); ++i) EXPECT_EQ(reports[i], 1) << "run " << i;
+    EXPECT_EQ(runsInLanes.load(), Runs.size() - 1);  // all but the one whose constants fault
+    return outcomes;
+}
+
+bool sameBits(const ResultTable& a, const ResultTable& b) {
+    return a.rowCount() == b.rowCount() && a.columnCount() == b.columnCount() &&
+           std::memcmp(a.row(0), b.row(0), a.rowCount() * a.columnCount() * sizeof(double)) == 0;
+}
+
+// Compares every run of one configuration in lanes of each width with its scalar run; returns
+// how many of the scalar runs failed.
+int compareWithScalarRuns(int dataSet, const RunSettings& settings, const std::vector<unsigned>& widths) {
+    const std::vector<Outcome> expected = scalarOutcomes(dataSet, settings);
+    for (unsigned lanes : widths) {
+        const unsigned threads = lanes == 4 && settings.stepsPerSecond == 2000 ? 2 : 1;
+        const std::vector<Outcome> actual = manyOutcomes(dataSet, settings, lanes, threads);
+        for (std::size_t i = 0; i < Runs.size(); ++i) {
+            SCOPED_TRACE("lanes " + std::to_string(lanes) + ", run " + std::to_string(i));
+            EXPECT_EQ(actual[i].failed, expected[i].failed);
+            EXPECT_EQ(actual[i].message, expected[i].message);
+            EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
+        }
+    }
+    int failures = 0;
+    for (const Outcome& outcome : expected) failures += outcome.failed ? 1 : 0;
+    return failures;
+}
+
+// Every lane's table is its scalar run's to the last bit, and every failing lane ends with its
+// scalar run's message: both data sets (two and three rotor circuits per axis), both models,
+// both schemes, every step rate, both operating modes, lanes of SSE2 and AVX, one thread and two.
+TEST(ManyRunsTest, EveryLaneGivesItsScalarRunBitForBit) {
+    std::vector<unsigned> widths = {2};
+    if (ProcessorHasAvx()) widths.push_back(4);
+    int failures = 0;
+    for (int dataSet : {1, 2}) {
+        for (ProblemType type : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator}) {
+            for (IntegrationScheme scheme : {IntegrationScheme::FourStage, IntegrationScheme::SixStage}) {
+                for (int stepsPerSecond : {1000, 2000, 5000}) {
+                    for (OperatingMode mode : {OperatingMode::PowerSystem, OperatingMode::Separate}) {
+                        SCOPED_TRACE("data set " + std::to_string(dataSet) + ", type " +
+                                     std::to_string(static_cast<int>(type)) + ", six-stage " +
+                                     std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
+                                     std::to_string(stepsPerSecond) + " steps/s, separate " +
+                                     std::to_string(mode == OperatingMode::Separate));
+                        failures += compareWithScalarRuns(dataSet, settingsFor(type, scheme, stepsPerSecond, mode),
+                                                          widths);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// A study with lanes gives every run's metrics and message exactly as one run at a time.
+TEST(ManyRunsTest, StudyInLanesMatchesOneRunAtATime) {
+    ParameterTable table;
+    table.writeGeneratorHeaders();
+    LoadDataSet(table, 1);
+    RunSettings settings;
+    settings.problemType = ProblemType::NonlinearGenerator;
+    settings.duration = 1.0;
+    const std::vector<int> columns = {20, 53};
+    // J and TI: the third run fails in its first evaluation, the fifth diverges.
+    const std::vector<double> values = {6100, 2.7, 5000, 2.0, 7000, 0.0, 6500, 3.0, 0.003, 2.7, 5500, 2.5, 6800, 2.2};
+    StudyControl one;
+    one.lanes = 1;
+    StudyControl wide;
+    wide.lanes = 0;
+    wide.threads = 2;
+    const std::vector<StudyRun> expected = RunStudy(table, settings, columns, values, one);
+    const std::vector<StudyRun> actual = RunStudy(table, settings, columns, values, wide);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].failed, expected[i].failed) << i;
+        EXPECT_EQ(actual[i].message, expected[i].message) << i;
+        EXPECT_EQ(std::memcmp(actual[i].metrics.data(), expected[i].metrics.data(), sizeof(RunMetrics)), 0) << i;
+    }
+    EXPECT_FALSE(expected[0].failed);
+    EXPECT_TRUE(expected[2].failed);
+    EXPECT_TRUE(expected[4].failed);
+}
+
+TEST(ManyRunsTest, LaneCountsAreOneTwoOrFour) {
+    EXPECT_EQ(LaneWidth(1), 1u);
+    EXPECT_EQ(LaneWidth(2), 2u);
+    EXPECT_EQ(LaneWidth(4), ProcessorHasAvx() ? 4u : 2u);
+    EXPECT_EQ(LaneWidth(0), LaneWidth(4));
+    for (long long ok : {0, 1, 2, 4}) EXPECT_NO_THROW(CheckLaneCount(ok));
+    for (long long bad : {3, 8, -1}) EXPECT_THROW(CheckLaneCount(bad), Error);
+}
+
+}  // namespace
+}  // namespace gentrans

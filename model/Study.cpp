@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/ParallelFor.h"
 #include "model/NumberText.h"
+#include "model/PoleSlip.h"
 #include "model/SimulationState.h"
 
 namespace gentrans {
@@ -80,7 +81,8 @@ ResultTable RunOnce(ParameterTable& table, const StudySettings& settings) {
 
 std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& settings, std::span<const int> columns,
                                std::span<const double> values, const StudyControl& control) {
-    const std::size_t width = columns.size();
+    const std::size_t columnCount = columns.size();
+    const std::size_t width = columnCount + settings.eventQuantities.size();
     for (int column : columns)
         if (!CanVaryParameter(settings.run.problemType, column))
             throw Error("Parameter " + std::to_string(column) + " cannot be varied for this problem type");
@@ -93,9 +95,21 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& 
         StudyRun& run = runs[i];
         try {
             ParameterTable table = base;
-            for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
-            ResultTable results = RunOnce(table, settings);
+            for (std::size_t j = 0; j < columnCount; ++j)
+                table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
+            EventList events = settings.run.events;
+            for (std::size_t j = columnCount; j < width; ++j)
+                SetEventQuantity(events, settings.eventQuantities[j - columnCount], values[i * width + j]);
+            ResultTable results;
+            if (settings.eventQuantities.empty()) {
+                results = RunOnce(table, settings);
+            } else {
+                StudySettings own = settings;
+                own.run.events = events;
+                results = RunOnce(table, own);
+            }
             run.metrics = MetricsOf(results);
+            if (const auto slip = FirstPoleSlip(results, FirstEventTime(events))) run.poleSlipTime = *slip;
             if (control.keepResults) run.results = std::move(results);
         } catch (const std::exception& e) {
             run.failed = true;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/ResultTable.h"
 #include "model/Calculate.h"
 #include "model/ParameterTable.h"
+#include "model/Scenario.h"
 
 namespace gentrans {
 
@@ -19,6 +21,9 @@ namespace gentrans {
 // read).
 struct StudySettings {
     RunSettings run;
+    // Numbers of run.events varied by the study besides the table's columns: their values follow
+    // the columns' in each run's row of values.
+    std::vector<EventQuantity> eventQuantities;
 };
 
 // Per run: the peak (the value of largest magnitude, sign kept) of every result column, its final
@@ -34,6 +39,8 @@ struct StudyRun {
     bool failed = false;
     std::string message;  // the run's error message when it failed
     RunMetrics metrics;   // NaN when the run failed
+    // The first pole slip after the first event (model/PoleSlip.h); NaN for none or a failed run.
+    double poleSlipTime = std::numeric_limits<double>::quiet_NaN();
     ResultTable results;  // only when the study keeps the tables
 };
 
@@ -52,9 +59,11 @@ public:
     StudyCancelled() : Error("The study was cancelled") {}
 };
 
-// Runs `runCount` = values.size() / columns.size() variants of `base` on all cores: run i writes
-// values[i * columns.size() + j] into the value cell of columns[j] (the shortest text that reads
-// back as the same number), prepares and integrates a single run exactly as the Calculate command
+// Runs `runCount` = values.size() / width variants of `base` on all cores, width = columns.size()
+// + settings.eventQuantities.size(): run i writes values[i * width + j] into the value cell of
+// columns[j] (the shortest text that reads back as the same number) and the following values into
+// the event quantities of its copy of the events (a list they put out of order fails the run),
+// prepares and integrates a single run exactly as the Calculate command
 // does, and keeps its metrics. A failing run is recorded with its message and never stops the
 // others. Results come back in run order whatever order the runs finished in.
 // Throws Error("Parameter <n> cannot be varied for this problem type") for a column the problem

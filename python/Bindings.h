@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/ResultTable.h"
+#include "model/Scenario.h"
 #include "python/ModelAdapter.h"
 
 namespace gentrans::python {
@@ -33,7 +34,13 @@ StudySettings SettingsOf(const RunOptions& options);
 struct Result {
     ResultTable table;
     std::optional<double> changePercent;  // sweep runs only
+    bool withEvents = false;              // the run had events: poleSlipTime is meaningful
+    std::optional<double> poleSlipTime = std::nullopt;
 };
+
+// The events of events=: None, or a sequence of "T:WHAT" texts or (T, "WHAT") pairs; ValueError
+// names a bad event.
+EventList EventsOf(const py::handle& events);
 
 // Each adds one family of names to the module.
 void BindParameters(py::module_& module);

@@ -20,12 +20,14 @@ Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client`
 
 from ._core import (
     CalculationError,
+    ClearingTime,
     Error,
     ParameterFileError,
     Parameters,
     ReferenceFileError,
     Result,
     compare,
+    critical_clearing_time,
     data_set,
     locus,
     machine_parameters,
@@ -42,6 +44,7 @@ from ._study import Vary, grid, normal, percent, study, uniform
 
 __all__ = [
     "CalculationError",
+    "ClearingTime",
     "Error",
     "METRIC_NAMES",
     "ParameterFileError",
@@ -51,6 +54,7 @@ __all__ = [
     "Result",
     "Vary",
     "compare",
+    "critical_clearing_time",
     "data_set",
     "grid",
     "locus",

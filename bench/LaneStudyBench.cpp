@@ -23,10 +23,10 @@ void studyInLanes(benchmark::State& bench) {
     ParameterTable table;
     table.writeGeneratorHeaders();
     LoadDataSet(table, 1);
-    StudySettings settings;
-    settings.run.problemType = bench.range(0) == 2 ? ProblemType::NonlinearGenerator : ProblemType::LinearGenerator;
-    settings.run.stepsPerSecond = 5000;
-    settings.run.duration = 2.0;
+    RunSettings settings;
+    settings.problemType = bench.range(0) == 2 ? ProblemType::NonlinearGenerator : ProblemType::LinearGenerator;
+    settings.stepsPerSecond = 5000;
+    settings.duration = 2.0;
     const std::size_t runs = static_cast<std::size_t>(bench.range(3));
     const std::vector<int> columns = {20};
     std::vector<double> values(runs);

@@ -19,6 +19,7 @@
 #include "model/DataSets.h"
 #include "model/ParameterFile.h"
 #include "model/RunVocabulary.h"
+#include "model/PoleSlip.h"
 
 namespace gentrans {
 namespace {
@@ -119,6 +120,10 @@ void printSummary(std::ostream& out, const CliOptions& options, const Simulation
         << "steps: " << (summary.rowCount > 0 ? summary.rowCount - 1 : 0) << '\n';
     if (summary.runCount > 1) out << "runs: " << summary.runCount << " (the last one below)\n";
     if (results.empty()) return;
+    if (!settings.events.empty()) {
+        const std::optional<double> slip = FirstPoleSlip(results, FirstEventTime(settings.events));
+        out << (slip ? "pole slip at t = " + shortest(*slip) + " s" : std::string("no pole slip")) << '\n';
+    }
     out << "last row:\n";
     const std::size_t last = results.rowCount() - 1;
     for (std::size_t c = 0; c < results.columnCount(); ++c)
@@ -156,6 +161,15 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
             return 0;
         }
 
+        if (options.clearingTime) {
+            RunSettings settings = options.settings;
+            ResolveStart(settings, table);
+            const ClearingTimeResult result = CriticalClearingTime(table, settings, *options.clearingTime);
+            out << ClearingTimeText(result, *options.clearingTime) << '\n'
+                << "trial runs: " << result.runs << " in " << result.rounds << " rounds, each "
+                << shortest(result.runDuration) << " s\n";
+            return 0;
+        }
         if (options.machineParameters || options.operatingPoint || options.modes) {
             if (options.machineParameters) RunMachineParameters(options, table, out);
             if (options.operatingPoint) RunOperatingPoint(options, table, out);

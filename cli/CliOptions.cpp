@@ -18,6 +18,7 @@ const char* const CliUsage =
     "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
     "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--threads N] [--lanes 1|2|4]\n"
     "                    [--start zero|steady] [--compare FILE] [--event T:WHAT]... [--scenario FILE]\n"
+    "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]] [--help]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
@@ -52,6 +53,11 @@ const char* const CliUsage =
     "                   tmr=X, uref=X, field=hold, field=X, open; any event replaces the built-in\n"
     "                   collapse at 4 s (write --event 4:us=0 to keep it)\n"
     "  --scenario FILE  the events from a file, one T:WHAT per line, # comments\n"
+    "  --cct T[:X]      the critical clearing time of a fault of residual voltage X (default 0)\n"
+    "                   from T s: the longest duration (--cct-range, default 0:1 s) after which the\n"
+    "                   machine keeps in step for --cct-horizon s (default 5), to --cct-accuracy s\n"
+    "                   (default 0.001), by rounds of runs on all cores; with --vary a study with\n"
+    "                   the critical clearing time of every run (column cct)\n"
     "  --machine-parameters  standard parameters, exact and classical (--csv FILE for CSV)\n"
     "  --operating-point     the steady state before the power system fails\n"
     "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
@@ -149,10 +155,17 @@ LocusOption parseLocus(const std::string& text) {
     return locus;
 }
 
+bool analysisCommandGiven(const CliOptions& options) {
+    return options.machineParameters || options.operatingPoint || options.modes;
+}
+
 CliOptions parseArguments(const std::vector<std::string>& arguments) {
     CliOptions options;
     bool bandGiven = false;
     bool seedGiven = false;
+    ClearingTimeSearch clearingTime;
+    bool cctGiven = false;
+    bool cctDetailGiven = false;
     std::vector<std::string> varyTexts;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
@@ -235,6 +248,32 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             options.eventTexts.push_back(value());
         } else if (option == "--scenario") {
             options.scenarioFile = value();
+        } else if (option == "--cct") {
+            const std::string& v = value();
+            const std::size_t colon = v.find(':');
+            ClearingTimeSearch& search = clearingTime;
+            search.faultStart = parseOptionNumber(option, v.substr(0, colon));
+            if (colon != std::string::npos) search.residual = parseOptionNumber(option, v.substr(colon + 1));
+            if (search.faultStart < 0) throw UsageError("--cct: the fault's start must not be negative");
+            if (search.residual < 0) throw UsageError("--cct: the residual voltage must not be negative");
+            cctGiven = true;
+        } else if (option == "--cct-range") {
+            const std::string& v = value();
+            const std::size_t colon = v.find(':');
+            if (colon == std::string::npos) throw UsageError("--cct-range needs MIN:MAX, not '" + v + "'");
+            clearingTime.shortest = parseOptionNumber(option, v.substr(0, colon));
+            clearingTime.longest = parseOptionNumber(option, v.substr(colon + 1));
+            if (clearingTime.shortest < 0 || !(clearingTime.shortest < clearingTime.longest))
+                throw UsageError("--cct-range needs 0 <= MIN < MAX, not '" + v + "'");
+            cctDetailGiven = true;
+        } else if (option == "--cct-accuracy") {
+            clearingTime.accuracy = parseOptionNumber(option, value());
+            if (!(clearingTime.accuracy > 0)) throw UsageError("--cct-accuracy must be positive");
+            cctDetailGiven = true;
+        } else if (option == "--cct-horizon") {
+            clearingTime.horizon = parseOptionNumber(option, value());
+            if (!(clearingTime.horizon > 0)) throw UsageError("--cct-horizon must be positive");
+            cctDetailGiven = true;
         } else if (option == "--machine-parameters") {
             options.machineParameters = true;
         } else if (option == "--operating-point") {
@@ -268,6 +307,16 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
     if (options.operatingPoint && options.csvPath)
         throw UsageError("--operating-point prints a report, not CSV: drop --csv");
+    if (cctDetailGiven && !cctGiven) throw UsageError("--cct-range, --cct-accuracy and --cct-horizon need --cct");
+    if (cctGiven) {
+        options.clearingTime = clearingTime;
+        if (!options.eventTexts.empty() || options.scenarioFile || options.settings.sweepColumn ||
+            options.plotPath || options.inductancePlotPath || options.compareFile ||
+            options.showMatrices || options.saveParametersPath || analysisCommandGiven(options))
+            throw UsageError("--cct makes its own fault runs: it goes with neither --event, --scenario, --sweep, "
+                             "--plot, --compare, --matrices, --save-params nor an analysis command");
+        if (options.csvPath && options.vary.empty()) throw UsageError("--cct prints a line: --csv goes with --vary only");
+    }
     if (!options.eventTexts.empty() && options.scenarioFile)
         throw UsageError("--event and --scenario exclude each other: put every event into the scenario file");
     if ((!options.eventTexts.empty() || options.scenarioFile) &&

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Calculate.h"
+#include "model/CriticalClearingTime.h"
 #include "model/StudyPlan.h"
 
 namespace gentrans {
@@ -52,6 +53,7 @@ struct CliOptions {
     std::optional<std::string> compareFile;    // --compare FILE
     std::vector<std::string> eventTexts;       // --event T:WHAT, in order
     std::optional<std::string> scenarioFile;   // --scenario FILE
+    std::optional<ClearingTimeSearch> clearingTime;  // --cct T[:X] with --cct-range, --cct-accuracy
 };
 
 // A malformed command line; what() is the one-line reason.

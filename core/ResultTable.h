@@ -27,6 +27,8 @@ public:
     std::size_t columnCount() const { return columns_; }
     bool empty() const { return rows_ == 0; }
     void clear();
+    // Keeps the first `rows` rows (no more than there are); the memory stays.
+    void keepFirstRows(std::size_t rows) { rows_ = rows < rows_ ? rows : rows_; }
 
     double* row(std::size_t r) { return data_.data() + r * columns_; }
     const double* row(std::size_t r) const { return data_.data() + r * columns_; }

@@ -50,6 +50,13 @@ concept ReplaysSteps = CountsRunStateChanges<F> && requires(F& f, unsigned long 
     f.forgetKeptResults();
 };
 
+// A model that may end the run early: after each step, stopAfter(row) sees the stored row; true
+// ends the integration there, and the table keeps the rows up to that one.
+template <class F>
+concept StopsEarly = requires(F& f, const double* row) {
+    { f.stopAfter(row) } -> std::convertible_to<bool>;
+};
+
 namespace rk_detail {
 inline constexpr double OneSixth = 1.0 / 6.0;
 inline constexpr double OneThird = 1.0 / 3.0;
@@ -178,6 +185,12 @@ template <std::size_t StaticWidth, class F>
                 step(i);
                 ThrowOnFloatingPointFault();
             }
+            if constexpr (StopsEarly<F>) {
+                if (f.stopAfter(table.row(static_cast<std::size_t>(i)))) {
+                    table.keepFirstRows(static_cast<std::size_t>(i) + 1);
+                    break;
+                }
+            }
         }
     } catch (const FloatingPointError& fault) {
         throw IntegrationFailure(fault.message(), table, static_cast<std::size_t>(i), h);
@@ -207,7 +220,8 @@ template <std::size_t StaticWidth, class F>
 // outputs included) in exactly the order written below; columns from outputStartColumn on are
 // then overwritten with the model's outputs at the stored row before the step.
 // Floating-point faults end the integration with FloatingPointError; a fault in a step throws
-// IntegrationFailure, which keeps the rows finished before it.
+// IntegrationFailure, which keeps the rows finished before it. A model that StopsEarly may end it
+// after any step: the table then ends with that step's row.
 // stepCount 0 fails in the division that forms h; a negative count returns the single row y0.
 template <DerivativeFunctionLike F>
 ResultTable RungeKuttaIntegrate(bool useSixStage, int outputStartColumn, F&& f, const Vector& y0, double tEnd,

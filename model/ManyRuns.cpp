@@ -65,6 +65,7 @@ struct Shared {
     RunSettings settingsOf(std::size_t run) const {
         RunSettings own = settings;
         if (calls.duration) own.duration = calls.duration(run);
+        if (calls.adjust) calls.adjust(run, own);
         return own;
     }
 
@@ -148,7 +149,7 @@ void worker(Shared& shared, unsigned width) {
     const ProblemType type = shared.settings.problemType;
     const bool generator = type == ProblemType::LinearGenerator || type == ProblemType::NonlinearGenerator;
     // The lane equations know only the built-in collapse: runs with timed events go one at a time.
-    if (width > 1 && generator && shared.settings.events.empty()) {
+    if (width > 1 && generator && shared.settings.events.empty() && !shared.calls.adjust) {
         const bool saturated = type == ProblemType::NonlinearGenerator;
         if (width == 4)
             saturated ? runLanes<4, true>(shared) : runLanes<4, false>(shared);

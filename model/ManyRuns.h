@@ -37,6 +37,9 @@ struct ManyRunsCalls {
     std::function<void(std::size_t run, std::exception_ptr failure)> failed;
     // When set, run i lasts duration(i) seconds instead of the settings' duration (same step rate).
     std::function<double(std::size_t run)> duration;
+    // When set, changes run i's own settings (its events) before it is integrated; such runs go
+    // one at a time, as the lane equations know no timed events.
+    std::function<void(std::size_t run, RunSettings& own)> adjust;
 };
 
 // Makes `count` runs with the settings' scheme, duration and step rate, spread over the worker

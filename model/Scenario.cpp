@@ -220,6 +220,74 @@ VoltageProfile ReadVoltageProfile(const std::string& path, const ReadLimits& lim
     return profile;
 }
 
+std::optional<EventQuantity> FindEventQuantity(std::string_view name, const EventList& events) {
+    EventQuantity quantity;
+    quantity.name = std::string(name);
+    auto isVoltage = [](const Event& e) {
+        return e.kind == EventKind::Voltage || e.kind == EventKind::VoltageRamp || e.kind == EventKind::VoltageProfile;
+    };
+    if (name == "fault.duration") {
+        quantity.field = EventQuantity::Field::FaultDuration;
+        std::size_t f = 0;
+        while (f < events.size() && !(events[f].kind == EventKind::Voltage && events[f].value < 1.0)) ++f;
+        std::size_t c = f + 1;
+        while (c < events.size() && !isVoltage(events[c])) ++c;
+        if (c >= events.size())
+            throw Error("fault.duration needs a fault (us=X below 1) followed by its clearing (a later us= event)");
+        quantity.faultIndex = f;
+        quantity.index = c;
+        return quantity;
+    }
+    if (name.substr(0, 5) != "event") return std::nullopt;
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view field = name.substr(dot + 1);
+    if (field == "time") quantity.field = EventQuantity::Field::Time;
+    else if (field == "value") quantity.field = EventQuantity::Field::Value;
+    else return std::nullopt;
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(name.data() + 5, name.data() + dot, number);
+    if (error != std::errc() || end != name.data() + dot || dot == 5) return std::nullopt;
+    if (number < 1 || number > events.size())
+        throw Error(std::string(name) + ": there are " + std::to_string(events.size()) + " events (numbered from 1)");
+    quantity.index = number - 1;
+    const EventKind kind = events[quantity.index].kind;
+    if (quantity.field == EventQuantity::Field::Value &&
+        (kind == EventKind::VoltageProfile || kind == EventKind::FieldHold || kind == EventKind::BreakerOpen))
+        throw Error(std::string(name) + ": the event '" + events[quantity.index].text + "' has no value");
+    return quantity;
+}
+
+void SetEventQuantity(EventList& events, const EventQuantity& quantity, double value) {
+    std::string valueText;
+    {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        valueText.assign(buffer, end);
+    }
+    auto fail = [&](const std::string& reason) { return Error(quantity.name + " = " + valueText + ": " + reason); };
+    if (!std::isfinite(value)) throw fail("not a finite number");
+    Event& event = events.at(quantity.index);
+    switch (quantity.field) {
+        case EventQuantity::Field::Time:
+            if (value < 0) throw fail("the time is negative");
+            event.time = value;
+            break;
+        case EventQuantity::Field::FaultDuration:
+            if (value < 0) throw fail("the duration is negative");
+            event.time = events.at(quantity.faultIndex).time + value;
+            break;
+        case EventQuantity::Field::Value:
+            if (value < 0 && (event.kind == EventKind::Voltage || event.kind == EventKind::VoltageRamp))
+                throw fail("the voltage factor must not be negative");
+            event.value = value;
+            break;
+    }
+    for (std::size_t i = 1; i < events.size(); ++i)
+        if (events[i].time < events[i - 1].time)
+            throw fail("the events '" + events[i - 1].text + "' and '" + events[i].text + "' are then out of time order");
+}
+
 const EventList& BuiltInCollapse() {
     static const EventList collapse = [] {
         EventList events(1);

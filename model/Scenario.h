@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,24 @@ double FirstEventTime(const EventList& events);
 
 // The built-in collapse as an event list: {4:us=0}.
 const EventList& BuiltInCollapse();
+
+// A number of an event list that a study may vary: "eventN.time" and "eventN.value" (N from 1,
+// the event's place in the list), and "fault.duration": the time from the first voltage event
+// below 1 (the fault) to the next voltage event (its clearing), set by moving the clearing.
+struct EventQuantity {
+    enum class Field { Time, Value, FaultDuration };
+    Field field = Field::Time;
+    std::size_t index = 0;      // the event whose number is written (the clearing for a duration)
+    std::size_t faultIndex = 0;  // FaultDuration: the fault
+    std::string name;
+};
+
+// Nothing when the name is no event quantity. Throws Error when it is one that the list does not
+// have ("fault.duration needs a fault (us=X below 1) followed by its clearing (a later us= event)").
+std::optional<EventQuantity> FindEventQuantity(std::string_view name, const EventList& events);
+// Writes value and checks the list: throws Error("<name> = <value>: ...") for a negative time,
+// events out of time order, or a value the event cannot take.
+void SetEventQuantity(EventList& events, const EventQuantity& quantity, double value);
 
 // What the events in effect change in the generator equations.
 struct EventEffects {

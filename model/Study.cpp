@@ -10,6 +10,7 @@
 #include "core/IntegrationFailure.h"
 #include "model/ManyRuns.h"
 #include "model/NumberText.h"
+#include "model/PoleSlip.h"
 #include "model/SimulationState.h"
 
 namespace gentrans {
@@ -71,8 +72,10 @@ RunMetrics MetricsOf(const ResultTable& results) {
 }
 
 std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& settings, std::span<const int> columns,
-                               std::span<const double> values, const StudyControl& control) {
-    const std::size_t width = columns.size();
+                               std::span<const double> values, const StudyControl& control,
+                               std::span<const EventQuantity> eventQuantities) {
+    const std::size_t columnCount = columns.size();
+    const std::size_t width = columnCount + eventQuantities.size();
     for (int column : columns)
         if (!CanVaryParameter(settings.problemType, column))
             throw Error("Parameter " + std::to_string(column) + " cannot be varied for this problem type");
@@ -84,14 +87,25 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
     ManyRunsCalls calls;
     calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) {
         ParameterTable table = base;
-        for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
+        for (std::size_t j = 0; j < columnCount; ++j)
+            table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
         RunSettings single = settings;
         single.sweepColumn.reset();
         y0 = PrepareSingleRun(state, table, single);
     };
+    // A run's own events: the settings' with the study's values of the varied event quantities.
+    auto eventsOf = [&](std::size_t i) {
+        EventList events = settings.events;
+        for (std::size_t j = columnCount; j < width; ++j)
+            SetEventQuantity(events, eventQuantities[j - columnCount], values[i * width + j]);
+        return events;
+    };
+    if (!eventQuantities.empty())
+        calls.adjust = [&](std::size_t i, RunSettings& own) { own.events = eventsOf(i); };
     calls.done = [&](std::size_t i, ResultTable&& results) {
         StudyRun& run = runs[i];
         run.metrics = MetricsOf(results);
+        if (const auto slip = FirstPoleSlip(results, FirstEventTime(eventsOf(i)))) run.poleSlipTime = *slip;
         if (control.keepResults) run.results = std::move(results);
         finished.fetch_add(1, std::memory_order_relaxed);
     };

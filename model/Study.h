@@ -13,6 +13,7 @@
 #include "core/ResultTable.h"
 #include "model/Calculate.h"
 #include "model/ParameterTable.h"
+#include "model/Scenario.h"
 
 namespace gentrans {
 
@@ -33,6 +34,8 @@ struct StudyRun {
     double failureTime = std::numeric_limits<double>::quiet_NaN();
     std::size_t finishedRows = 0;
     RunMetrics metrics;   // NaN when the run failed
+    // The first pole slip after the first event (model/PoleSlip.h); NaN for none or a failed run.
+    double poleSlipTime = std::numeric_limits<double>::quiet_NaN();
     ResultTable results;  // only when the study keeps the tables
 };
 
@@ -52,14 +55,18 @@ public:
     StudyCancelled() : Error("The study was cancelled") {}
 };
 
-// Runs `runCount` = values.size() / columns.size() variants of `base` on all cores: run i writes
-// values[i * columns.size() + j] into the value cell of columns[j] (the shortest text that reads
-// back as the same number), prepares and integrates a single run exactly as the Calculate command
-// does (RunOnce: the sweep fields of the settings are not read), and keeps its metrics. A
-// failing run is recorded with its message and never stops the others. Results come back in run order whatever order the runs finished in.
+// Runs `runCount` = values.size() / width variants of `base` on all cores and lanes, width =
+// columns.size() + eventQuantities.size(): run i writes values[i * width + j] into the value cell
+// of columns[j] (the shortest text that reads back as the same number) and the following values
+// into the event quantities of its copy of the settings' events (a list they put out of order
+// fails the run), prepares and integrates a single run exactly as the Calculate command does
+// (the sweep fields of the settings are not read), and keeps its metrics. A failing run is
+// recorded with its message and never stops the others. Results come back in run order whatever
+// order the runs finished in.
 // Throws Error("Parameter <n> cannot be varied for this problem type") for a column the problem
 // type does not read, StudyCancelled.
 std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& settings, std::span<const int> columns,
-                               std::span<const double> values, const StudyControl& control = {});
+                               std::span<const double> values, const StudyControl& control = {},
+                               std::span<const EventQuantity> eventQuantities = {});
 
 }  // namespace gentrans

@@ -86,7 +86,6 @@ std::vector<double> RandomValues(const std::vector<VariedParameter>& parameters,
         if (parameters[j].percent) bases[j] = BaseValue(base, parameters[j].column);
     }
     const std::uint64_t key = mix(seed);
-    constexpr double TwoPi = 6.283185307179586;
     std::vector<double> values(samples * width);
     for (std::size_t run = 0; run < samples; ++run) {
         for (std::size_t j = 0; j < width; ++j) {

@@ -1,6 +1,7 @@
 #include <pybind11/numpy.h>
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "model/ResultLayout.h"
@@ -107,12 +108,18 @@ itself, not copies; the table stays alive while any of them does.
             if (!result.changePercent) return py::none();
             return py::float_(*result.changePercent);
         }, "A sweep run's change of the swept parameter in percent; None for a single run.")
+        .def_property_readonly("pole_slip_time", [](const Result& result) -> py::object {
+            if (!result.withEvents) return py::none();
+            return py::float_(result.poleSlipTime ? *result.poleSlipTime : std::numeric_limits<double>::quiet_NaN());
+        }, "A run with events: the time (s) of its first pole slip after the first event (the rotor angle "
+           "more than pi from its value before), NaN when it keeps in step; None for a run without events.")
         .def("__len__", [](const Result& result) { return result.table.rowCount(); }, "The number of rows.")
         .def(py::pickle([](const py::object& self) { return stateOf(self); },
                         [](const py::tuple& state) { return resultOf(state); }))
         .def("__repr__", [](const Result& result) {
             std::string text = "<gentrans.Result " + std::to_string(result.table.rowCount()) + " rows";
             if (result.changePercent) text += ", change " + std::to_string(*result.changePercent) + " %";
+            if (result.poleSlipTime) text += ", pole slip at " + std::to_string(*result.poleSlipTime) + " s";
             return text + ">";
         });
 }

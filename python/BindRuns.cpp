@@ -9,6 +9,8 @@
 #include "model/Calculate.h"
 #include "model/ManyRuns.h"
 #include "model/RunVocabulary.h"
+#include "model/CriticalClearingTime.h"
+#include "model/PoleSlip.h"
 #include "model/StudyPlan.h"
 #include "python/Bindings.h"
 #include "python/Failure.h"
@@ -49,7 +51,49 @@ py::array_t<double> planArray(std::vector<double> values, std::size_t width) {
     return array;
 }
 
+struct ClearingTime {
+    ClearingTimeResult result;
+    std::string text;
+};
+
+// A run's result, with its pole slip when it had events.
+Result resultOf(ResultTable table, const EventList& events) {
+    Result result{std::move(table), std::nullopt};
+    result.withEvents = !events.empty();
+    if (result.withEvents) result.poleSlipTime = FirstPoleSlip(result.table, FirstEventTime(events));
+    return result;
+}
+
+constexpr const char* EventsDoc = R"doc(
+events : sequence of str or (float, str), optional
+    Timed events, in time order: ``["0.5:us=0", "0.62:us=1"]`` or ``[(0.5, "us=0"), (0.62, "us=1")]``
+    (``us=X``, ``us=ramp:X:D``, ``us=file:PATH``, ``tmr=X``, ``uref=X``, ``field=hold``,
+    ``field=X``, ``open``), as ``gentrans-cli --event``. Any event replaces the built-in collapse
+    of the power system at 4 s. A bad event raises ValueError naming it.)doc";
+
 }  // namespace
+
+EventList EventsOf(const py::handle& events) {
+    if (events.is_none()) return {};
+    if (py::isinstance<py::str>(events)) throw py::type_error("events must be a sequence of events, not one text");
+    std::vector<std::string> texts;
+    for (const py::handle item : events) {
+        if (py::isinstance<py::str>(item)) {
+            texts.push_back(item.cast<std::string>());
+        } else if (py::isinstance<py::tuple>(item) && py::len(item) == 2) {
+            const py::tuple pair = item.cast<py::tuple>();
+            texts.push_back(py::repr(py::float_(pair[0])).cast<std::string>() + ":" + pair[1].cast<std::string>());
+        } else {
+            throw py::type_error("an event is a text 'T:WHAT' or a pair (T, 'WHAT'), not " +
+                                 py::repr(item).cast<std::string>());
+        }
+    }
+    try {
+        return ParseEvents(texts);
+    } catch (const Error& e) {
+        throw py::value_error(e.message());
+    }
+}
 
 void BindRuns(py::module_& module) {
     py::class_<VariedParameter>(module, "VariedParameter", "One parameter of a study and how it varies (internal).")
@@ -69,7 +113,7 @@ void BindRuns(py::module_& module) {
             py::gil_scoped_release release;
             try {
                 ResolveStart(settings, parameters);
-                result.table = RunOnce(parameters, settings);
+                result = resultOf(RunOnce(parameters, settings), settings.events);
             } catch (const std::exception& e) {
                 failure = FailureOf(e);
             }
@@ -86,7 +130,8 @@ parameters : Parameters
     Not changed: the run prepares a copy.)doc", R"doc(
 start : {"zero", "steady"}
     Start from zero currents (the default) or from the operating point, as
-    ``gentrans-cli --start steady``: a steady run stays there until the power system fails.
+    ``gentrans-cli --start steady``: a steady run stays there until the power system fails.)doc" +
+                       std::string(EventsDoc) + R"doc(
 
 Returns
 -------
@@ -115,7 +160,11 @@ CalculationError
         }
         if (failure) RaiseCalculation(std::move(*failure));
         py::list results;
-        for (SweepRun& run : runs) results.append(Result{std::move(run.results), run.changePercent});
+        for (SweepRun& run : runs) {
+            Result result = resultOf(std::move(run.results), settings.events);
+            result.changePercent = run.changePercent;
+            results.append(std::move(result));
+        }
         return results;
     }), py::arg("parameters"), py::arg("parameter"), py::arg("band") = 0.25, py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
        withOptions(R"doc(
@@ -129,7 +178,7 @@ parameters : Parameters
 parameter : str or int
     The swept parameter, by name or column number.
 band : float
-    The relative half-width, 0 to 1 (the window's track bar gives 0 to 0.5).)doc", R"doc(
+    The relative half-width, 0 to 1 (the window's track bar gives 0 to 0.5).)doc", std::string(EventsDoc) + R"doc(
 
 Returns
 -------
@@ -181,7 +230,9 @@ CalculationError
             failedAt.mutable_data()[i] = runs[i].failureTime;
             lastRow.mutable_data()[i] = static_cast<std::int64_t>(runs[i].finishedRows) - 1;
             messages.append(runs[i].failed ? py::object(py::str(runs[i].message)) : py::object(py::none()));
-            if (keep) tables.append(runs[i].failed ? py::object(py::none()) : py::cast(Result{std::move(runs[i].results), {}}));
+            if (keep)
+                tables.append(runs[i].failed ? py::object(py::none())
+                                             : py::cast(resultOf(std::move(runs[i].results), settings.events)));
         }
         return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()), failedAt,
                               lastRow);
@@ -208,6 +259,100 @@ CalculationError
        "Seeded random draws, runs x parameters (internal).");
     module.def("_rows_per_run", WithRunKeywords(+[](const RunSettings& settings) { return StoredRowCount(settings); }),
                py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS, "Rows of one run's table (internal).");
+    py::class_<ClearingTime>(module, "ClearingTime", R"doc(
+The outcome of :func:`critical_clearing_time`. ``outcome`` is "found" (``value`` = ``stable``, the
+longest duration found in step, and ``unstable`` the shortest found to slip, at most the accuracy
+above it), "below" (the shortest duration of the range slips already: ``unstable``) or "above"
+(the longest keeps in step: ``stable``); the other numbers are NaN. ``str()`` gives the batch
+runner's line.
+)doc")
+        .def_property_readonly("outcome", [](const ClearingTime& c) {
+            const ClearingTimeResult& r = c.result;
+            return r.outcome == ClearingTimeOutcome::Found ? "found"
+                   : r.outcome == ClearingTimeOutcome::BelowRange ? "below" : "above";
+        })
+        .def_property_readonly("value", [](const ClearingTime& c) {
+            const ClearingTimeResult& r = c.result;
+            return r.outcome == ClearingTimeOutcome::Found ? r.stableDuration : std::numeric_limits<double>::quiet_NaN();
+        })
+        .def_property_readonly("stable", [](const ClearingTime& c) {
+            const ClearingTimeResult& r = c.result;
+            return r.outcome != ClearingTimeOutcome::BelowRange ? r.stableDuration : std::numeric_limits<double>::quiet_NaN();
+        })
+        .def_property_readonly("unstable", [](const ClearingTime& c) {
+            const ClearingTimeResult& r = c.result;
+            return r.outcome != ClearingTimeOutcome::AboveRange ? r.unstableDuration : std::numeric_limits<double>::quiet_NaN();
+        })
+        .def_property_readonly("run_duration", [](const ClearingTime& c) { return c.result.runDuration; },
+                               "Seconds of every trial run.")
+        .def_property_readonly("runs", [](const ClearingTime& c) { return c.result.runs; })
+        .def_property_readonly("rounds", [](const ClearingTime& c) { return c.result.rounds; })
+        .def("__str__", [](const ClearingTime& c) { return c.text; })
+        .def("__repr__", [](const ClearingTime& c) { return "<gentrans.ClearingTime " + c.text + ">"; });
+
+    module.def("critical_clearing_time", [](const ParameterTable& parameters, double faultStart, double residual,
+                                            double shortest, double longest, double accuracy, double horizon,
+                                            unsigned threads, const std::string& problem, double dt,
+                                            const std::string& method, bool dqSame, const std::string& runStart) {
+        RunSettings settings = SettingsOf(problem, 1.0, dt, method, "grid", dqSame);
+        settings.start = ParseStart(runStart, "run_start");
+        ClearingTimeSearch search;
+        search.faultStart = faultStart;
+        search.residual = residual;
+        search.shortest = shortest;
+        search.longest = longest;
+        search.accuracy = accuracy;
+        search.horizon = horizon;
+        search.threads = threads;
+        ClearingTimeResult result;
+        std::string failure;
+        {
+            py::gil_scoped_release release;
+            try {
+                ResolveStart(settings, parameters);
+                result = CriticalClearingTime(parameters, settings, search);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (!failure.empty()) Raise(Errors().calculation, failure);
+        return ClearingTime{result, ClearingTimeText(result, search)};
+    }, py::arg("parameters"), py::kw_only(), py::arg("start"), py::arg("residual") = 0.0, py::arg("shortest") = 0.0,
+       py::arg("longest") = 1.0, py::arg("accuracy") = 1e-3, py::arg("horizon") = 5.0, py::arg("threads") = 0,
+       py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("dq_same") = true,
+       py::arg("run_start") = "zero", R"doc(
+The critical clearing time of a fault, as ``gentrans-cli --cct``: the longest fault duration
+after which the machine keeps in step (no pole slip) for ``horizon`` seconds, by rounds of trial
+runs spread over ``threads`` cores (0: all).
+
+Parameters
+----------
+parameters : Parameters
+start : float
+    The fault's start T (s): the power-system voltage becomes ``residual`` times Us once t > T,
+    and Us again once t > T + duration.
+residual : float
+    The residual voltage X during the fault (0: a bolted three-phase fault).
+shortest, longest : float
+    The range of durations searched (s).
+accuracy : float
+    The width of the final bracket (s).
+horizon : float
+    Seconds after the longest clearing that every trial run lasts.
+problem, dt, method, dq_same : as for :func:`run`
+run_start : {"zero", "steady"}
+    The trial runs' start, as ``start`` of :func:`run`.
+
+Returns
+-------
+ClearingTime
+
+Raises
+------
+CalculationError
+    A bad range, the RLC circuit, or a table that cannot be prepared.
+)doc");
+
     module.attr("METRIC_NAMES") = py::tuple(py::cast(std::vector<std::string>(StudyMetricNames().begin(),
                                                                                 StudyMetricNames().end())));
     module.attr("RESULT_COLUMNS") = py::tuple(py::cast(std::vector<std::string>(ResultColumnNames.begin(),

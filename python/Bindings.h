@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/ResultTable.h"
+#include "model/Scenario.h"
 #include "python/ModelAdapter.h"
 
 namespace gentrans::python {
@@ -39,14 +40,20 @@ int ColumnOf(const ParameterTable& table, const py::handle& key);
 // pybind11 here, their types in WithRunKeywords. A bad value raises ValueError (SettingError).
 #define GENTRANS_RUN_KEYWORD_ARGS                                                                   \
     py::arg("problem") = "linear", py::arg("duration") = 5.0, py::arg("dt") = 1e-3,                 \
-        py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true
+        py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("events") = py::none()
+
+// The timed events of a run from texts 'T:WHAT' or pairs (T, 'WHAT'); None: the built-in collapse.
+// TypeError for another shape, ValueError naming the event that cannot be read.
+EventList EventsOf(const py::handle& events);
 
 // f(settings, args...) as the function of (args..., the run keywords) that the module binds.
 template <class R, class... Args>
 auto WithRunKeywords(R (*f)(const RunSettings&, Args...)) {
     return [f](Args... args, const std::string& problem, double duration, double dt, const std::string& method,
-               const std::string& mode, bool dqSame) -> R {
-        return f(SettingsOf(problem, duration, dt, method, mode, dqSame), std::forward<Args>(args)...);
+               const std::string& mode, bool dqSame, const py::object& events) -> R {
+        RunSettings settings = SettingsOf(problem, duration, dt, method, mode, dqSame);
+        settings.events = EventsOf(events);
+        return f(settings, std::forward<Args>(args)...);
     };
 }
 
@@ -67,7 +74,13 @@ auto WithAnalysisKeywords(R (*f)(const RunSettings&, Args...)) {
 struct Result {
     ResultTable table;
     std::optional<double> changePercent;  // sweep runs only
+    bool withEvents = false;              // the run had events: poleSlipTime is meaningful
+    std::optional<double> poleSlipTime = std::nullopt;
 };
+
+// The events of events=: None, or a sequence of "T:WHAT" texts or (T, "WHAT") pairs; ValueError
+// names a bad event.
+EventList EventsOf(const py::handle& events);
 
 // Each adds one family of names to the module.
 void BindParameters(py::module_& module);

@@ -20,6 +20,7 @@ Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client`
 """
 
 from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
+from ._core import ClearingTime, critical_clearing_time
 from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
 from ._result import Results, install as _install, units
 from ._api import (
@@ -50,6 +51,7 @@ def summary(table):
 
 __all__ = [
     "CalculationError",
+    "ClearingTime",
     "Error",
     "METRIC_NAMES",
     "ParameterFileError",
@@ -60,6 +62,7 @@ __all__ = [
     "Results",
     "Vary",
     "compare",
+    "critical_clearing_time",
     "data_set",
     "grid",
     "locus",

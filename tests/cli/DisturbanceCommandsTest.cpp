@@ -1,0 +1,102 @@
+// Events, pole slips and the critical clearing time through the batch runner.
+#include "tests/cli/RunCliForTest.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace gentrans {
+namespace {
+
+using test::CliResult;
+using test::RunCliForTest;
+
+std::string shortest(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+TEST(DisturbanceCommands, BadOptionsAndEventsAreRefusedByName) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {{"--event", "0.5:us=0", "--scenario", "x.scn"}, 2,
+         "gentrans-cli: --event and --scenario exclude each other: put every event into the scenario file (try --help)\n"},
+        {{"--problem", "rlc", "--event", "0.5:us=0"}, 2,
+         "gentrans-cli: events act on the generator: --event and --scenario do not go with --problem rlc (try --help)\n"},
+        {{"--cct-range", "0:1"}, 2, "gentrans-cli: --cct-range, --cct-accuracy and --cct-horizon need --cct (try --help)\n"},
+        {{"--cct", "2", "--cct-range", "0.5:0.2"}, 2, "gentrans-cli: --cct-range needs 0 <= MIN < MAX, not '0.5:0.2' (try --help)\n"},
+        {{"--cct", "2", "--csv", "x.csv"}, 2, "gentrans-cli: --cct prints a line: --csv goes with --vary only (try --help)\n"},
+        {{"--event", "0.5:us=x"}, 1, "Event '0.5:us=x': 'x' is not a voltage factor\n"},
+        {{"--event", "0.5:us=0", "--event", "0.3:us=1"}, 1,
+         "Event '0.3:us=1' comes after the event '0.5:us=0' in the list but is earlier: list events in time order\n"},
+        {{"--event", "1:speed=3"}, 1, "Event '1:speed=3': unknown quantity 'speed'; known: us, tmr, uref, field (and the event open)\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const CliResult result = RunCliForTest(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0];
+        EXPECT_EQ(result.err, c.message);
+    }
+}
+
+TEST(DisturbanceCommands, SummaryStatesThePoleSlipOfARunWithEvents) {
+    const CliResult slipping = RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event", "2.3:us=1", "--duration", "3"});
+    ASSERT_EQ(slipping.status, 0) << slipping.err;
+    EXPECT_NE(slipping.out.find("\npole slip at t = 2.4179999999998447 s\n"), std::string::npos) << slipping.out;
+    const CliResult inStep = RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event", "2.1:us=1", "--duration", "3"});
+    EXPECT_NE(inStep.out.find("\nno pole slip\n"), std::string::npos) << inStep.out;
+    const CliResult plain = RunCliForTest({"--duration", "0.1"});
+    EXPECT_EQ(plain.out.find("pole slip"), std::string::npos);
+}
+
+// The reported time is bracketed by two runs that anyone can repeat with --event.
+TEST(DisturbanceCommands, ClearingTimeIsBracketedByRunsTheBatchRunnerRepeats) {
+    const CliResult found = RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.01", "--cct-horizon", "1"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    std::smatch match;
+    const std::regex line("critical clearing time: (\\S+) s \\(stable at (\\S+) s, unstable at (\\S+) s\\)\n"
+                          "trial runs: \\d+ in \\d+ rounds, each (\\S+) s\n");
+    ASSERT_TRUE(std::regex_match(found.out, match, line)) << found.out;
+    EXPECT_EQ(match[1], match[2]);
+    const double stable = std::stod(match[2]), unstable = std::stod(match[3]);
+    EXPECT_GT(unstable, stable);
+    EXPECT_LE(unstable - stable, 0.01);
+    for (const auto& [duration, expected] : {std::pair{stable, "no pole slip"}, std::pair{unstable, "pole slip at"}}) {
+        const CliResult again = RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event",
+                                               shortest(2.0 + duration) + ":us=1", "--duration", match[4]});
+        EXPECT_NE(again.out.find(expected), std::string::npos) << duration << '\n' << again.out;
+    }
+    const CliResult above = RunCliForTest({"--dataset", "2", "--cct", "2:0.5", "--cct-range", "0:0.1", "--cct-horizon", "1"});
+    EXPECT_EQ(above.out.substr(0, above.out.find('\n')),
+              "critical clearing time: above 0.1 s (the machine keeps in step at 0.1 s)");
+}
+
+TEST(DisturbanceCommands, StudiesVaryTheFaultAndReportSlipsAndClearingTimes) {
+    const CliResult study = RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event", "2.1:us=1", "--duration",
+                                           "3", "--vary", "fault.duration=0.1:0.3:2"});
+    ASSERT_EQ(study.status, 0) << study.err;
+    const std::string header = study.out.substr(0, study.out.find('\n'));
+    EXPECT_EQ(header.rfind("run,fault.duration,peak_time,", 0), 0u) << header;
+    EXPECT_TRUE(header.ends_with(",delta_swing_time,pole_slip_time,stable,failed,message")) << header;
+    EXPECT_NE(study.out.find("\n0,0.1,"), std::string::npos);
+    EXPECT_NE(study.out.find(",nan,1,0,\n"), std::string::npos) << study.out;   // 0.1 s keeps in step
+    EXPECT_NE(study.out.find(",2.4179999999998447,0,0,\n"), std::string::npos) << study.out;  // 0.3 s slips
+
+    const CliResult cct = RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.05", "--cct-horizon", "1",
+                                         "--vary", "J=4000:8000:2"});
+    ASSERT_EQ(cct.status, 0) << cct.err;
+    EXPECT_EQ(cct.out.substr(0, cct.out.find('\n')), "run,J,cct,stable_duration,unstable_duration,outcome,message");
+    EXPECT_NE(cct.out.find(",found,\n"), std::string::npos) << cct.out;
+}
+
+}  // namespace
+}  // namespace gentrans

@@ -1,0 +1,90 @@
+#include "model/CriticalClearingTime.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "model/DataSets.h"
+#include "model/PoleSlip.h"
+#include "model/Study.h"
+
+namespace gentrans {
+namespace {
+
+ParameterTable dataSet2() {
+    ParameterTable table;
+    table.writeGeneratorHeaders();
+    LoadDataSet(table, 2);
+    return table;
+}
+
+// Whether a run of `duration` (made as the search makes its trials) keeps in step.
+bool keepsInStep(const ClearingTimeSearch& search, const ClearingTimeResult& result, double duration) {
+    RunSettings settings;
+    settings.duration = result.runDuration;
+    settings.events = FaultEvents(search.faultStart, search.residual, duration);
+    ParameterTable table = dataSet2();
+    return !FirstPoleSlip(RunOnce(table, settings), search.faultStart);
+}
+
+// The reported time is bracketed by a run that keeps in step and one that slips, no further apart
+// than the accuracy, whether one trial runs per round (bisection) or several (k-section).
+TEST(CriticalClearingTime, FoundTimeIsBracketedByAStableAndAnUnstableRun) {
+    ClearingTimeSearch search;
+    search.faultStart = 2.0;
+    search.accuracy = 0.005;
+    search.horizon = 2.0;
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        search.threads = threads;
+        const ClearingTimeResult result = CriticalClearingTime(dataSet2(), RunSettings{}, search);
+        ASSERT_EQ(result.outcome, ClearingTimeOutcome::Found);
+        EXPECT_LT(result.stableDuration, result.unstableDuration);
+        EXPECT_LE(result.unstableDuration - result.stableDuration, search.accuracy);
+        EXPECT_EQ(result.runDuration, 2.0 + 1.0 + 2.0);
+        EXPECT_TRUE(keepsInStep(search, result, result.stableDuration));
+        EXPECT_FALSE(keepsInStep(search, result, result.unstableDuration));
+        EXPECT_EQ(ClearingTimeText(result, search).rfind("critical clearing time: ", 0), 0u);
+    }
+}
+
+TEST(CriticalClearingTime, OutcomesBeyondTheRangeAreStated) {
+    ClearingTimeSearch search;
+    search.faultStart = 2.0;
+    search.horizon = 2.0;
+    search.shortest = 0.6;
+    search.longest = 0.8;
+    const ClearingTimeResult below = CriticalClearingTime(dataSet2(), RunSettings{}, search);
+    EXPECT_EQ(below.outcome, ClearingTimeOutcome::BelowRange);
+    EXPECT_EQ(below.runs, 2);
+    EXPECT_EQ(ClearingTimeText(below, search), "critical clearing time: below 0.6 s (the machine slips already at 0.6 s)");
+    search.shortest = 0.0;
+    search.longest = 0.05;
+    const ClearingTimeResult above = CriticalClearingTime(dataSet2(), RunSettings{}, search);
+    EXPECT_EQ(above.outcome, ClearingTimeOutcome::AboveRange);
+    EXPECT_EQ(ClearingTimeText(above, search),
+              "critical clearing time: above 0.05 s (the machine keeps in step at 0.05 s)");
+}
+
+TEST(CriticalClearingTime, BadSearchesAreRefusedByName) {
+    auto messageOf = [](ClearingTimeSearch search, RunSettings settings = {}) {
+        try {
+            CriticalClearingTime(dataSet2(), settings, search);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return std::string("(no error)");
+    };
+    ClearingTimeSearch reversed;
+    reversed.shortest = 0.5;
+    reversed.longest = 0.2;
+    EXPECT_EQ(messageOf(reversed), "The range of fault durations needs 0 <= MIN < MAX, not 0.5:0.2");
+    ClearingTimeSearch coarse;
+    coarse.accuracy = 0;
+    EXPECT_EQ(messageOf(coarse), "The accuracy of the clearing time must be positive");
+    RunSettings rlc;
+    rlc.problemType = ProblemType::RlcCircuit;
+    EXPECT_EQ(messageOf({}, rlc), "The critical clearing time needs a generator model, not the RLC circuit");
+}
+
+}  // namespace
+}  // namespace gentrans

@@ -1,0 +1,75 @@
+import io
+import math
+
+import numpy as np
+import pytest
+
+import gentrans
+from conftest import bits
+
+FAULT = ["--dataset", "2", "--duration", "4"]
+NONLINEAR = ["--problem", "nonlinear", "--dataset", "2", "--dt", "0.2", "--duration", "3"]
+
+
+def cli_table(cli, tmp_path, *options):
+    path = tmp_path / "run.csv"
+    status, _, err = cli(*options, "--csv", str(path))
+    assert status == 0, err
+    return np.loadtxt(io.StringIO(path.read_text().partition("\n")[2]), delimiter=",", ndmin=2, converters=float)
+
+
+def fault_run(duration, **options):
+    return gentrans.run(gentrans.data_set(2), duration=4, events=[(2.0, "us=0"), (2.0 + duration, "us=1")],
+                        **options)
+
+
+@pytest.mark.parametrize("events", [["2:us=0", "2.15:us=1"], [(2, "us=0"), (2.15, "us=1")]])
+def test_events_give_the_batch_runners_bits(cli, tmp_path, events):
+    expected = cli_table(cli, tmp_path, *NONLINEAR, "--event", "2:us=0", "--event", "2.15:us=1")
+    r = gentrans.run(gentrans.data_set(2), problem="nonlinear", dt=0.2e-3, duration=3, events=events)
+    np.testing.assert_array_equal(bits(r.to_numpy()), bits(expected))
+
+
+def test_the_collapse_as_an_event_is_the_default_run():
+    default = gentrans.run(gentrans.data_set(1), duration=4.5)
+    collapse = gentrans.run(gentrans.data_set(1), duration=4.5, events=["4:us=0"])
+    np.testing.assert_array_equal(bits(collapse.to_numpy()), bits(default.to_numpy()))
+    assert default.pole_slip_time is None
+
+
+def test_a_short_fault_keeps_in_step_and_a_long_one_slips(cli):
+    assert math.isnan(fault_run(0.1).pole_slip_time)
+    slipping = fault_run(0.4)
+    assert 2.3 < slipping.pole_slip_time < 4
+    _, out, _ = cli(*FAULT, "--event", "2:us=0", "--event", "2.4:us=1")
+    assert f"pole slip at t = {slipping.pole_slip_time!r} s" in out
+
+
+@pytest.mark.parametrize("events, message", [
+    (["0.5:us=x"], "Event '0.5:us=x': 'x' is not a voltage factor"),
+    ([(-1, "us=0")], "Event '-1.0:us=0': the time -1.0 s is negative"),
+    (["0.5:us=0", "0.3:us=1"], "Event '0.3:us=1' comes after the event '0.5:us=0' in the list but is earlier"),
+])
+def test_bad_events_raise_value_error_naming_them(events, message):
+    with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)")):
+        gentrans.run(gentrans.data_set(2), events=events)
+
+
+def test_critical_clearing_time_is_bracketed_by_runs_that_keep_in_step_and_slip():
+    cct = gentrans.critical_clearing_time(gentrans.data_set(2), start=2, accuracy=0.01, threads=2)
+    assert cct.outcome == "found"
+    assert 0 < cct.unstable - cct.stable <= 0.01
+    assert cct.value == cct.stable
+    assert str(cct) == f"critical clearing time: {cct.stable!r} s (stable at {cct.stable!r} s, unstable at {cct.unstable!r} s)"
+    again = [gentrans.run(gentrans.data_set(2), duration=cct.run_duration, events=[(2, "us=0"), (2 + d, "us=1")])
+             for d in (cct.stable, cct.unstable)]
+    assert math.isnan(again[0].pole_slip_time)
+    assert not math.isnan(again[1].pole_slip_time)
+    above = gentrans.critical_clearing_time(gentrans.data_set(2), start=2, longest=0.05)
+    assert above.outcome == "above" and above.stable == 0.05 and math.isnan(above.value)
+
+
+def test_a_study_carries_the_events():
+    base = gentrans.data_set(2)
+    table = gentrans.study(base, {"Tmr": [-0.5, -0.9]}, duration=3, events=["1:us=0", "1.2:us=1"], as_pandas=True)
+    assert len(table) == 2

@@ -78,9 +78,11 @@ void RunModes(const CliOptions& options, const ParameterTable& table, std::ostre
     else out << OperatingPointText(point, ActiveStates(model)) << ModesText(linear, false);
 }
 
-Vector SteadyStart(const CliOptions& options, const ParameterTable& table) {
+Vector SteadyStart(const CliOptions& options, const ParameterTable& table, std::ostream& err) {
     const ModelEvaluation model = modelFor(options, table);
-    return FindOperatingPoint(model).runStart;
+    const OperatingPoint point = FindOperatingPoint(model);
+    if (!point.stable) err << UnstableStartWarning(point) << '\n';
+    return point.runStart;
 }
 
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,

@@ -19,8 +19,9 @@ void RunMachineParameters(const CliOptions& options, const ParameterTable& table
 void RunOperatingPoint(const CliOptions& options, const ParameterTable& table, std::ostream& out);
 void RunModes(const CliOptions& options, const ParameterTable& table, std::ostream& out);
 
-// The row a run with --start steady starts from.
-Vector SteadyStart(const CliOptions& options, const ParameterTable& table);
+// The row a run with --start steady starts from; an unstable operating point is still the
+// start, with a warning on err.
+Vector SteadyStart(const CliOptions& options, const ParameterTable& table, std::ostream& err);
 
 // The comparison table of a run against reference curves.
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,

@@ -65,7 +65,7 @@ TEST(AnalysisCommands, SteadyStartStaysFlatAndDefaultStartIsUnchanged) {
 
     const CliResult none = RunCliForTest({"--start", "steady"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_NE(none.err.find("No operating point found"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque"), std::string::npos) << none.err;
 }
 
 TEST(AnalysisCommands, CompareWithOwnCsvShowsZeroAndBadFilesFail) {

@@ -87,9 +87,10 @@ Vector SteadyStart(const CliOptions& options, const ParameterTable& table, std::
 
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,
                      std::ostream& out) {
+    const std::vector<Deviation> deviations = CompareWithReference(run, reference);
     out << "comparison with " << source << "\n"
         << "variable  points    RMSE         largest      at t s\n";
-    for (const Deviation& d : CompareWithReference(run, reference)) {
+    for (const Deviation& d : deviations) {
         out << padded(std::string(ResultColumnNames[static_cast<std::size_t>(d.column)]), 10)
             << padded(std::to_string(d.points), 10);
         if (d.points == 0) out << "no common time span\n";

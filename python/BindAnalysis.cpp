@@ -23,7 +23,7 @@ auto released(Compute compute) -> decltype(compute()) {
             value.emplace(compute());
         } catch (const std::exception& e) {
             failed = true;
-            failure = e.what();
+            failure = FailureText(e);
         }
     }
     if (failed) Raise(Errors().calculation, failure);
@@ -111,10 +111,10 @@ py::dict compare(const Result& result, const std::string& path) {
             deviations = CompareWithFile(result.table, path);
         } catch (const ReferenceFileError& e) {
             badFile = failed = true;
-            failure = e.what();
+            failure = FailureText(e);
         } catch (const std::exception& e) {
             failed = true;
-            failure = e.what();
+            failure = FailureText(e);
         }
     }
     if (failed) Raise(badFile ? Errors().referenceFile : Errors().error, failure);

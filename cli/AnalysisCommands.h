@@ -17,7 +17,8 @@ namespace gentrans {
 // options and print (or, with --csv, write) a table; no run is made. Throw Error.
 void RunMachineParameters(const CliOptions& options, const ParameterTable& table, std::ostream& out);
 void RunOperatingPoint(const CliOptions& options, const ParameterTable& table, std::ostream& out);
-void RunModes(const CliOptions& options, const ParameterTable& table, std::ostream& out);
+// With --locus a value without modes is a row with its message, and is named on err.
+void RunModes(const CliOptions& options, const ParameterTable& table, std::ostream& out, std::ostream& err);
 
 // The row a run with --start steady starts from; an unstable operating point is still the
 // start, with a warning on err.

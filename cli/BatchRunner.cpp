@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/StudyCommand.h"
+#include "analysis/StepAdvice.h"
 #include "cli/AnalysisCommands.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
@@ -155,7 +156,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
         if (options.machineParameters || options.operatingPoint || options.modes) {
             if (options.machineParameters) RunMachineParameters(options, table, out);
             if (options.operatingPoint) RunOperatingPoint(options, table, out);
-            if (options.modes) RunModes(options, table, out);
+            if (options.modes) RunModes(options, table, out, err);
             return 0;
         }
         // A bad reference file fails before anything is computed.
@@ -163,6 +164,8 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
         if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
         RunSettings settings = options.settings;
         if (options.startSteady) settings.initialState = SteadyStart(options, table, err);
+        const StepAdvice advice = AdviseStep(table, settings);
+        if (!advice.resolved) err << StepWarningText(advice, "--dt") << std::endl;
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter(err);

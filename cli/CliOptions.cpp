@@ -38,9 +38,10 @@ const char* const CliUsage =
     "                   its time, whether it failed and why. Runs on all cores.\n"
     "  --samples COUNT --seed SEED  random draws instead of a grid: --vary N=FROM:TO (uniform) or\n"
     "                   --vary N=normal:MEAN:SD; the same seed gives the same draws\n"
-    "  --start steady   starts the run from the operating point instead of zero currents\n"
+    "  --start steady   starts the run from the operating point instead of zero currents (with\n"
+    "                   --vary every run from its own; a run without one is a failed row)\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
-    "                   (a time column and result variables by name)\n"
+    "                   (a time column and result variables by name); not with --vary\n"
     "  --machine-parameters  standard parameters, exact and classical (--csv FILE for CSV)\n"
     "  --operating-point     the steady state before the power system fails\n"
     "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
@@ -253,6 +254,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     if (!options.vary.empty() && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
                                   options.showMatrices || options.saveParametersPath))
         throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
+    if (!options.vary.empty() && options.compareFile)
+        throw UsageError("--compare compares one run with a reference; a study (--vary) makes many: drop one of them");
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
     if (options.showMatrices && options.csvPath && *options.csvPath == "-")
         throw UsageError("--matrices cannot share standard output with --csv -");

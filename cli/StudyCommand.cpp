@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/ModelEvaluation.h"
+#include "analysis/OperatingPoint.h"
 #include "core/Error.h"
 #include "core/AtomicFile.h"
 #include "model/CsvText.h"
@@ -64,7 +66,12 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
         };
         control.pollInterval = std::chrono::milliseconds(200);
     }
-    StudySettings settings{options.settings};
+    StudySettings settings{options.settings, {}};
+    if (options.startSteady)
+        settings.startOf = [](const ParameterTable& own, const RunSettings& run) {
+            const ModelEvaluation model(own, run);
+            return FindOperatingPoint(model).runStart;
+        };
     const std::vector<StudyRun> runs = RunStudy(table, settings, columns, values, control);
     if (progress) *progress << "\rrun " << runCount << " of " << runCount << '\n' << std::flush;
 

@@ -94,12 +94,19 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const StudySettings& 
         try {
             ParameterTable table = base;
             for (std::size_t j = 0; j < width; ++j) table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
-            ResultTable results = RunOnce(table, settings);
+            ResultTable results;
+            if (settings.startOf) {
+                StudySettings own{settings.run, {}};
+                own.run.initialState = settings.startOf(table, settings.run);
+                results = RunOnce(table, own);
+            } else {
+                results = RunOnce(table, settings);
+            }
             run.metrics = MetricsOf(results);
             if (control.keepResults) run.results = std::move(results);
         } catch (const std::exception& e) {
             run.failed = true;
-            run.message = e.what();
+            run.message = FailureText(e);
             run.metrics = failedMetrics();
         }
         finished.fetch_add(1, std::memory_order_relaxed);

@@ -19,6 +19,9 @@ namespace gentrans {
 // read).
 struct StudySettings {
     RunSettings run;
+    // When set, the row each run of a study starts from, found from that run's own table (for
+    // example its operating point); a throw fails that run with the message.
+    std::function<Vector(const ParameterTable& table, const RunSettings& run)> startOf;
 };
 
 // Per run: the peak (the value of largest magnitude, sign kept) of every result column, its final

@@ -167,8 +167,12 @@ CalculationError
                                 const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
                                 bool keep, unsigned threads, const py::object& progress, const std::string& problem,
                                 double duration, double dt, const std::string& method, const std::string& mode,
-                                bool dqSame) {
-        const StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+                                bool dqSame, const std::string& start) {
+        StudySettings settings = SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame));
+        if (steadyStartOf(start))
+            settings.startOf = [](const ParameterTable& table, const RunSettings& run) {
+                return SteadyStart(table, StudySettings{run, {}});
+            };
         const std::vector<double> plan(values.data(), values.data() + values.size());
         StudyControl control;
         control.keepResults = keep;
@@ -203,7 +207,7 @@ CalculationError
         }
         return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()));
     }, py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
-       py::arg("progress") = py::none(), GENTRANS_RUN_OPTION_ARGS,
+       py::arg("progress") = py::none(), GENTRANS_RUN_OPTION_ARGS, py::arg("start") = "zero",
        "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
        "results or None).");
 
@@ -224,9 +228,10 @@ CalculationError
     }, py::arg("base"), py::arg("parameters"), py::arg("samples"), py::arg("seed"),
        "Seeded random draws, runs x parameters (internal).");
     module.def("_rows_per_run", [](const std::string& problem, double duration, double dt, const std::string& method,
-                                   const std::string& mode, bool dqSame) {
+                                   const std::string& mode, bool dqSame, const std::string& start) {
+        steadyStartOf(start);
         return RowsPerRun(SettingsOf(optionsOf(problem, duration, dt, method, mode, dqSame)));
-    }, GENTRANS_RUN_OPTION_ARGS, "Rows of one run's table (internal).");
+    }, GENTRANS_RUN_OPTION_ARGS, py::arg("start") = "zero", "Rows of one run's table (internal).");
     module.attr("METRIC_NAMES") = py::tuple(py::cast(std::vector<std::string>(StudyMetricNames().begin(),
                                                                                 StudyMetricNames().end())));
     module.attr("RESULT_COLUMNS") = py::tuple(py::cast(std::vector<std::string>(ResultColumnNames.begin(),

@@ -183,8 +183,10 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         Threads per machine; 0 uses every core.
     as_pandas : bool, optional
         A pandas DataFrame (the default where pandas is installed) or a numpy structured array.
-    problem, duration, dt, method, mode, dq_same
-        The options of :func:`run`, the same for every run.
+    problem, duration, dt, method, mode, dq_same, start
+        The options of :func:`run`, the same for every run; with ``start="steady"`` every run
+        starts from its own operating point, and a run without one is a failed row with the
+        reason.
 
     Returns
     -------

@@ -1,0 +1,98 @@
+#include "analysis/StepAdvice.h"
+
+#include <Eigen/Dense>
+#include <Eigen/Eigenvalues>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "analysis/ModelEvaluation.h"
+#include "analysis/OperatingPoint.h"
+#include "core/Error.h"
+
+namespace gentrans {
+namespace {
+
+constexpr double Stretch = 0.1;         // s of the run looked at
+constexpr double SampleSpacing = 0.005;  // s between linearisations
+
+std::string number(double value, int digits) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
+    return std::string(text, end);
+}
+
+double fastestRateAt(const ModelEvaluation& model, const std::vector<int>& states, const Vector& row) {
+    const Eigen::Index n = static_cast<Eigen::Index>(states.size());
+    Vector base = row;
+    base[0] = 0.0;
+    auto derivative = [&](const Eigen::VectorXd& z) {
+        Vector y = base;
+        for (Eigen::Index j = 0; j < n; ++j) y[static_cast<std::size_t>(states[static_cast<std::size_t>(j)])] = z(j);
+        const Vector r = ConsistentDerivative(model, y);
+        Eigen::VectorXd F(n);
+        for (Eigen::Index k = 0; k < n; ++k) F(k) = r[static_cast<std::size_t>(states[static_cast<std::size_t>(k)])];
+        return F;
+    };
+    Eigen::VectorXd z(n);
+    for (Eigen::Index j = 0; j < n; ++j) z(j) = base[static_cast<std::size_t>(states[static_cast<std::size_t>(j)])];
+    Eigen::MatrixXd A(n, n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+        const double h = 1e-6 * std::max(std::abs(z(j)), 1.0);
+        Eigen::VectorXd plus = z, minus = z;
+        plus(j) += h;
+        minus(j) -= h;
+        A.col(j) = (derivative(plus) - derivative(minus)) / (plus(j) - minus(j));
+    }
+    if (!A.allFinite()) return 0.0;
+    const Eigen::EigenSolver<Eigen::MatrixXd> solver(A, false);
+    if (solver.info() != Eigen::Success) return 0.0;
+    return solver.eigenvalues().cwiseAbs().maxCoeff();
+}
+
+}  // namespace
+
+StepAdvice AdviseStep(const ParameterTable& table, const RunSettings& settings) {
+    StepAdvice advice;
+    advice.step = 1.0 / settings.stepsPerSecond;
+    if (settings.problemType == ProblemType::RlcCircuit) return advice;
+    try {
+        const ModelEvaluation model(table, settings);
+        const std::vector<int> states = ActiveStates(model);
+        const Vector start = settings.initialState ? *settings.initialState : model.defaultStart();
+        const double stretch = std::min(Stretch, settings.duration);
+        const ResultTable run = model.run(start, stretch);
+        const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(SampleSpacing / advice.step)));
+        for (std::size_t row = 0; row < run.rowCount(); row += every) {
+            const double rate = fastestRateAt(model, states, run.rowVector(row));
+            if (rate > advice.fastestRate) {
+                advice.fastestRate = rate;
+                advice.fastestAt = run(row, 0);
+            }
+        }
+    } catch (const std::exception&) {
+        return advice;
+    }
+    advice.resolved = advice.step * advice.fastestRate <= LargestResolvedStepRate;
+    for (double step : {1e-3, 0.5e-3, 0.2e-3})
+        if (step * advice.fastestRate <= LargestResolvedStepRate) {
+            advice.advisedStep = step;
+            break;
+        }
+    return advice;
+}
+
+std::string StepWarningText(const StepAdvice& advice, const std::string& optionName) {
+    std::string text = "warning: the step " + number(advice.step * 1e3, 6) +
+                       " ms does not resolve this model: the linearised model's fastest eigenvalue reaches |lambda| = " +
+                       number(advice.fastestRate, 4) + " 1/s at t = " + number(advice.fastestAt, 4) + " s, h |lambda| = " +
+                       number(advice.step * advice.fastestRate, 3) + " > " + number(LargestResolvedStepRate, 3) + "; ";
+    if (advice.advisedStep > 0)
+        text += "the step " + number(advice.advisedStep * 1e3, 6) + " ms would do" +
+                (optionName.empty() ? std::string() : " (" + optionName + " " + number(advice.advisedStep * 1e3, 6) + ")");
+    else
+        text += "even the finest step, 0.2 ms, does not";
+    return text;
+}
+
+}  // namespace gentrans

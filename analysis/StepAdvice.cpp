@@ -14,7 +14,7 @@ namespace gentrans {
 namespace {
 
 constexpr double Stretch = 0.1;         // s of the run looked at
-constexpr double SampleSpacing = 0.005;  // s between linearisations
+constexpr double SampleSpacing = 0.01;  // s between linearisations
 
 std::string number(double value, int digits) {
     char text[32];

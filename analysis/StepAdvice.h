@@ -9,7 +9,7 @@ namespace gentrans {
 
 // Whether a run's step resolves the model. The fastest dynamics of a generator appear in its
 // first tenth of a second, when the saturated machine's incremental inductances are smallest:
-// a separate run over that stretch (the run itself is not touched) is linearised every 5 ms
+// a separate run over that stretch (the run itself is not touched) is linearised every 10 ms
 // and the largest |lambda| of the Jacobian (central differences, as the small-signal model)
 // is compared with the step. Both schemes stay stable up to |h lambda| of about 2.8, but a
 // mode is followed faithfully only well inside: at h |lambda| = 1.2 the four-stage scheme's

@@ -148,8 +148,8 @@ ReferenceCurves ReadReferenceCsv(const std::string& path, const ReadLimits& limi
         }
     } catch (const ReferenceFileError&) {
         throw;
-    } catch (const Error& e) {
-        throw ReferenceFileError(e.message());
+    } catch (const Error&) {
+        throw ReferenceFileError("Cannot read file " + path);
     }
 }
 

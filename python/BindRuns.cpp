@@ -4,6 +4,8 @@
 #include "core/Error.h"
 #include "model/Calculate.h"
 #include "model/StudyPlan.h"
+#include "analysis/AnalysisReport.h"
+#include "analysis/StepAdvice.h"
 #include "python/Bindings.h"
 
 namespace gentrans::python {
@@ -85,15 +87,24 @@ void BindRuns(py::module_& module) {
         const bool steady = steadyStartOf(start);
         Result result;
         std::string failure;
+        std::vector<std::pair<PyObject*, std::string>> warnings;
         {
             py::gil_scoped_release release;
             try {
-                if (steady) settings.run.initialState = SteadyStart(parameters, settings);
+                if (steady) {
+                    const OperatingPoint point = FindSteadyState(parameters, settings).point;
+                    if (!point.stable) warnings.emplace_back(PyExc_RuntimeWarning, UnstableStartWarning(point).substr(9));
+                    settings.run.initialState = point.runStart;
+                }
+                const StepAdvice advice = AdviseStep(parameters, settings.run);
+                if (!advice.resolved) warnings.emplace_back(Errors().stepWarning.ptr(), StepWarningText(advice, "").substr(9));
                 result.table = RunOnce(parameters, settings);
             } catch (const std::exception& e) {
-                failure = e.what();
+                failure = FailureText(e);
             }
         }
+        for (const auto& [category, text] : warnings)
+            if (PyErr_WarnEx(category, text.c_str(), 1) != 0) throw py::error_already_set();
         if (!failure.empty()) Raise(Errors().calculation, failure);
         return result;
     }, py::arg("parameters"), GENTRANS_RUN_OPTION_ARGS, py::arg("start") = "zero",
@@ -107,6 +118,8 @@ parameters : Parameters
 start : {"zero", "steady"}
     Start from zero currents (the default) or from the operating point, as
     ``gentrans-cli --start steady``: a steady run stays there until the power system fails.
+    An unstable operating point (no stable one exists) is still the start, with a
+    ``RuntimeWarning``.
 
 Returns
 -------

@@ -143,7 +143,8 @@ TEST(AnalysisCommands, UsageErrors) {
              {"--start", "later"}, {"--locus", "22=0:1:3"}, {"--modes", "--locus", "22=0:1"},
              {"--modes", "--locus", "70=0:1:3"}, {"--modes", "--machine-parameters"}, {"--modes", "--sweep", "37"},
              {"--operating-point", "--compare", "x.csv"}, {"--operating-point", "--csv", "x.csv"},
-             {"--vary", "22=-0,1:-0,2:2", "--compare", "missing.csv"}}) {
+             {"--vary", "22=-0,1:-0,2:2", "--compare", "missing.csv"}, {"--modes", "--vary", "22=-0,1:-0,2:2"},
+             {"--problem", "rlc", "--start", "steady"}}) {
         const CliResult result = RunCliForTest(arguments);
         EXPECT_EQ(result.status, 2) << arguments[0];
     }

@@ -8,13 +8,14 @@
 
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
+#include "model/ResultLayout.h"
 #include "core/Error.h"
 
 namespace gentrans {
 namespace {
 
 constexpr double Stretch = 0.1;         // s of the run looked at
-constexpr double SampleSpacing = 0.01;  // s between linearisations
+constexpr double SampleSpacing = 0.02;  // s between linearisations
 
 std::string number(double value, int digits) {
     char text[32];
@@ -22,7 +23,7 @@ std::string number(double value, int digits) {
     return std::string(text, end);
 }
 
-double fastestRateAt(const ModelEvaluation& model, const std::vector<int>& states, const Vector& row) {
+Eigen::MatrixXd jacobianAt(const ModelEvaluation& model, const std::vector<int>& states, const Vector& row) {
     const Eigen::Index n = static_cast<Eigen::Index>(states.size());
     Vector base = row;
     base[0] = 0.0;
@@ -44,6 +45,10 @@ double fastestRateAt(const ModelEvaluation& model, const std::vector<int>& state
         minus(j) -= h;
         A.col(j) = (derivative(plus) - derivative(minus)) / (plus(j) - minus(j));
     }
+    return A;
+}
+
+double fastestRateOf(const Eigen::MatrixXd& A) {
     if (!A.allFinite()) return 0.0;
     const Eigen::EigenSolver<Eigen::MatrixXd> solver(A, false);
     if (solver.info() != Eigen::Success) return 0.0;
@@ -58,13 +63,21 @@ StepAdvice AdviseStep(const ParameterTable& table, const RunSettings& settings) 
     if (settings.problemType == ProblemType::RlcCircuit) return advice;
     try {
         const ModelEvaluation model(table, settings);
-        const std::vector<int> states = ActiveStates(model);
+        // The fast modes are the windings' (the mechanics and the regulator lags are slower by
+        // orders): their block of the Jacobian, at a third of the cost of the whole.
+        std::vector<int> windings;
+        for (int k : ActiveStates(model))
+            if (k <= 8) windings.push_back(k);
         const Vector start = settings.initialState ? *settings.initialState : model.defaultStart();
-        const double stretch = std::min(Stretch, settings.duration);
-        const ResultTable run = model.run(start, stretch);
+        // The linear machine's windings block depends on the state only through w, which the
+        // first tenth of a second barely moves: its start alone tells.
+        const double stretch = model.nonlinear() ? std::min(Stretch, settings.duration) : 0.0;
+        ResultTable run = stretch > 0 ? model.run(start, stretch) : ResultTable(1, ResultColumnCount);
+        if (stretch == 0)
+            for (std::size_t c = 0; c < ResultColumnCount; ++c) run(0, c) = start[c];
         const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(SampleSpacing / advice.step)));
         for (std::size_t row = 0; row < run.rowCount(); row += every) {
-            const double rate = fastestRateAt(model, states, run.rowVector(row));
+            const double rate = fastestRateOf(jacobianAt(model, windings, run.rowVector(row)));
             if (rate > advice.fastestRate) {
                 advice.fastestRate = rate;
                 advice.fastestAt = run(row, 0);

@@ -9,9 +9,10 @@ namespace gentrans {
 
 // Whether a run's step resolves the model. The fastest dynamics of a generator appear in its
 // first tenth of a second, when the saturated machine's incremental inductances are smallest:
-// a separate run over that stretch (the run itself is not touched) is linearised every 10 ms
-// and the largest |lambda| of the Jacobian (central differences, as the small-signal model)
-// is compared with the step. Both schemes stay stable up to |h lambda| of about 2.8, but a
+// a separate run over that stretch (the run itself is not touched; the linear machine needs
+// only its start) is linearised every 20 ms
+// and the largest |lambda| of the windings' block of the Jacobian (central differences, as the
+// small-signal model, with w, delta and the regulator held) is compared with the step. Both schemes stay stable up to |h lambda| of about 2.8, but a
 // mode is followed faithfully only well inside: at h |lambda| = 1.2 the four-stage scheme's
 // local error on it, about |h lambda|^5 / 120, reaches 2 % per step, and the run's stages see
 // the outputs stored one step before. Beyond 1.2 the step counts as too coarse.

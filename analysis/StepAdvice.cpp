@@ -65,10 +65,16 @@ StepAdvice AdviseStep(const ParameterTable& table, const RunSettings& settings) 
         const ModelEvaluation model(table, settings);
         // The fast modes are the windings' (the mechanics and the regulator lags are slower by
         // orders): their block of the Jacobian, at a third of the cost of the whole.
+        // In separate operation the stator currents are held at 0 by a decay of their own,
+        // omegaN b, that nothing excites: not a mode the run has to follow.
         std::vector<int> windings;
         for (int k : ActiveStates(model))
-            if (k <= 8) windings.push_back(k);
+            if (k <= 8 && !(model.separateWork() && (k == 1 || k == 5))) windings.push_back(k);
         const Vector start = settings.initialState ? *settings.initialState : model.defaultStart();
+        // A model that cannot even be evaluated at its start is left to the run's own message.
+        Vector first = start;
+        for (double value : ConsistentDerivative(model, first))
+            if (!std::isfinite(value)) return advice;
         // The linear machine's windings block depends on the state only through w, which the
         // first tenth of a second barely moves: its start alone tells.
         const double stretch = model.nonlinear() ? std::min(Stretch, settings.duration) : 0.0;

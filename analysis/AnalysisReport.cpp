@@ -1,6 +1,7 @@
 #include "analysis/AnalysisReport.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 #include "core/ResultTable.h"
@@ -24,8 +25,9 @@ std::string shortest(double value) {
     return std::string(text, end);
 }
 
+// A column never runs into the next: a text that fills its width still gets one blank.
 std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    text.append(text.size() < width ? width - text.size() : 1, ' ');
     return text;
 }
 
@@ -54,6 +56,20 @@ std::string OperatingPointText(const OperatingPoint& point, const std::vector<in
     text += "  P      " + number(point.activePower) + "\n";
     text += "  Q      " + number(point.reactivePower) + "\n";
     text += "  U      " + number(point.terminalVoltage) + "\n";
+    text += point.stable ? "stable: every eigenvalue of the linearised model has a negative real part\n"
+                         : "unstable: the largest real part of its eigenvalues is " + number(point.largestRealPart) +
+                               " 1/s; no stable equilibrium was found\n";
+    if (point.equilibria.size() > 1) {
+        text += "equilibria found: " + std::to_string(point.equilibria.size()) + " (* the operating point above)\n" +
+                "    delta rad    beta rad     largest real part 1/s\n";
+        for (std::size_t i = 0; i < point.equilibria.size(); ++i) {
+            const Equilibrium& e = point.equilibria[i];
+            text += std::string(i == point.chosen ? "  * " : "    ") + padded(number(e.state[10]), 13) +
+                    padded(number(e.state[12]), 13) + padded(number(e.largestRealPart), 13) +
+                    (e.stable ? "stable" : "unstable") + (e.controlAngleInRange ? "" : ", beta out of range") +
+                    (e.fromNoLoad ? ", continued from no load" : "") + "\n";
+        }
+    }
     text += "Newton iterations: " + std::to_string(point.iterations) + ", largest derivative " +
             number(point.largestScaledDerivative) + " of its scale\n";
     text += "the default start (zero currents) is " + number(point.distanceFromDefaultStart) +
@@ -64,25 +80,41 @@ std::string OperatingPointText(const OperatingPoint& point, const std::vector<in
 }
 
 std::string ModesText(const SmallSignalModel& linear, bool csv) {
-    std::string text = csv ? "real,imaginary,frequency,damping,time_constant,electromechanical,dominant\n"
+    std::string text = csv ? "real,imaginary,frequency,damping,time_constant,electromechanical,dominant,unstable\n"
                            : std::string("Jacobian: ") + (linear.analyticJacobian ? "analytic" : "central differences") +
                                  ", checked to " + number(linear.jacobianDiscrepancy) + "\n" +
                                  "  real 1/s     imag 1/s     f Hz       damping    tau s      dominant states\n";
+    std::size_t growing = 0;
+    double largestRealPart = -INFINITY;
     for (std::size_t i = 0; i < linear.modes.size(); ++i) {
         const Mode& m = linear.modes[i];
         const bool em = static_cast<int>(i) == linear.electromechanicalMode;
+        if (m.unstable) ++growing;
+        largestRealPart = std::max(largestRealPart, m.eigenvalue.real());
         if (csv) {
             text += shortest(m.eigenvalue.real()) + "," + shortest(m.eigenvalue.imag()) + "," + shortest(m.frequencyHz) + "," +
                     shortest(m.dampingRatio) + "," + (std::isinf(m.timeConstant) ? "inf" : shortest(m.timeConstant)) + "," +
-                    (em ? "1" : "0") + ",\"" + m.dominantStates + "\"\n";
+                    (em ? "1" : "0") + ",\"" + m.dominantStates + "\"," + (m.unstable ? "1" : "0") + "\n";
         } else {
             text += std::string(em ? "* " : "  ") + padded(number(m.eigenvalue.real()), 13) +
                     padded(number(m.eigenvalue.imag()), 13) + padded(number(m.frequencyHz), 11) +
-                    padded(number(m.dampingRatio), 11) + padded(number(m.timeConstant), 11) + m.dominantStates + "\n";
+                    padded(number(m.dampingRatio), 11) + padded(number(m.timeConstant), 11) + m.dominantStates +
+                    (m.unstable ? "  unstable" : "") + "\n";
         }
     }
-    if (!csv) text += "* the electromechanical mode (largest share of w and delta)\n";
+    if (csv) return text;
+    if (linear.electromechanicalMode >= 0) text += "* the electromechanical mode (largest share of w and delta)\n";
+    if (growing > 0)
+        text += "unstable: " + std::to_string(growing) + (growing == 1 ? " mode grows" : " modes grow") +
+                " (largest real part " + number(largestRealPart) + " 1/s)\n";
+    else
+        text += "stable: every mode decays\n";
     return text;
+}
+
+std::string UnstableStartWarning(const OperatingPoint& point) {
+    return "warning: the operating point is unstable (largest real part of its eigenvalues " +
+           number(point.largestRealPart) + " 1/s, no stable equilibrium found); the run starts there and will leave it";
 }
 
 std::string ReportNumber(double value) { return number(value); }

@@ -15,6 +15,10 @@ std::string MachineParametersText(const MachineStandardParameters& parameters, b
 std::string OperatingPointText(const OperatingPoint& point, const std::vector<int>& activeStates);
 std::string ModesText(const SmallSignalModel& linear, bool csv);
 
+// "warning: the operating point is unstable (largest real part … 1/s); the run starts there
+// and leaves it", for a run started from an unstable point.
+std::string UnstableStartWarning(const OperatingPoint& point);
+
 // The number formats of these texts, for tables built alongside them.
 std::string ReportNumber(double value);
 std::string ReportShortest(double value);

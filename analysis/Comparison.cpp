@@ -3,8 +3,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <filesystem>
+
+#include "core/AtomicFile.h"
+#include "core/BoundedFileReader.h"
 
 namespace gentrans {
 namespace {
@@ -41,6 +44,11 @@ std::string shortest(double value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
+}
+
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    return bytes % MiB == 0 ? std::to_string(bytes / MiB) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -114,18 +122,48 @@ ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& sour
     return curves;
 }
 
-ReferenceCurves ReadReferenceCsv(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ReferenceFileError("Cannot read file " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) throw ReferenceFileError("Cannot read file " + path);
-    return ParseReferenceCsv(text.str(), path);
+ReferenceCurves ReadReferenceCsv(const std::string& path, const ReadLimits& limits) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw ReferenceFileError(FullPath(path) + " is a directory, not a CSV file");
+    std::string text;
+    try {
+        BoundedFileReader file(path, limits);
+        for (std::string_view piece;;) {
+            switch (file.next(piece)) {
+                case BoundedFileReader::Status::Data: text += piece; continue;
+                case BoundedFileReader::Status::End: return ParseReferenceCsv(text, path);
+                case BoundedFileReader::Status::TooLarge:
+                    throw ReferenceFileError(FullPath(path) + " is larger than " + sizeText(limits.maxBytes) +
+                                             ", more than a reference CSV can be");
+                case BoundedFileReader::Status::Stalled:
+                    throw ReferenceFileError("No data from " + FullPath(path) + " for " +
+                                             (limits.stallMilliseconds % 1000 == 0
+                                                  ? std::to_string(limits.stallMilliseconds / 1000) + " s"
+                                                  : std::to_string(limits.stallMilliseconds) + " ms"));
+                case BoundedFileReader::Status::Failed: throw ReferenceFileError("Cannot read file " + FullPath(path));
+            }
+        }
+    } catch (const ReferenceFileError&) {
+        throw;
+    } catch (const Error&) {
+        throw ReferenceFileError("Cannot read file " + path);
+    }
 }
 
 std::vector<Deviation> CompareWithReference(const ResultTable& run, const ReferenceCurves& reference) {
     std::vector<Deviation> deviations;
     const std::vector<double>& time = reference.time;
+    if (run.rowCount() == 0 || time.empty()) return deviations;
+    // A run's last time carries the rounding of its steps (1.99999999999989 for 2): spans
+    // meet within 1e-9 of the longer one, and a time that close to the reference's end takes
+    // its end value.
+    const double runFirst = run(0, 0), runLast = run(run.rowCount() - 1, 0);
+    const double tolerance = 1e-9 * std::max(runLast - runFirst, time.back() - time.front());
+    if (runLast < time.front() - tolerance || runFirst > time.back() + tolerance)
+        throw ReferenceFileError("The reference spans t = " + shortest(time.front()) + " to " + shortest(time.back()) +
+                                 " s and the run t = " + shortest(runFirst) + " to " + shortest(runLast) +
+                                 " s: no common time span to compare");
     for (std::size_t j = 0; j < reference.columns.size(); ++j) {
         Deviation deviation;
         deviation.column = reference.columns[j];
@@ -133,8 +171,9 @@ std::vector<Deviation> CompareWithReference(const ResultTable& run, const Refere
         double sumOfSquares = 0;
         std::size_t segment = 0;
         for (std::size_t row = 0; row < run.rowCount(); ++row) {
-            const double t = run(row, 0);
-            if (t < time.front() || t > time.back()) continue;
+            const double runTime = run(row, 0);
+            if (runTime < time.front() - tolerance || runTime > time.back() + tolerance) continue;
+            const double t = std::clamp(runTime, time.front(), time.back());
             while (segment + 1 < time.size() && time[segment + 1] <= t) ++segment;
             // At a reference time point its own value, exactly; between two, the line joining them.
             const double expected = time[segment] == t ? values[segment]
@@ -144,7 +183,7 @@ std::vector<Deviation> CompareWithReference(const ResultTable& run, const Refere
             sumOfSquares += difference * difference;
             if (deviation.points == 0 || std::abs(difference) > deviation.largest) {
                 deviation.largest = std::abs(difference);
-                deviation.largestAt = t;
+                deviation.largestAt = runTime;
             }
             ++deviation.points;
         }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/BoundedFileReader.h"
 #include "core/Error.h"
 #include "core/ResultTable.h"
 #include "model/ResultLayout.h"
@@ -30,8 +31,11 @@ struct ReferenceCurves {
 // C: …") for a missing time column, an unknown or repeated name, a row with another number of
 // fields, a field that is not a finite number, and a time that does not increase.
 ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& source);
-// The same from a file; throws ReferenceFileError("Cannot read file <path>").
-ReferenceCurves ReadReferenceCsv(const std::string& path);
+// The same from a file, read within limits (64 MiB, 10 s without a byte from a pipe): throws
+// ReferenceFileError naming the full path for a directory, a file that cannot be opened or
+// read, one larger than the limit and a pipe that stalls. Every byte of the file (NUL, invalid
+// UTF-8) reaches the parser and so the messages (Error::message()).
+ReferenceCurves ReadReferenceCsv(const std::string& path, const ReadLimits& limits = {});
 
 // Deviation of a run's variable from its reference curve over their common time span: the
 // reference interpolated linearly onto the run's time points there.
@@ -42,6 +46,8 @@ struct Deviation {
     double largest = 0;            // max |run - reference|
     double largestAt = 0;          // time of the largest deviation (s)
 };
+// Spans meet within 1e-9 of the longer one. Throws ReferenceFileError naming both spans when
+// they do not meet at all.
 std::vector<Deviation> CompareWithReference(const ResultTable& run, const ReferenceCurves& reference);
 
 }  // namespace gentrans

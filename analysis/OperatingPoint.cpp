@@ -1,9 +1,11 @@
 #include "analysis/OperatingPoint.h"
 
 #include <Eigen/Dense>
+#include <Eigen/Eigenvalues>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "analysis/ModelEvaluation.h"
@@ -122,6 +124,31 @@ Vector rowOf(const Vector& base, const std::vector<int>& active, const Eigen::Ve
     return y;
 }
 
+// The terminal voltage in separate operation with the regulator at full field (alfa = beta = 0):
+// the steady state of the windings alone. Not a number when it cannot be found.
+double fullFieldVoltage(const ModelEvaluation& model) {
+    std::vector<int> unknowns;
+    for (int k : ActiveStates(model))
+        if (k != 11 && k != 12) unknowns.push_back(k);
+    Vector base = model.defaultStart();
+    base[11] = 0.0;
+    base[12] = 0.0;
+    const Residual g = [&](const Eigen::VectorXd& z) {
+        Vector row = rowOf(base, unknowns, z);
+        const Vector r = ConsistentDerivative(model, row);
+        Eigen::VectorXd F(z.size());
+        for (std::size_t k = 0; k < unknowns.size(); ++k) F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(unknowns[k])];
+        return F;
+    };
+    Eigen::VectorXd z(static_cast<Eigen::Index>(unknowns.size()));
+    for (std::size_t j = 0; j < unknowns.size(); ++j) z(static_cast<Eigen::Index>(j)) = base[static_cast<std::size_t>(unknowns[j])];
+    const NewtonResult result = newton(g, z, z.size(), 1e-12);
+    if (!result.converged) return NAN;
+    Vector row = rowOf(base, unknowns, result.z);
+    ConsistentDerivative(model, row);
+    return row[15];
+}
+
 }  // namespace
 
 std::vector<int> ActiveStates(const ModelEvaluation& model) {
@@ -168,6 +195,24 @@ std::vector<double> DerivativeScales(const ModelEvaluation& model, const Vector&
     return std::vector<double>(scale.data(), scale.data() + scale.size());
 }
 
+double LargestRealPart(const ModelEvaluation& model, const Vector& y) {
+    const std::vector<int> states = ActiveStates(model);
+    Eigen::VectorXd z(static_cast<Eigen::Index>(states.size()));
+    for (std::size_t j = 0; j < states.size(); ++j) z(static_cast<Eigen::Index>(j)) = y[static_cast<std::size_t>(states[j])];
+    const Residual g = [&](const Eigen::VectorXd& zz) {
+        Vector row = rowOf(y, states, zz);
+        const Vector r = ConsistentDerivative(model, row);
+        Eigen::VectorXd F(zz.size());
+        for (std::size_t k = 0; k < states.size(); ++k) F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(states[k])];
+        return F;
+    };
+    const Eigen::MatrixXd A = centralJacobian(g, z, z.size());
+    if (!A.allFinite()) return INFINITY;
+    Eigen::EigenSolver<Eigen::MatrixXd> solver(A, false);
+    if (solver.info() != Eigen::Success) return INFINITY;
+    return solver.eigenvalues().real().maxCoeff();
+}
+
 OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     const ModelConstantsRecord& c = model.constants();
     if (c.separateWork && c.Tmr != 0) {
@@ -181,12 +226,19 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     const Eigen::Index n = static_cast<Eigen::Index>(active.size());
     const Eigen::Index m = static_cast<Eigen::Index>(equations.size());
     const Vector start = model.defaultStart();
+    const Eigen::Index speedEquation =
+        static_cast<Eigen::Index>(std::find(equations.begin(), equations.end(), 9) - equations.begin());
 
+    // The share s of the mechanical torque: the continuation from no load (s = 0) adds
+    // (1 - s) Tmr back to the equation of motion; at s = 1 the residual is the model's own.
+    double share = 1.0;
+    const double torqueTerm = c.Tmr * c.torqueBase * (c.p / (2.0 * c.J));
     const Residual g = [&](const Eigen::VectorXd& z) {
         Vector row = rowOf(start, active, z);
         const Vector r = ConsistentDerivative(model, row);
         Eigen::VectorXd F(m);
         for (Eigen::Index k = 0; k < m; ++k) F(k) = r[static_cast<std::size_t>(equations[static_cast<std::size_t>(k)])];
+        if (share != 1.0) F(speedEquation) += (1.0 - share) * torqueTerm;
         return F;
     };
     auto initial = [&](double delta, double controlAngle) {
@@ -198,37 +250,241 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
         for (Eigen::Index j = 0; j < n; ++j) z(j) = y[static_cast<std::size_t>(active[static_cast<std::size_t>(j)])];
         return z;
     };
-
-    // The default start first, then the control angle at mid range and a few angles.
-    NewtonResult best;
-    for (const auto& [delta, angle] : std::vector<std::pair<double, double>>{
-             {0.0, HalfPi}, {0.0, 0.0}, {0.0, 0.75}, {-0.5, 0.75}, {0.5, 0.75}, {-1.0, 0.0}, {1.0, 0.0}}) {
-        NewtonResult attempt = newton(g, initial(delta, angle), m, 1e-12);
-        if (attempt.converged) {
-            best = attempt;
-            break;
+    const Eigen::Index deltaIndex =
+        static_cast<Eigen::Index>(std::find(active.begin(), active.end(), 10) - active.begin());
+    auto same = [&](const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
+        for (Eigen::Index j = 0; j < n; ++j) {
+            const double difference = j == deltaIndex ? std::remainder(a(j) - b(j), 2 * Pi) : a(j) - b(j);
+            if (!(std::abs(difference) <= 1e-6 * std::max(std::abs(a(j)), 1.0))) return false;
         }
-        if (attempt.scaledResidual < best.scaledResidual || best.z.size() == 0) best = attempt;
+        return true;
+    };
+    // The guesses tried first, in the order that decided the operating point before the search
+    // went on to the full turn, so that a point found there keeps its every bit.
+    const std::vector<std::pair<double, double>> firstGuesses = {
+        {0.0, HalfPi}, {0.0, 0.0}, {0.0, 0.75}, {-0.5, 0.75}, {0.5, 0.75}, {-1.0, 0.0}, {1.0, 0.0}};
+    std::vector<Eigen::VectorXd> firstStarts, scanStarts, noLoadStarts;
+    for (const auto& [delta, angle] : firstGuesses) firstStarts.push_back(initial(delta, angle));
+    double smallestTorque = INFINITY, largestTorque = -INFINITY;  // along the torque-angle curve
+    if (model.separateWork()) {
+        for (int k = 1; k < 8; ++k) scanStarts.push_back(initial(0.0, HalfPi * k / 8));
+    } else {
+        // The torque-angle curve: the windings and the regulator in steady state at w = omegaS
+        // with delta held, over a full turn in 5 degree steps, each solve from its neighbour.
+        // Where the electrical torque crosses Tmr (or 0, at no load) lies an equilibrium.
+        std::vector<Eigen::Index> held;
+        for (Eigen::Index j = 0; j < n; ++j)
+            if (active[static_cast<std::size_t>(j)] != 9 && active[static_cast<std::size_t>(j)] != 10) held.push_back(j);
+        const Eigen::Index r = static_cast<Eigen::Index>(held.size());
+        double heldDelta = 0;
+        auto fullOf = [&](const Eigen::VectorXd& reduced, double delta) {
+            Eigen::VectorXd z = initial(delta, 0.0);
+            for (Eigen::Index j = 0; j < r; ++j) z(held[static_cast<std::size_t>(j)]) = reduced(j);
+            return z;
+        };
+        const Residual reducedResidual = [&](const Eigen::VectorXd& reduced) {
+            Vector row = rowOf(start, active, fullOf(reduced, heldDelta));
+            const Vector derivative = ConsistentDerivative(model, row);
+            Eigen::VectorXd F(r);
+            for (Eigen::Index j = 0; j < r; ++j)
+                F(j) = derivative[static_cast<std::size_t>(active[static_cast<std::size_t>(held[static_cast<std::size_t>(j)])])];
+            return F;
+        };
+        auto torqueAt = [&](const Eigen::VectorXd& reduced, double delta) {
+            Vector row = rowOf(start, active, fullOf(reduced, delta));
+            ConsistentDerivative(model, row);
+            return row[18];
+        };
+        constexpr int Steps = 72;
+        struct CurvePoint {
+            bool converged = false;
+            Eigen::VectorXd reduced;
+            double torque = 0;
+        };
+        std::vector<CurvePoint> curve(Steps + 1);
+        Eigen::VectorXd defaultReduced(r);
+        for (Eigen::Index j = 0; j < r; ++j) defaultReduced(j) = initial(0.0, 0.75)(held[static_cast<std::size_t>(j)]);
+        for (int direction : {1, -1}) {
+            Eigen::VectorXd previous = defaultReduced;
+            for (int i = direction > 0 ? Steps / 2 : Steps / 2 - 1; i >= 0 && i <= Steps; i += direction) {
+                heldDelta = -Pi + 2 * Pi * i / Steps;
+                NewtonResult solved = newton(reducedResidual, previous, r, 1e-12);
+                if (!solved.converged) solved = newton(reducedResidual, defaultReduced, r, 1e-12);
+                if (!solved.converged) continue;
+                previous = solved.z;
+                curve[static_cast<std::size_t>(i)] = {true, solved.z, torqueAt(solved.z, heldDelta)};
+                smallestTorque = std::min(smallestTorque, curve[static_cast<std::size_t>(i)].torque);
+                largestTorque = std::max(largestTorque, curve[static_cast<std::size_t>(i)].torque);
+            }
+        }
+        for (int i = 0; i < Steps; ++i) {
+            const CurvePoint& left = curve[static_cast<std::size_t>(i)];
+            const CurvePoint& right = curve[static_cast<std::size_t>(i + 1)];
+            if (!left.converged || !right.converged) continue;
+            const double delta0 = -Pi + 2 * Pi * i / Steps, delta1 = -Pi + 2 * Pi * (i + 1) / Steps;
+            for (const auto& [target, starts] : {std::pair{c.Tmr, &scanStarts}, std::pair{0.0, &noLoadStarts}}) {
+                const double a = left.torque - target, b = right.torque - target;
+                if (a * b > 0 || a == b) continue;
+                const double t = a / (a - b);
+                starts->push_back(fullOf(left.reduced + t * (right.reduced - left.reduced), delta0 + t * (delta1 - delta0)));
+            }
+        }
     }
-    if (!best.converged) {
-        const int state = equations[static_cast<std::size_t>(best.worst)];
+
+    // Every distinct solution of the current residual from the given starts.
+    NewtonResult closest;
+    auto solveFrom = [&](const std::vector<Eigen::VectorXd>& starts, std::vector<NewtonResult>& found) {
+        for (const Eigen::VectorXd& z0 : starts) {
+            NewtonResult attempt = newton(g, z0, m, 1e-12);
+            if (!attempt.converged) {
+                if (attempt.scaledResidual < closest.scaledResidual || closest.z.size() == 0) closest = attempt;
+                continue;
+            }
+            bool known = false;
+            for (const NewtonResult& other : found) known = known || same(other.z, attempt.z);
+            if (!known) found.push_back(attempt);
+        }
+    };
+    std::vector<NewtonResult> solutions;
+    solveFrom(firstStarts, solutions);
+    solveFrom(scanStarts, solutions);
+
+    auto rowFor = [&](const Eigen::VectorXd& z) {
+        Vector y = rowOf(start, active, z);
+        if (!model.separateWork()) y[10] = std::remainder(y[10], 2 * Pi);
+        ConsistentDerivative(model, y);
+        return y;
+    };
+    auto inRange = [](const Vector& y) { return !(y[12] < -1e-9 || y[12] > HalfPi + 1e-9); };
+
+    // The continuation from the stable no-load point nearest delta = 0.
+    std::optional<NewtonResult> fromNoLoad;
+    double largestShare = 0;  // of Tmr the continuation carried
+    bool noLoadFound = false;
+    if (!model.separateWork()) {
+        std::vector<NewtonResult> noLoad;
+        if (c.Tmr != 0) {
+            share = 0.0;
+            solveFrom(firstStarts, noLoad);
+            solveFrom(noLoadStarts, noLoad);
+        } else {
+            noLoad = solutions;
+        }
+        // Stability does not depend on Tmr: it only shifts the equation of motion. Of the stable
+        // no-load points the one nearest delta = 0 starts the continuation; a saturated machine
+        // may have two close by, one on either side: then the one on the side the torque drives
+        // delta (negative, as a generator is driven, at no load).
+        const double side = c.Tmr > 0 ? 1.0 : -1.0;
+        auto distance = [&](double delta) { return std::abs(delta) + (delta * side < 0 ? 0.05 : 0.0); };
+        const NewtonResult* origin = nullptr;
+        bool originStable = false;
+        double originDistance = INFINITY;
+        for (const NewtonResult& candidate : noLoad) {
+            const Vector y = rowFor(candidate.z);
+            if (!inRange(y)) continue;
+            const bool stable = LargestRealPart(model, y) < UnstableRealPart;
+            const bool nearer = distance(y[10]) < originDistance;
+            if ((stable && !originStable) || (stable == originStable && nearer)) {
+                origin = &candidate;
+                originStable = stable;
+                originDistance = distance(y[10]);
+            }
+        }
+        noLoadFound = origin != nullptr;
+        if (origin) {
+            Eigen::VectorXd z = origin->z;
+            double reached = 0.0, step = 0.125;
+            NewtonResult last = *origin;
+            while (reached < 1.0 && step >= 1.0 / 4096) {
+                share = std::min(1.0, reached + step);
+                const NewtonResult attempt = newton(g, z, m, 1e-12);
+                if (attempt.converged && std::abs(std::remainder(attempt.z(deltaIndex) - z(deltaIndex), 2 * Pi)) < 0.5) {
+                    z = attempt.z;
+                    reached = share;
+                    last = attempt;
+                    step = std::min(2 * step, 0.125);
+                } else {
+                    step /= 2;
+                }
+            }
+            share = 1.0;
+            largestShare = reached;
+            if (reached == 1.0) {
+                bool known = false;
+                for (const NewtonResult& other : solutions)
+                    if (same(other.z, last.z)) {
+                        fromNoLoad = other;
+                        known = true;
+                    }
+                if (!known) {
+                    solutions.push_back(last);
+                    fromNoLoad = last;
+                }
+            }
+        }
+        share = 1.0;
+    }
+
+    OperatingPoint point;
+    for (const NewtonResult& solution : solutions) {
+        Equilibrium equilibrium;
+        equilibrium.state = rowFor(solution.z);
+        equilibrium.controlAngleInRange = inRange(equilibrium.state);
+        equilibrium.largestRealPart = LargestRealPart(model, equilibrium.state);
+        equilibrium.stable = equilibrium.largestRealPart < UnstableRealPart;
+        equilibrium.fromNoLoad = fromNoLoad && same(fromNoLoad->z, solution.z);
+        point.equilibria.push_back(std::move(equilibrium));
+    }
+    const std::vector<Equilibrium>& found = point.equilibria;
+    std::optional<std::size_t> chosen;
+    auto pick = [&](auto accept) {
+        for (std::size_t i = 0; i < found.size() && !chosen; ++i)
+            if (found[i].controlAngleInRange && accept(found[i])) chosen = i;
+    };
+    pick([](const Equilibrium& e) { return e.stable && e.fromNoLoad; });
+    pick([](const Equilibrium& e) { return e.stable; });
+    pick([](const Equilibrium& e) { return e.fromNoLoad; });
+    pick([](const Equilibrium&) { return true; });
+
+    if (!chosen) {
+        if (model.separateWork()) {
+            const double full = fullFieldVoltage(model);
+            if (std::isfinite(full) && full < c.Ug_zad_r)
+                throw AnalysisError("No operating point: full field (beta = 0) gives U = " + number(full) +
+                                    ", below the reference Ug_zad_r = " + number(c.Ug_zad_r));
+        }
+        if (!found.empty()) {
+            const Vector& y = found.front().state;
+            throw AnalysisError("No operating point within the range of the control angle: beta would be " +
+                                number(y[12]) + " rad, outside 0 to pi/2 (the regulator would need alfa = " +
+                                number(y[11]) + " rad)");
+        }
+        const double pullOut = c.Tmr > 0 ? largestTorque : smallestTorque;
+        if (std::isfinite(pullOut) && std::abs(c.Tmr) > std::abs(pullOut) && pullOut * c.Tmr >= 0)
+            throw AnalysisError("No operating point: the torque Tmr = " + number(c.Tmr) +
+                                " lies beyond the pull-out torque; the largest torque this machine carries at this "
+                                "excitation is about " + number(pullOut));
+        if (noLoadFound && largestShare < 1.0)
+            throw AnalysisError("No operating point: the torque Tmr = " + number(c.Tmr) +
+                                " lies beyond the torque the machine carries from no load at this excitation, about " +
+                                number(largestShare * c.Tmr));
+        const int state = equations[static_cast<std::size_t>(closest.worst)];
         std::string message = "No operating point found: Newton's method did not converge (the derivative of " +
                               std::string(ResultColumnNames[static_cast<std::size_t>(state)]) + " stays at " +
-                              number(best.scaledResidual) + " of its scale)";
+                              number(closest.scaledResidual) + " of its scale)";
         if (state == 9 || state == 10)
             message += "; the machine may not carry the torque Tmr = " + number(c.Tmr) + " at the excitation the regulator allows";
         throw AnalysisError(message);
     }
+    point.chosen = *chosen;
+    point.stable = found[*chosen].stable;
+    point.largestRealPart = found[*chosen].largestRealPart;
+    const NewtonResult& best = solutions[*chosen];
 
-    OperatingPoint point;
     point.iterations = best.iterations;
     point.largestScaledDerivative = best.scaledResidual;
     Vector y = rowOf(start, active, best.z);
     if (!model.separateWork()) y[10] = std::remainder(y[10], 2 * Pi);
-    if (y[12] < -1e-9 || y[12] > HalfPi + 1e-9)
-        throw AnalysisError("No operating point within the range of the control angle: beta would be " +
-                            number(y[12]) + " rad, outside 0 to pi/2 (the regulator would need alfa = " +
-                            number(y[11]) + " rad)");
     y[12] = std::clamp(y[12], 0.0, HalfPi);
     ConsistentDerivative(model, y);
     point.state = y;

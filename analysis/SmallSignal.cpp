@@ -115,7 +115,7 @@ double discrepancy(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B) {
     return largest;
 }
 
-std::vector<Mode> modesOf(const Eigen::MatrixXd& A, const std::vector<std::string>& names) {
+std::vector<Mode> modesOf(const Eigen::MatrixXd& A, const std::vector<std::string>& names, const std::vector<int>& states) {
     Eigen::EigenSolver<Eigen::MatrixXd> solver(A, true);
     if (solver.info() != Eigen::Success) throw AnalysisError("The eigenvalues of the linearised model could not be computed");
     const Eigen::MatrixXcd V = solver.eigenvectors();
@@ -132,10 +132,15 @@ std::vector<Mode> modesOf(const Eigen::MatrixXd& A, const std::vector<std::strin
         const double magnitude = std::abs(lambda);
         mode.dampingRatio = magnitude > 0 ? -lambda.real() / magnitude : 0.0;
         mode.timeConstant = lambda.real() < 0 ? -1.0 / lambda.real() : std::numeric_limits<double>::infinity();
+        mode.unstable = lambda.real() > UnstableRealPart;
         double sum = 0;
         for (Eigen::Index k = 0; k < A.rows(); ++k) {
             mode.participation.push_back(std::abs(V(k, i) * W(i, k)));
             sum += mode.participation.back();
+            // Unscaled, v_k w_k of one state sums to 1 over the modes: the share of w and
+            // delta that this mode carries, comparable between modes.
+            if (states[static_cast<std::size_t>(k)] == 9 || states[static_cast<std::size_t>(k)] == 10)
+                mode.rotorParticipation += mode.participation.back();
         }
         double largest = 0;
         for (double& p : mode.participation) {
@@ -156,16 +161,13 @@ std::vector<Mode> modesOf(const Eigen::MatrixXd& A, const std::vector<std::strin
     return modes;
 }
 
-int electromechanicalOf(const std::vector<Mode>& modes, const std::vector<int>& states) {
+int electromechanicalOf(const std::vector<Mode>& modes) {
     int best = -1;
     double bestShare = 0;
     for (std::size_t i = 0; i < modes.size(); ++i) {
         if (modes[i].eigenvalue.imag() <= 0) continue;
-        double share = 0;
-        for (std::size_t k = 0; k < states.size(); ++k)
-            if (states[k] == 9 || states[k] == 10) share += modes[i].participation[k];
-        if (share > bestShare) {
-            bestShare = share;
+        if (modes[i].rotorParticipation > bestShare) {
+            bestShare = modes[i].rotorParticipation;
             best = static_cast<int>(i);
         }
     }
@@ -194,8 +196,8 @@ SmallSignalModel AnalyseSmallSignal(const ModelEvaluation& model, const Operatin
         result.jacobianDiscrepancy = discrepancy(numeric, centralDifferences(model, point.state, result.states, 2.5e-7));
     }
     if (!result.A.allFinite()) throw AnalysisError("The linearised model holds a value that is not a number");
-    result.modes = modesOf(result.A, result.stateNames);
-    result.electromechanicalMode = electromechanicalOf(result.modes, result.states);
+    result.modes = modesOf(result.A, result.stateNames, result.states);
+    result.electromechanicalMode = electromechanicalOf(result.modes);
     return result;
 }
 

@@ -22,6 +22,10 @@ struct Mode {
     // one per state of SmallSignalModel::states.
     std::vector<double> participation;
     std::string dominantStates;  // the states with at least a third of the largest factor
+    bool unstable = false;       // the real part exceeds UnstableRealPart: the mode grows
+    // |v_w w_w| + |v_delta w_delta| unscaled: how much of the motion of w and delta is this
+    // mode's (for each state the unscaled factors of all modes add up to at least 1).
+    double rotorParticipation = 0;
 };
 
 // The model linearised at an operating point: dx/dt = A dx over the active states.
@@ -35,7 +39,9 @@ struct SmallSignalModel {
     // differences with the per-state step against the same with a quarter of it.
     double jacobianDiscrepancy = 0;
     std::vector<Mode> modes;           // one per real eigenvalue or complex pair (omega >= 0)
-    int electromechanicalMode = -1;    // index in modes: the oscillation most in w and delta
+    // Index in modes: of the oscillatory modes (omega > 0), the one with the largest combined
+    // participation of w and delta (rotorParticipation); -1 when there is none.
+    int electromechanicalMode = -1;
 };
 
 // The Jacobian of ConsistentDerivative over ActiveStates at point.state, its eigenvalues and

@@ -2,6 +2,8 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <functional>
 
 #include "analysis/ModelEvaluation.h"
@@ -9,6 +11,18 @@
 
 namespace gentrans {
 namespace {
+
+std::string shortest(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string sixDigits(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return std::string(text, end);
+}
 
 AxisCircuit circuitOf(const Matrix4& full, bool dAxis, int modelType, std::array<double, 3> resistances) {
     AxisCircuit circuit;
@@ -48,7 +62,7 @@ void checkResistances(const AxisCircuit& circuit) {
         if (!(circuit.rotorResistance[static_cast<std::size_t>(k)] > 0))
             throw Error("The resistance of rotor circuit " + circuitName(dAxis, k) +
                         " must be positive for its time constants, not " +
-                        std::to_string(circuit.rotorResistance[static_cast<std::size_t>(k)]));
+                        shortest(circuit.rotorResistance[static_cast<std::size_t>(k)]));
 }
 
 Eigen::MatrixXd matrixOf(const AxisCircuit& circuit) {
@@ -68,6 +82,37 @@ double statorInductanceWithShortedCircuits(const Eigen::MatrixXd& L, int k) {
     const Eigen::LDLT<Eigen::MatrixXd> ldlt(Lrr);
     if (ldlt.info() != Eigen::Success) throw Error("The inductance matrix of the rotor circuits is singular");
     return L(0, 0) - Lr0.dot(ldlt.solve(Lr0));
+}
+
+std::string reactanceName(bool dAxis, int k) {
+    static const char* const primes[] = {"'", "''", "'''"};
+    return std::string("X") + primes[k] + (dAxis ? "d" : "q");
+}
+
+// The partial fractions must give back L(infinity), the stator inductance with every rotor
+// circuit ideal, with positive finite reactances and time constants. Rotor circuits whose time
+// constants lie many decades apart (a resistance near 0) cancel every digit of the residues;
+// then the exact parameters are not computable in double precision.
+void checkPartialFractions(const AxisCircuit& circuit, const AxisStandardParameters& result, const Eigen::MatrixXd& L) {
+    const std::string axis = circuit.dAxis ? "d" : "q";
+    const int n = circuit.rotorCircuits;
+    const double atInfinity = statorInductanceWithShortedCircuits(L, n);
+    const double last = result.Xk[static_cast<std::size_t>(n - 1)];
+    auto good = [](double value) { return value > 0 && std::isfinite(value); };
+    std::string problem;
+    for (int k = 0; k < n && problem.empty(); ++k) {
+        const std::size_t K = static_cast<std::size_t>(k);
+        if (!good(result.Xk[K])) problem = "they give " + reactanceName(circuit.dAxis, k) + " = " + sixDigits(result.Xk[K]);
+        else if (!good(result.Tk0[K])) problem = "an open-circuit time constant is " + sixDigits(result.Tk0[K]);
+        else if (!good(result.Tk[K])) problem = "a short-circuit time constant is " + sixDigits(result.Tk[K]);
+    }
+    if (problem.empty() && !(std::abs(last - atInfinity) <= 1e-8 * atInfinity))
+        problem = "they give " + reactanceName(circuit.dAxis, n - 1) + " = " + sixDigits(last);
+    if (!problem.empty())
+        throw Error("The exact standard parameters of axis " + axis + " cannot be computed: the partial fractions of L" +
+                    axis + "(s) break down (" + problem + ", where L" + axis + "(0) = " + sixDigits(result.X) + " and L" +
+                    axis + "(infinity) = " + sixDigits(atInfinity) +
+                    "); the time constants of its rotor circuits lie too far apart, e.g. a rotor resistance near 0");
 }
 
 }  // namespace
@@ -113,6 +158,7 @@ AxisStandardParameters ExactStandardParameters(const AxisCircuit& circuit, doubl
         inverse += -(numerator / denominator) / result.X;
         result.Xk[static_cast<std::size_t>(k)] = 1.0 / inverse;
     }
+    checkPartialFractions(circuit, result, L);
     return result;
 }
 

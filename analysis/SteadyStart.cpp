@@ -1,5 +1,6 @@
 #include "analysis/SteadyStart.h"
 
+#include "analysis/AnalysisReport.h"
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
 
@@ -10,8 +11,12 @@ Vector SteadyStart(const ParameterTable& table, const RunSettings& settings) {
     return FindOperatingPoint(model).runStart;
 }
 
-void ResolveStart(RunSettings& settings, const ParameterTable& table) {
-    if (settings.start == StartKind::Steady) settings.initialState = SteadyStart(table, settings);
+void ResolveStart(RunSettings& settings, const ParameterTable& table, std::string* unstableWarning) {
+    if (settings.start != StartKind::Steady) return;
+    const ModelEvaluation model(table, settings);
+    const OperatingPoint point = FindOperatingPoint(model);
+    if (!point.stable && unstableWarning) *unstableWarning = UnstableStartWarning(point);
+    settings.initialState = point.runStart;
 }
 
 }  // namespace gentrans

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/Vector.h"
 #include "model/ParameterTable.h"
 #include "model/RunSettings.h"
@@ -13,7 +15,9 @@ namespace gentrans {
 Vector SteadyStart(const ParameterTable& table, const RunSettings& settings);
 
 // Makes the settings ready for Calculate: for StartKind::Steady the steady start becomes the
-// initial state (replacing any given); StartKind::Zero leaves them as they are.
-void ResolveStart(RunSettings& settings, const ParameterTable& table);
+// initial state (replacing any given); StartKind::Zero leaves them as they are. An unstable
+// operating point (when no stable one exists) is still the start; `unstableWarning`, if given,
+// then receives the warning line that says so.
+void ResolveStart(RunSettings& settings, const ParameterTable& table, std::string* unstableWarning = nullptr);
 
 }  // namespace gentrans

@@ -17,7 +17,8 @@ namespace gentrans {
 // options and print (or, with --csv, write) a table; no run is made. Throw Error.
 void RunMachineParameters(const CliOptions& options, const ParameterTable& table, std::ostream& out);
 void RunOperatingPoint(const CliOptions& options, const ParameterTable& table, std::ostream& out);
-void RunModes(const CliOptions& options, const ParameterTable& table, std::ostream& out);
+// With --locus a value without modes is a row with its message, and is named on err.
+void RunModes(const CliOptions& options, const ParameterTable& table, std::ostream& out, std::ostream& err);
 
 // The comparison table of a run against reference curves.
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,

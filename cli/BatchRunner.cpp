@@ -11,6 +11,7 @@
 
 #include "cli/StudyCommand.h"
 #include "analysis/SteadyStart.h"
+#include "analysis/StepAdvice.h"
 #include "cli/AnalysisCommands.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
@@ -173,14 +174,18 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
         if (options.machineParameters || options.operatingPoint || options.modes) {
             if (options.machineParameters) RunMachineParameters(options, table, out);
             if (options.operatingPoint) RunOperatingPoint(options, table, out);
-            if (options.modes) RunModes(options, table, out);
+            if (options.modes) RunModes(options, table, out, err);
             return 0;
         }
         // A bad reference file fails before anything is computed.
         std::optional<ReferenceCurves> reference;
         if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
         RunSettings settings = options.settings;
-        ResolveStart(settings, table);
+        std::string unstable;
+        ResolveStart(settings, table, &unstable);
+        if (!unstable.empty()) err << unstable << '\n';
+        const StepAdvice advice = AdviseStep(table, settings);
+        if (!advice.resolved) err << StepWarningText(advice, "--dt") << std::endl;
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter(err);

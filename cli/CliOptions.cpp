@@ -45,9 +45,10 @@ const char* const CliUsage =
     "  --lanes 1|2|4    generator runs of a study side by side in each core's vector registers\n"
     "                   (default: the widest the processor has, 4 with AVX, else 2); every run's\n"
     "                   results are exactly those of 1, one run at a time\n"
-    "  --start steady   starts the run from the operating point instead of zero currents\n"
+    "  --start steady   starts the run from the operating point instead of zero currents (with\n"
+    "                   --vary every run from its own; a run without one is a failed row)\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
-    "                   (a time column and result variables by name)\n"
+    "                   (a time column and result variables by name); not with --vary\n"
     "  --event T:WHAT   a timed event, from the first evaluation with t > T on (repeat, in time\n"
     "                   order): us=X (power-system voltage X*Us), us=ramp:X:D, us=file:PATH,\n"
     "                   tmr=X, uref=X, field=hold, field=X, open; any event replaces the built-in\n"
@@ -295,6 +296,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
     if ((options.threads || options.lanes) && options.vary.empty())
         throw UsageError("--threads and --lanes go with --vary (a study)");
+    if (!options.vary.empty() && options.compareFile)
+        throw UsageError("--compare compares one run with a reference; a study (--vary) makes many: drop one of them");
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
     if (options.showMatrices && options.csvPath && *options.csvPath == "-")
         throw UsageError("--matrices cannot share standard output with --csv -");
@@ -304,6 +307,10 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
                                   options.compareFile || options.settings.start != StartKind::Zero ||
                                   options.saveParametersPath))
         throw UsageError("an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
+    if (analysisCommands == 1 && !options.vary.empty())
+        throw UsageError("an analysis command makes no run: it goes with no study (--vary)");
+    if (options.startSteady && options.settings.problemType == ProblemType::RlcCircuit)
+        throw UsageError("--start steady needs a generator model: the RLC circuit has no operating point");
     if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
     if (options.operatingPoint && options.csvPath)
         throw UsageError("--operating-point prints a report, not CSV: drop --csv");

@@ -149,6 +149,10 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
         };
         control.pollInterval = std::chrono::milliseconds(200);
     }
+    if (options.settings.start == StartKind::Steady) {
+        // Every run from its own operating point: a run without one is a failed row.
+        control.startOf = [](const ParameterTable& own, const RunSettings& run) { return SteadyStart(own, run); };
+    }
     if (options.clearingTime) {
         if (!eventQuantities.empty()) throw Error("--cct makes its own events: --vary an event goes without it");
         RunClearingTimeStudy(options, table, header, columns, values, out, progress);

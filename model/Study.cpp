@@ -91,6 +91,7 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
             table.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
         RunSettings single = settings;
         single.sweepColumn.reset();
+        if (control.startOf) single.initialState = control.startOf(table, single);
         y0 = PrepareSingleRun(state, table, single);
     };
     // A run's own events: the settings' with the study's values of the varied event quantities.

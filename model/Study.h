@@ -47,6 +47,9 @@ struct StudyControl {
     // runs finished; returning false cancels the study. The runs themselves go on other threads.
     std::function<bool(std::size_t finished)> poll;
     std::chrono::milliseconds pollInterval{100};
+    // When set, the row each run starts from, found from that run's own table (its operating
+    // point for a steady start); a throw fails that run with the message.
+    std::function<Vector(const ParameterTable& table, const RunSettings& run)> startOf;
 };
 
 // A study cancelled through StudyControl::poll; runs that had not started were not made.

@@ -62,6 +62,7 @@ py::dict modesOf(const std::vector<Mode>& modes, int electromechanical) {
     const auto count = static_cast<py::ssize_t>(modes.size());
     py::array_t<std::complex<double>> eigenvalues(count);
     py::array_t<double> frequency(count), damping(count), timeConstant(count);
+    py::array_t<bool> unstable(count);
     py::list dominant;
     for (py::ssize_t i = 0; i < count; ++i) {
         const Mode& m = modes[static_cast<std::size_t>(i)];
@@ -69,6 +70,7 @@ py::dict modesOf(const std::vector<Mode>& modes, int electromechanical) {
         frequency.mutable_data()[i] = m.frequencyHz;
         damping.mutable_data()[i] = m.dampingRatio;
         timeConstant.mutable_data()[i] = m.timeConstant;
+        unstable.mutable_data()[i] = m.unstable;
         dominant.append(m.dominantStates);
     }
     py::dict result;
@@ -77,6 +79,7 @@ py::dict modesOf(const std::vector<Mode>& modes, int electromechanical) {
     result["damping"] = damping;
     result["time_constant"] = timeConstant;
     result["dominant"] = dominant;
+    result["unstable"] = unstable;
     result["electromechanical"] = electromechanical >= 0 ? py::object(py::int_(electromechanical)) : py::object(py::none());
     return result;
 }
@@ -107,7 +110,7 @@ py::dict compare(const Result& result, const py::handle& file) {
             deviations = CompareWithFile(result.table, path);
         } catch (const ReferenceFileError& e) {
             badFile = failed = true;
-            failure = e.message();
+            failure = FailureText(e);
         } catch (const std::exception& e) {
             failed = true;
             failure = FailureText(e);
@@ -194,6 +197,23 @@ CalculationError
         result["run_start_offset"] = point.runStartOffset;
         result["iterations"] = point.iterations;
         result["largest_scaled_derivative"] = point.largestScaledDerivative;
+        result["stable"] = point.stable;
+        result["largest_real_part"] = point.largestRealPart;
+        py::list equilibria;
+        for (std::size_t i = 0; i < point.equilibria.size(); ++i) {
+            const Equilibrium& e = point.equilibria[i];
+            py::dict entry;
+            entry["state"] = arrayOf(e.state);
+            entry["delta"] = e.state[10];
+            entry["beta"] = e.state[12];
+            entry["largest_real_part"] = e.largestRealPart;
+            entry["stable"] = e.stable;
+            entry["control_angle_in_range"] = e.controlAngleInRange;
+            entry["from_no_load"] = e.fromNoLoad;
+            entry["chosen"] = i == point.chosen;
+            equilibria.append(entry);
+        }
+        result["equilibria"] = equilibria;
         return result;
     }), py::arg("parameters"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
        (std::string(R"doc(
@@ -212,7 +232,10 @@ dict
     the specified start (zero currents) is, relative, largest in ``farthest_state``;
     ``state``: the 20-entry row (numpy) at t = 0; ``run_start``: the row a steady run starts
     from (``run(..., start="steady")``), ``run_start_offset`` away; ``iterations`` and
-    ``largest_scaled_derivative`` of the solve.
+    ``largest_scaled_derivative`` of the solve; ``stable`` and ``largest_real_part`` (1/s) of
+    its eigenvalues; ``equilibria``: every distinct equilibrium the search found, each a dict
+    with ``state``, ``delta``, ``beta``, ``largest_real_part``, ``stable``,
+    ``control_angle_in_range``, ``from_no_load`` and ``chosen`` (the operating point).
 
 Raises
 ------
@@ -249,7 +272,8 @@ Returns
 dict
     ``eigenvalues`` (complex numpy array, 1/s), ``frequency`` (Hz), ``damping`` (ratio),
     ``time_constant`` (s, inf where not decaying), ``dominant`` (the states with at least a
-    third of the largest participation, per mode), ``participation`` (modes x states),
+    third of the largest participation, per mode), ``unstable`` (bool per mode: the real part
+    exceeds 1e-6 1/s), ``participation`` (modes x states),
     ``states`` (their names), ``electromechanical`` (index of the rotor oscillation or None),
     ``analytic_jacobian`` and ``jacobian_discrepancy``.
 

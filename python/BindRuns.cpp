@@ -12,6 +12,8 @@
 #include "model/CriticalClearingTime.h"
 #include "model/PoleSlip.h"
 #include "model/StudyPlan.h"
+#include "analysis/AnalysisReport.h"
+#include "analysis/StepAdvice.h"
 #include "python/Bindings.h"
 #include "python/Failure.h"
 
@@ -109,15 +111,22 @@ void BindRuns(py::module_& module) {
         settings.start = ParseStart(start, "start");
         Result result;
         std::optional<RunFailure> failure;
+        std::vector<std::pair<PyObject*, std::string>> warnings;
         {
             py::gil_scoped_release release;
             try {
-                ResolveStart(settings, parameters);
+                std::string unstable;
+                ResolveStart(settings, parameters, &unstable);
+                if (!unstable.empty()) warnings.emplace_back(PyExc_RuntimeWarning, unstable.substr(9));
+                const StepAdvice advice = AdviseStep(parameters, settings);
+                if (!advice.resolved) warnings.emplace_back(Errors().stepWarning.ptr(), StepWarningText(advice, "").substr(9));
                 result = resultOf(RunOnce(parameters, settings), settings.events);
             } catch (const std::exception& e) {
                 failure = FailureOf(e);
             }
         }
+        for (const auto& [category, text] : warnings)
+            if (PyErr_WarnEx(category, text.c_str(), 1) != 0) throw py::error_already_set();
         if (failure) RaiseCalculation(std::move(*failure));
         return result;
     }), py::arg("parameters"), py::kw_only(), py::arg("start") = "zero", GENTRANS_RUN_KEYWORD_ARGS,
@@ -130,7 +139,9 @@ parameters : Parameters
     Not changed: the run prepares a copy.)doc", R"doc(
 start : {"zero", "steady"}
     Start from zero currents (the default) or from the operating point, as
-    ``gentrans-cli --start steady``: a steady run stays there until the power system fails.)doc" +
+    ``gentrans-cli --start steady``: a steady run stays there until the power system fails.
+    An unstable operating point (no stable one exists) is still the start, with a
+    ``RuntimeWarning``.)doc" +
                        std::string(EventsDoc) + R"doc(
 
 Returns
@@ -190,15 +201,21 @@ Raises
 CalculationError
 )doc").c_str());
 
-    module.def("_run_study", WithRunKeywords(+[](const RunSettings& settings, const ParameterTable& parameters,
+    module.def("_run_study", WithRunKeywords(+[](const RunSettings& keywords, const ParameterTable& parameters,
                                                  const std::vector<int>& columns,
                                                  const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
-                                                 bool keep, unsigned threads, long long lanes, const py::object& progress) {
+                                                 bool keep, unsigned threads, long long lanes, const py::object& progress,
+                                                 const std::string& start) {
+        RunSettings settings = keywords;
+        settings.start = ParseStart(start, "start");
         const std::vector<double> plan(values.data(), values.data() + values.size());
         StudyControl control;
         control.keepResults = keep;
         control.threads = threads;
         control.lanes = static_cast<unsigned>(lanes);
+        // Every run from its own operating point: a run without one is a failed row.
+        if (settings.start == StartKind::Steady)
+            control.startOf = [](const ParameterTable& own, const RunSettings& run) { return SteadyStart(own, run); };
         control.poll = [&progress](std::size_t finished) {
             py::gil_scoped_acquire gil;
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -237,7 +254,7 @@ CalculationError
         return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()), failedAt,
                               lastRow);
     }), py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
-       py::arg("lanes") = 0, py::arg("progress") = py::none(), py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
+       py::arg("lanes") = 0, py::arg("progress") = py::none(), py::arg("start") = "zero", py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
        "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
        "results or None, failure times, last finished rows).");
 
@@ -257,8 +274,11 @@ CalculationError
         }
     }, py::arg("base"), py::arg("parameters"), py::arg("samples"), py::arg("seed"),
        "Seeded random draws, runs x parameters (internal).");
-    module.def("_rows_per_run", WithRunKeywords(+[](const RunSettings& settings) { return StoredRowCount(settings); }),
-               py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS, "Rows of one run's table (internal).");
+    module.def("_rows_per_run", WithRunKeywords(+[](const RunSettings& settings, const std::string& start) {
+                   ParseStart(start, "start");
+                   return StoredRowCount(settings);
+               }),
+               py::arg("start") = "zero", py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS, "Rows of one run's table (internal).");
     py::class_<ClearingTime>(module, "ClearingTime", R"doc(
 The outcome of :func:`critical_clearing_time`. ``outcome`` is "found" (``value`` = ``stable``, the
 longest duration found in step, and ``unstable`` the shortest found to slip, at most the accuracy

@@ -19,6 +19,7 @@ struct ErrorTypes {
     py::object calculation;
     py::object parameterFile;
     py::object referenceFile;
+    py::object stepWarning;  // a UserWarning: the run's step is too coarse for the model
 };
 ErrorTypes& Errors();
 

@@ -71,7 +71,15 @@ void ComparisonPanel::compareWith(const ResultTable& results)
 {
     table_->setRowCount(0);
     if (!reference_ || results.empty()) return;
-    const std::vector<Deviation> deviations = CompareWithReference(results, *reference_);
+    std::vector<Deviation> deviations;
+    try {
+        deviations = CompareWithReference(results, *reference_);
+    } catch (const Error& e) {
+        // Spans that do not meet: the reason in the table instead of numbers.
+        table_->setRowCount(1);
+        table_->setItem(0, 0, new QTableWidgetItem(QString::fromStdString(e.message())));
+        return;
+    }
     table_->setRowCount(static_cast<int>(deviations.size()));
     for (int r = 0; r < static_cast<int>(deviations.size()); ++r) {
         const Deviation& d = deviations[static_cast<std::size_t>(r)];

@@ -20,7 +20,7 @@ Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client`
 """
 
 from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
-from ._core import ClearingTime, critical_clearing_time
+from ._core import ClearingTime, StepWarning, critical_clearing_time
 from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
 from ._result import Results, install as _install, units
 from ._api import (
@@ -60,6 +60,7 @@ __all__ = [
     "ReferenceFileError",
     "Result",
     "Results",
+    "StepWarning",
     "Vary",
     "compare",
     "critical_clearing_time",

@@ -213,8 +213,10 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         are exactly, bit for bit, those of ``lanes=1``.
     as_pandas : bool, optional
         A pandas DataFrame (the default where pandas is installed) or a numpy structured array.
-    problem, duration, dt, method, mode, dq_same
-        The options of :func:`run`, the same for every run.
+    problem, duration, dt, method, mode, dq_same, start
+        The options of :func:`run`, the same for every run; with ``start="steady"`` every run
+        starts from its own operating point, and a run without one is a failed row with the
+        reason.
 
     Returns
     -------

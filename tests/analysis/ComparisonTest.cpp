@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "analysis/ModelEvaluation.h"
 #include "model/CsvText.h"
 #include "tests/analysis/AnalysisFixtures.h"
 #include "model/ResultLayout.h"
+#include "tests/TemporaryFolder.h"
 
 namespace gentrans {
 namespace {
@@ -95,6 +105,68 @@ TEST(Comparison, AcceptsTabsQuotesBlanksAndCarriageReturns) {
     EXPECT_EQ(curves.time[1], 0.25);
     EXPECT_EQ(curves.values[0][0], 1.5);
     EXPECT_EQ(curves.values[0][1], 0.2);
+}
+
+// The reference is read like a parameter file: bounded in size and in silence, a folder named
+// as one, every byte of the file kept for the message.
+TEST(Comparison, ReferenceFilesAreReadWithinLimits) {
+    namespace fs = std::filesystem;
+    const fs::path folder = test::EmptyTemporaryFolder("gentrans-reference");
+    const std::string nul = (folder / "nul.csv").string();
+    std::ofstream(nul, std::ios::binary) << std::string("time,I\0d\xff\n", 11) << "0,1\n";
+    const std::string fifo = (folder / "silent.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ReadLimits limits;
+    limits.maxBytes = 1 << 20;
+    limits.stallMilliseconds = 300;
+    // clang-format off
+    const struct { std::string path; std::string message; } cases[] = {
+        {"/dev/zero", "/dev/zero is larger than 1 MiB, more than a reference CSV can be"},
+        {folder.string(), folder.string() + " is a directory, not a CSV file"},
+        {nul, nul + ", line 1, column 2: unknown variable '" + std::string("I\0d\xff", 4) +
+                  "' (the names are those of the result columns: time, Id, If, \xE2\x80\xA6 IU)"},
+        {fifo, "No data from " + fifo + " for 300 ms"},
+    };
+    // clang-format on
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd >= 0) ::close(fd);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            ReadReferenceCsv(c.path, limits);
+            ADD_FAILURE() << "no error";
+        } catch (const ReferenceFileError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    done = true;
+    writer.join();
+    fs::remove_all(folder);
+}
+
+// A run ends at the rounding of its steps: its last time 1.99999999999989 meets a reference
+// from t = 2; a reference after the run's end is an error naming both spans.
+TEST(Comparison, SpansMeetWithinTheirRoundingAndDisjointSpansAreRefused) {
+    ResultTable run(3, ResultColumnCount);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t c = 0; c < ResultColumnCount; ++c) run(i, c) = c == 2 ? 1.0 : 0.0;
+    run(1, 0) = 1.0;
+    run(2, 0) = 1.99999999999989;
+    const auto touching = CompareWithReference(run, ParseReferenceCsv("time,If\n2,1.5\n3,2\n", "r.csv"));
+    ASSERT_EQ(touching.size(), 1u);
+    EXPECT_EQ(touching[0].points, 1u);
+    EXPECT_EQ(touching[0].largest, 0.5);
+    try {
+        CompareWithReference(run, ParseReferenceCsv("time,If\n2.5,1\n3,1\n", "r.csv"));
+        ADD_FAILURE() << "no error";
+    } catch (const ReferenceFileError& e) {
+        EXPECT_EQ(e.message(),
+                  "The reference spans t = 2.5 to 3 s and the run t = 0 to 1.99999999999989 s: no common time span to compare");
+    }
 }
 
 }  // namespace

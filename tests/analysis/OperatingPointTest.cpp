@@ -54,12 +54,16 @@ TEST(OperatingPoint, RunFromTheEquationsOwnZeroDriftsByTheIntegratorsStageOutput
 TEST(OperatingPoint, MissingSteadyStatesAreReportedWithTheReason) {
     // clang-format off
     const struct { const char* name; AnalysisCase analysisCase; const char* message; } cases[] = {
-        {"torque too large for the excitation", {"", 0, ProblemType::LinearGenerator, false, {}},
-         "No operating point found: Newton's method did not converge"},
+        {"torque beyond the pull-out torque", {"", 0, ProblemType::LinearGenerator, false, {}},
+         "No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque; the largest torque this "
+         "machine carries at this excitation is about -0.179"},
+        {"saturated, beyond the pull-out torque", {"", 1, ProblemType::NonlinearGenerator, false, {{22, "0,3"}}},
+         "No operating point: the torque Tmr = 0.3 lies beyond the pull-out torque; the largest torque this "
+         "machine carries at this excitation is about 0.249"},
         {"separate operation with a torque", {"", 0, ProblemType::LinearGenerator, true, {}},
          "No steady state in separate operation: without stator current the torque Tmr = -0.5 is balanced only at w = "},
-        {"separate operation without enough field", {"", 1, ProblemType::LinearGenerator, true, {}},
-         "No operating point within the range of the control angle: beta would be "},
+        {"separate operation without enough field", {"", 0, ProblemType::LinearGenerator, true, {{22, "0"}}},
+         "No operating point: full field (beta = 0) gives U = 0.4586, below the reference Ug_zad_r = 1"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -72,6 +76,50 @@ TEST(OperatingPoint, MissingSteadyStatesAreReportedWithTheReason) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }
+}
+
+// The search keeps every equilibrium it meets and chooses the stable one on the branch from no
+// load; the first converging guess, the one chosen before, is unstable or out of range here.
+TEST(OperatingPoint, SearchChoosesTheStableEquilibriumOnTheBranchFromNoLoad) {
+    // clang-format off
+    const struct { AnalysisCase analysisCase; int entry; double expected; std::size_t atLeast; } cases[] = {
+        // The damped Newton failed from every guess: the torque-angle curve finds the point.
+        {{"saturated, driven", 1, ProblemType::NonlinearGenerator, false, {{22, "-0,1"}}}, 10, -0.660217, 3},
+        // The default start converges to an unstable point at delta = -0.00103.
+        {{"saturated, no load", 1, ProblemType::NonlinearGenerator, false, {{22, "0"}}}, 10, -0.130825, 4},
+        // The first guess converges to beta = -5.16, out of range.
+        {{"separate, strong field", 0, ProblemType::LinearGenerator, true, {{22, "0"}, {51, "4"}}}, 12, 0.539763, 2},
+        {{"linear, driven", 0, ProblemType::LinearGenerator, false, {{22, "-0,1"}}}, 10, -0.592562, 2},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.analysisCase.name);
+        const ModelEvaluation model(c.analysisCase.table(), c.analysisCase.settings());
+        const OperatingPoint point = FindOperatingPoint(model);
+        EXPECT_NEAR(point.state[static_cast<std::size_t>(c.entry)], c.expected, 1e-6);
+        EXPECT_TRUE(point.stable);
+        EXPECT_LT(point.largestRealPart, 0.0);
+        EXPECT_GE(point.equilibria.size(), c.atLeast);
+        ASSERT_LT(point.chosen, point.equilibria.size());
+        EXPECT_EQ(point.equilibria[point.chosen].state, point.state);
+        bool unstableOrOutOfRange = false;
+        for (const Equilibrium& e : point.equilibria) {
+            EXPECT_EQ(e.stable, e.largestRealPart < UnstableRealPart);
+            unstableOrOutOfRange = unstableOrOutOfRange || !e.stable || !e.controlAngleInRange;
+        }
+        EXPECT_TRUE(unstableOrOutOfRange);
+    }
+}
+
+// The point the default start reaches is kept in the list with its growth rate.
+TEST(OperatingPoint, UnstableEquilibriaAreKeptWithTheirGrowthRate) {
+    const AnalysisCase c{"", 1, ProblemType::NonlinearGenerator, false, {{22, "0"}}};
+    const ModelEvaluation model(c.table(), c.settings());
+    const OperatingPoint point = FindOperatingPoint(model);
+    bool unstableNearZero = false;
+    for (const Equilibrium& e : point.equilibria)
+        unstableNearZero = unstableNearZero || (std::abs(e.state[10] + 0.0010287) < 1e-6 && !e.stable && e.largestRealPart > 0.019);
+    EXPECT_TRUE(unstableNearZero);
 }
 
 TEST(OperatingPoint, RlcCircuitIsRefused) {

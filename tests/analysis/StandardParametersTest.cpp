@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/ModelEvaluation.h"
+#include "core/Error.h"
 #include "model/DataSets.h"
 
 namespace gentrans {
@@ -96,6 +97,33 @@ TEST(StandardParameters, ExactMatchesOperationalInductanceOfKundursMachine) {
     const auto classicalD = ClassicalStandardParameters(DAxisCircuit(p, 1.66, 0.0006, 0.0284, 0), OmegaN60);
     EXPECT_NEAR(exactD.Tk0[0], classicalD.Tk0[0], 0.03 * classicalD.Tk0[0]);
     EXPECT_NEAR(exactD.Xk[0], classicalD.Xk[0], 0.03 * classicalD.Xk[0]);
+}
+
+// Rotor circuits decades apart leave the residues of 1/L(s) no digit: the exact parameters are
+// refused with both limits named instead of X' = 0 and T'0 = -inf; a few decades are still fine
+// and keep X'' at L(infinity).
+TEST(StandardParameters, ExactRefusesWhatDoublePrecisionCannotResolve) {
+    const InductanceParameters p = kundurMachine();
+    for (const double R1d : {1e-20, 1e-14}) {
+        try {
+            ExactStandardParameters(DAxisCircuit(p, 1.66, 0.0006, R1d, 0), OmegaN60);
+            ADD_FAILURE() << "R1d = " << R1d << " was accepted";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("The exact standard parameters of axis d cannot be computed: the partial fractions of Ld(s) break down (", 0), 0u) << message;
+            EXPECT_NE(message.find("Ld(infinity) = "), std::string::npos) << message;
+        }
+    }
+    const auto fine = ExactStandardParameters(DAxisCircuit(p, 1.66, 0.0006, 1e-9, 0), OmegaN60);
+    const auto classical = ClassicalStandardParameters(DAxisCircuit(p, 1.66, 0.0006, 1e-9, 0), OmegaN60);
+    EXPECT_NEAR(fine.Xk[1], classical.Xk[1], 1e-9);
+
+    try {
+        ExactStandardParameters(DAxisCircuit(p, 1.66, 0.0006, -1e-9, 0), OmegaN60);
+        ADD_FAILURE() << "a negative resistance was accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "The resistance of rotor circuit D1 must be positive for its time constants, not -1e-09");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import csv
 import io
+import warnings
 
 import numpy as np
 import pytest
@@ -68,7 +69,7 @@ def test_no_operating_point_raises_the_programs_message(cli):
     for call in (gentrans.operating_point, gentrans.modes, lambda p: gentrans.run(p, start="steady")):
         with pytest.raises(gentrans.CalculationError) as caught:
             call(p)
-        assert str(caught.value).startswith("No operating point found")
+        assert str(caught.value).startswith("No operating point: the torque Tmr = -0.5 lies beyond the pull-out")
         assert str(caught.value) in err
     with pytest.raises(gentrans.CalculationError):
         gentrans.machine_parameters(gentrans.rlc_parameters(U=1, R=1, L=1, C=1), problem="rlc")
@@ -99,7 +100,7 @@ def test_locus_carries_a_failed_points_message():
     points = gentrans.locus(p, "Tmr", [-0.1, -0.5])
     assert [q["value"] for q in points] == [-0.1, -0.5]
     assert points[0]["message"] is None and points[0]["electromechanical"] is not None
-    assert points[1]["message"].startswith("No operating point found")
+    assert points[1]["message"].startswith("No operating point")
     assert len(points[1]["eigenvalues"]) == 0
     assert p.text("Tmr") == "-0,5"  # the caller's table is untouched
     with pytest.raises(KeyError):
@@ -137,3 +138,40 @@ def test_a_bad_csv_raises_the_batch_runners_message(cli, tmp_path, text, where):
     assert path.read_text() == text
     with pytest.raises(gentrans.ReferenceFileError, match="Cannot read file"):
         gentrans.compare(r, str(tmp_path / "missing.csv"))
+
+
+def test_operating_point_lists_every_equilibrium_and_chooses_the_stable_one(cli):
+    p = gentrans.data_set(2)
+    p["Tmr"] = 0
+    point = gentrans.operating_point(p, problem="nonlinear")
+    assert point["stable"] and point["largest_real_part"] < 0
+    assert point["states"]["delta"] == pytest.approx(-0.130825, abs=1e-6)
+    chosen = [e for e in point["equilibria"] if e["chosen"]]
+    assert len(chosen) == 1 and chosen[0]["delta"] == point["states"]["delta"]
+    assert any(not e["stable"] and e["largest_real_part"] > 0.019 for e in point["equilibria"])
+    status, out, _ = cli("--dataset", "2", "--problem", "nonlinear", "--set", "22=0", "--operating-point")
+    assert status == 0 and f"equilibria found: {len(point['equilibria'])}" in out
+
+
+def test_a_step_too_coarse_warns_and_the_default_run_does_not():
+    saturated = gentrans.data_set(2)
+    with pytest.warns(gentrans.StepWarning, match="the step 1 ms does not resolve this model"):
+        warned = gentrans.run(saturated, problem="nonlinear", duration=0.2)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        gentrans.run(gentrans.data_set(1), duration=0.2)
+        silent = gentrans.run(saturated, problem="nonlinear", duration=0.2, dt=0.5e-3)
+    assert len(warned) == 201 and len(silent) == 401
+    assert issubclass(gentrans.StepWarning, UserWarning)
+
+
+def test_a_study_starts_every_run_from_its_own_operating_point():
+    p = gentrans.data_set(1)
+    table = gentrans.study(p, {"Tmr": gentrans.grid(-0.05, -0.5, 2)}, start="steady", duration=0.5,
+                           as_pandas=False)
+    q = p.copy()
+    q["Tmr"] = -0.05
+    single = gentrans.run(q, start="steady", duration=0.5).to_numpy()
+    assert table["final_delta"][0] == single[-1, 10]
+    assert not table["failed"][0]
+    assert table["failed"][1] and table["message"][1].startswith("No operating point: the torque Tmr = -0.5")

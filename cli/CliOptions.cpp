@@ -309,7 +309,7 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         throw UsageError("an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
     if (analysisCommands == 1 && !options.vary.empty())
         throw UsageError("an analysis command makes no run: it goes with no study (--vary)");
-    if (options.startSteady && options.settings.problemType == ProblemType::RlcCircuit)
+    if (options.settings.start == StartKind::Steady && options.settings.problemType == ProblemType::RlcCircuit)
         throw UsageError("--start steady needs a generator model: the RLC circuit has no operating point");
     if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
     if (options.operatingPoint && options.csvPath)

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/FloatingPoint.h"
+#include "core/IntegrationFailure.h"
 #include "core/Lanes.h"
 #include "core/ResultTable.h"
 #include "core/RungeKuttaIntegrate.h"
@@ -267,9 +268,21 @@ template <int W, class F, class Feeder>
                     ReplayScalarStep<N>(useSixStage, outputStartColumn, scalar, y, next, slots[l].h, slots[l].step);
                 } catch (...) {
                     ClearFloatingPointFlags();
+                    std::exception_ptr failure = std::current_exception();
+                    try {
+                        throw;
+                    } catch (const FloatingPointError& fault) {
+                        // As the scalar run: the rows before the faulting step go with the failure.
+                        const std::size_t finished = static_cast<std::size_t>(slots[l].step);
+                        double* row = slots[l].table.row(finished - 1);
+                        for (std::size_t j = 0; j < N; ++j) row[j] = g.stored[j][l];
+                        failure = std::make_exception_ptr(
+                            IntegrationFailure(fault.message(), slots[l].table, finished, slots[l].h));
+                    } catch (...) {
+                    }
                     slots[l].live = false;
                     slots[l].table = ResultTable();
-                    feeder.failed(l, std::current_exception());
+                    feeder.failed(l, failure);
                     lanesChanged = true;
                     continue;
                 }

@@ -88,12 +88,11 @@ def test_what_is_right_stays_accepted(tmp_path):
     assert len(r) == 2 and r[np.int64(10)][1] == r["delta"][1]
 
 
-def test_a_reference_without_a_common_span_has_no_deviation(tmp_path):
+def test_a_reference_without_a_common_span_is_refused_naming_both_spans(tmp_path):
     path = tmp_path / "late.csv"
     path.write_text("time,If\n10,1\n11,2\n")
-    deviation = gentrans.run(gentrans.data_set(1), duration=0.1).compare(path)["If"]
-    assert deviation["points"] == 0
-    assert math.isnan(deviation["rmse"]) and math.isnan(deviation["largest"]) and math.isnan(deviation["largest_at"])
+    with pytest.raises(gentrans.ReferenceFileError, match="spans t = 10 to 11 s and the run t = 0 to"):
+        gentrans.run(gentrans.data_set(1), duration=0.1).compare(path)
 
 
 def test_a_failed_run_says_when_and_keeps_the_rows_before():

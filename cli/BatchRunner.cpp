@@ -11,6 +11,7 @@
 
 #include "cli/StudyCommand.h"
 #include "cli/AnalysisCommands.h"
+#include "cli/TestBenchCommands.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
 #include "core/AtomicFile.h"
@@ -152,6 +153,10 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
             return 0;
         }
 
+        if (options.testBench.anyCommand()) {
+            RunTestBench(options, table, out);
+            return 0;
+        }
         if (options.machineParameters || options.operatingPoint || options.modes) {
             if (options.machineParameters) RunMachineParameters(options, table, out);
             if (options.operatingPoint) RunOperatingPoint(options, table, out);

@@ -16,7 +16,9 @@ const char* const CliUsage =
     "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
     "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED]\n"
     "                    [--start zero|steady] [--compare FILE]\n"
-    "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]] [--help]\n"
+    "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
+    "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE|--saturation S10,S12]]\n"
+    "                    [--fit N,N,...|--sensitivity --reference FILE [--scenario run|short-circuit]] [--help]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -45,6 +47,16 @@ const char* const CliUsage =
     "  --operating-point     the steady state before the power system fails\n"
     "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
     "                   --locus N=FROM:TO:COUNT the modes with column N at COUNT values\n"
+    "Test bench (each prints a table; --csv FILE writes the curves or the table as CSV):\n"
+    "  --short-circuit-test  the sudden short circuit from no load at rated voltage, --duration\n"
+    "                   seconds after it: X'd, X''d, T'd, T''d, Ta fitted to the envelopes\n"
+    "  --ssfr           standstill frequency response Ld, Lq, sG over 0.001 to 1000 Hz\n"
+    "  --open-circuit   the open-circuit characteristic U(If); with --occ-points FILE (If,U rows)\n"
+    "                   or --saturation S10,S12 fits Lad to them\n"
+    "  --fit N,N,...    fits the listed parameters (name or column, NAME:LOW:HIGH for bounds) to\n"
+    "                   --reference FILE (a CSV of time and result variables) by least squares;\n"
+    "                   --scenario short-circuit when the recording is the short-circuit test\n"
+    "  --sensitivity    ranks every parameter by its effect on the --reference recording\n"
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {
@@ -242,6 +254,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             options.modes = true;
         } else if (option == "--locus") {
             options.locus = parseLocus(value());
+        } else if (ParseTestBenchOption(option, value, options.testBench)) {
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
@@ -266,6 +279,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
         throw UsageError("--operating-point prints a report, not CSV: drop --csv");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
+    CheckTestBenchOptions(options);
     return options;
 }
 

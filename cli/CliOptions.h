@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/TestBenchOptions.h"
 #include "model/Calculate.h"
 #include "model/StudyPlan.h"
 
@@ -49,6 +50,7 @@ struct CliOptions {
     std::optional<LocusOption> locus;
     bool startSteady = false;                  // --start steady
     std::optional<std::string> compareFile;    // --compare FILE
+    TestBenchOptions testBench;
 };
 
 // A malformed command line; what() is the one-line reason.

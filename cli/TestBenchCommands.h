@@ -1,0 +1,14 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "cli/CliOptions.h"
+#include "model/ParameterTable.h"
+
+namespace gentrans {
+
+// The test-bench commands of the batch runner (TestBenchOptions): each prints a table to `out`
+// or, with --csv, writes its curves or table whole once complete. Throw Error.
+void RunTestBench(const CliOptions& options, const ParameterTable& table, std::ostream& out);
+
+}  // namespace gentrans

@@ -168,6 +168,7 @@ int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, co
         if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
         RunSettings settings = options.settings;
         if (options.startSteady) settings.initialState = SteadyStart(options, table);
+        if (options.testBench.shortCircuitScenario) ApplyShortCircuitScenario(table, settings);
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter(err);

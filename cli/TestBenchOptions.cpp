@@ -60,7 +60,10 @@ void CheckTestBenchOptions(const CliOptions& options) {
     const bool recording = t.fitParameters || t.sensitivity;
     if (recording && !t.referenceFile) throw UsageError("--fit and --sensitivity need --reference FILE");
     if (t.referenceFile && !recording) throw UsageError("--reference needs --fit or --sensitivity");
-    if (t.shortCircuitScenario && !recording) throw UsageError("--scenario needs --fit or --sensitivity");
+    if (t.shortCircuitScenario && commands == 0 &&
+        (options.settings.sweepColumn || !options.vary.empty() || options.machineParameters || options.operatingPoint ||
+         options.modes))
+        throw UsageError("--scenario short-circuit goes with a single run, --fit or --sensitivity");
     if (options.startSteady && (t.shortCircuitTest || t.shortCircuitScenario))
         throw UsageError("the short-circuit test starts from its own no-load point: drop --start");
 }

@@ -18,6 +18,7 @@ ShortCircuitScenario MakeShortCircuitScenario(const ParameterTable& table, const
     s.sweepColumn.reset();
     s.initialState.reset();
     s.dataSet.reset();
+    s.events.clear();  // the built-in collapse after ShortCircuitTime is the short
     s.duration = ShortCircuitTime + durationAfterShort;
     ParameterTable& t = scenario.table;
     t.setCell(16, 1, table.cell(3, 1));

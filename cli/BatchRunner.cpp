@@ -138,11 +138,13 @@ MatrixGridTexts matrixGridsFor(const CliOptions& options, const SimulationState&
 
 }  // namespace
 
-int RunBatch(const CliOptions& options, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
+int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
+    CliOptions options = given;
     try {
+        options.settings.events = EventsOf(given);
         LoadDataSet(table, options.dataSet);
         if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
         for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);

@@ -15,10 +15,10 @@ const char* const CliUsage =
     "                    [--dq-same|--no-dq-same] [--sweep N --band PERCENT] [--csv FILE|-] [--matrices]\n"
     "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
     "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED]\n"
-    "                    [--start zero|steady] [--compare FILE]\n"
+    "                    [--start zero|steady] [--compare FILE] [--event T:WHAT]... [--scenario FILE]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
     "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE|--saturation S10,S12]]\n"
-    "                    [--fit N,N,...|--sensitivity --reference FILE [--scenario run|short-circuit]] [--help]\n"
+    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario] [--help]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -43,6 +43,11 @@ const char* const CliUsage =
     "  --start steady   starts the run from the operating point instead of zero currents\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
     "                   (a time column and result variables by name)\n"
+    "  --event T:WHAT   a timed event, from the first evaluation with t > T on (repeat, in time\n"
+    "                   order): us=X (power-system voltage X*Us), us=ramp:X:D, us=file:PATH,\n"
+    "                   tmr=X, uref=X, field=hold, field=X, open; any event replaces the built-in\n"
+    "                   collapse at 4 s (write --event 4:us=0 to keep it)\n"
+    "  --scenario FILE  the events from a file, one T:WHAT per line, # comments\n"
     "  --machine-parameters  standard parameters, exact and classical (--csv FILE for CSV)\n"
     "  --operating-point     the steady state before the power system fails\n"
     "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
@@ -55,7 +60,9 @@ const char* const CliUsage =
     "                   or --saturation S10,S12 fits Lad to them\n"
     "  --fit N,N,...    fits the listed parameters (name or column, NAME:LOW:HIGH for bounds) to\n"
     "                   --reference FILE (a CSV of time and result variables) by least squares;\n"
-    "                   --scenario short-circuit when the recording is the short-circuit test\n"
+    "                   add --short-circuit-scenario when it records the short-circuit test\n"
+    "  --short-circuit-scenario  the short-circuit test's scenario for a run, --fit or --sensitivity:\n"
+    "                   no load, rated voltage and speed, field held, terminals shorted at 4 s\n"
     "  --sensitivity    ranks every parameter by its effect on the --reference recording\n"
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
@@ -246,6 +253,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
             options.startSteady = v == "steady";
         } else if (option == "--compare") {
             options.compareFile = value();
+        } else if (option == "--event") {
+            options.eventTexts.push_back(value());
+        } else if (option == "--scenario") {
+            options.scenarioFile = value();
         } else if (option == "--machine-parameters") {
             options.machineParameters = true;
         } else if (option == "--operating-point") {
@@ -277,10 +288,20 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     if (options.locus && !options.modes) throw UsageError("--locus needs --modes");
     if (options.operatingPoint && options.csvPath)
         throw UsageError("--operating-point prints a report, not CSV: drop --csv");
+    if (!options.eventTexts.empty() && options.scenarioFile)
+        throw UsageError("--event and --scenario exclude each other: put every event into the scenario file");
+    if ((!options.eventTexts.empty() || options.scenarioFile) &&
+        options.settings.problemType == ProblemType::RlcCircuit)
+        throw UsageError("events act on the generator: --event and --scenario do not go with --problem rlc");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
     CheckTestBenchOptions(options);
     return options;
+}
+
+EventList EventsOf(const CliOptions& options) {
+    if (options.scenarioFile) return ReadScenarioFile(*options.scenarioFile);
+    return ParseEvents(options.eventTexts);
 }
 
 }  // namespace gentrans

@@ -50,6 +50,8 @@ struct CliOptions {
     std::optional<LocusOption> locus;
     bool startSteady = false;                  // --start steady
     std::optional<std::string> compareFile;    // --compare FILE
+    std::vector<std::string> eventTexts;       // --event T:WHAT, in order
+    std::optional<std::string> scenarioFile;   // --scenario FILE
     TestBenchOptions testBench;
 };
 
@@ -60,6 +62,10 @@ public:
 };
 
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+// The events of --event or --scenario (read and parsed here, so a bad one fails the command with
+// a message naming it); empty for neither.
+EventList EventsOf(const CliOptions& options);
 
 extern const char* const CliUsage;
 

@@ -35,11 +35,8 @@ bool ParseTestBenchOption(const std::string& option, const std::function<const s
         if (options.fitParameters->empty()) throw UsageError("--fit needs a list of parameters");
     } else if (option == "--sensitivity") options.sensitivity = true;
     else if (option == "--reference") options.referenceFile = value();
-    else if (option == "--scenario") {
-        const std::string& text = value();
-        if (text != "run" && text != "short-circuit") throw UsageError("--scenario must be run or short-circuit");
-        options.shortCircuitScenario = text == "short-circuit";
-    } else return false;
+    else if (option == "--short-circuit-scenario") options.shortCircuitScenario = true;
+    else return false;
     return true;
 }
 
@@ -63,7 +60,9 @@ void CheckTestBenchOptions(const CliOptions& options) {
     if (t.shortCircuitScenario && commands == 0 &&
         (options.settings.sweepColumn || !options.vary.empty() || options.machineParameters || options.operatingPoint ||
          options.modes))
-        throw UsageError("--scenario short-circuit goes with a single run, --fit or --sensitivity");
+        throw UsageError("--short-circuit-scenario goes with a single run, --fit or --sensitivity");
+    if ((!options.eventTexts.empty() || options.scenarioFile) && (t.shortCircuitTest || t.shortCircuitScenario))
+        throw UsageError("the short-circuit scenario makes its own short at 4 s: drop --event and --scenario");
     if (options.startSteady && (t.shortCircuitTest || t.shortCircuitScenario))
         throw UsageError("the short-circuit test starts from its own no-load point: drop --start");
 }

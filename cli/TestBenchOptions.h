@@ -17,7 +17,7 @@ struct TestBenchOptions {
     std::optional<std::string> fitParameters;        // --fit N,N,... (names, numbers, NAME:LOW:HIGH)
     bool sensitivity = false;                        // --sensitivity
     std::optional<std::string> referenceFile;        // --reference FILE
-    bool shortCircuitScenario = false;               // --scenario short-circuit
+    bool shortCircuitScenario = false;               // --short-circuit-scenario
 
     bool anyCommand() const {
         return shortCircuitTest || frequencyResponse || openCircuit || fitParameters || sensitivity;

@@ -139,11 +139,12 @@ ResultTable Integrate(const PreparedModel& model, const Vector& y0, const RunSet
                                        stepCount);
         case DerivativeKind::LinearGenerator:
             return RungeKuttaIntegrate(sixStage, OutputStartColumn,
-                                       LinearGeneratorDerivative(model.ModelConstants, model.LD_1, model.LQ_1), y0,
+                                       LinearGeneratorDerivative(model.ModelConstants, model.LD_1, model.LQ_1, &settings.events), y0,
                                        duration, stepCount);
         case DerivativeKind::NonlinearGenerator:
             return RungeKuttaIntegrate(sixStage, OutputStartColumn,
-                                       NonlinearGeneratorDerivative(model.ModelConstants, model.ParameterValues), y0,
+                                       NonlinearGeneratorDerivative(model.ModelConstants, model.ParameterValues, &settings.events),
+                                       y0,
                                        duration, stepCount);
         case DerivativeKind::None:
             break;

@@ -59,7 +59,8 @@ Matrix4 toMatrix4(const Matrix& m, const char* name) {
 
 }  // namespace
 
-GeneratorEquations::GeneratorEquations(const ModelConstantsRecord& constants) : constants_(constants) {
+GeneratorEquations::GeneratorEquations(const ModelConstantsRecord& constants, const EventList* events)
+    : constants_(constants), events_(events, constants) {
     const ModelConstantsRecord& c = constants;
     const int callerFlags = std::fetestexcept(FE_ALL_EXCEPT);
     ClearFloatingPointFlags();
@@ -96,7 +97,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     // The limit holds the angle at exactly 0 for long stretches of a run: cos(0) is 1 exactly.
     const double cosBeta = x[12] == 0.0 ? 1.0 : std::cos(x[12]);
     const LanePair byOmegaN = LanePair{(fieldVoltageScale_ * cosBeta) * x9, x9} / LanePair{omegaN, omegaN};
-    const double uf = byOmegaN[0] / c.Ub;
+    double uf = byOmegaN[0] / c.Ub;
     const double speed = byOmegaN[1];
 
     const double psiD = x1 * (Lmd + c.Ls) + Lmd * ((x2 + x3) + x4);
@@ -107,12 +108,14 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     if (!(x12 >= 0)) x12 = 0.0;
     x[12] = x12;
 
-    if (t > 4.0) powerSystemFailures_ = 1;
+    if (t > events_.nextTime()) [[unlikely]] events_.takeDue(t, uf);
+    const EventEffects& e = events_.effects();
+    if (e.fieldFixed) [[unlikely]] uf = e.fieldVoltage;
 
     r[0] = 0.0;
     double ud;
     double uq;
-    if (c.separateWork) {
+    if (e.separate) {
         // No stator current flows: each stator current decays at omegaN * b, and the stator
         // voltage is whatever that takes.
         v[1] = uf - c.Rf * x2;
@@ -141,7 +144,8 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     } else {
         // The power-system voltage in the rotor frame becomes the output; the circuits are
         // driven by the voltages stored with the row.
-        const double Us = powerSystemFailures_ ? 0.0 : c.Us;
+        const double Us =
+            e.shape == EventEffects::VoltageShape::Constant ? e.Us : events_.varyingVoltage(t);
         double sinDelta;
         double cosDelta;
         if (!(Us == 0.0 && zeroVoltageFactors(x[10], sinDelta, cosDelta))) {
@@ -175,12 +179,12 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
 
     const double Te = kT_ * (x5 * psiD - x1 * psiQ);
     const double dt = t - x[0];
-    const double IU = x[19] + (x[15] - c.Ug_zad_r) * dt;
+    const double IU = x[19] + (x[15] - e.Uref) * dt;
     const LanePair quotients = LanePair{IU, (x9 - c.omegaS) * c.D} / LanePair{c.TI, c.p};
     // Twice J: the written equation of motion.
-    r[9] = ((Te - c.Tmr) * c.torqueBase - quotients[1]) * rotorFactor_;
+    r[9] = ((Te - e.Tmr) * c.torqueBase - quotients[1]) * rotorFactor_;
     r[10] = c.omegaS - x9;
-    const double ureg = c.K * (quotients[0] + (x[15] - c.Ug_zad_r));
+    const double ureg = c.K * (quotients[0] + (x[15] - e.Uref));
 
     const LanePair magnitudes =
         LanePair{std::sqrt(ud * ud + uq * uq), std::sqrt(x1 * x1 + x5 * x5)} / LanePair{Sqrt3, Sqrt3};
@@ -190,6 +194,11 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     const LanePair lags = LanePair{-(x11 - ureg), -(x12 - x11)} / LanePair{c.Tw1, c.Tw2};
     r[11] = lags[0];
     r[12] = lags[1];
+    if (e.fieldFixed) [[unlikely]] {
+        // The regulator is off: its angles stay where they were.
+        r[11] = 0.0;
+        r[12] = 0.0;
+    }
 
     r[13] = ud;
     r[14] = uq;
@@ -202,16 +211,17 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
 }
 
 LinearGeneratorDerivative::LinearGeneratorDerivative(const ModelConstantsRecord& constants, const Matrix& LD_1,
-                                                     const Matrix& LQ_1)
-    : GeneratorEquations(constants), inverseLD_(toMatrix4(LD_1, "LD_1")), inverseLQ_(toMatrix4(LQ_1, "LQ_1")) {}
+                                                     const Matrix& LQ_1, const EventList* events)
+    : GeneratorEquations(constants, events), inverseLD_(toMatrix4(LD_1, "LD_1")), inverseLQ_(toMatrix4(LQ_1, "LQ_1")) {}
 
 void LinearGeneratorDerivative::operator()(double t, double* x, double* r) {
     evaluate(t, x, r, constants_.Lad, constants_.Laq, inverseLD_, inverseLQ_);
 }
 
 NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(const ModelConstantsRecord& constants,
-                                                           const Vector& parameterValues)
-    : GeneratorEquations(constants), parameters_(ExtractInductanceParameters(parameterValues)) {}
+                                                           const Vector& parameterValues,
+                                                           const EventList* events)
+    : GeneratorEquations(constants, events), parameters_(ExtractInductanceParameters(parameterValues)) {}
 
 const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double* x) {
     double key[KeyLength];

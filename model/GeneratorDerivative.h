@@ -5,6 +5,7 @@
 #include "model/InductanceMatrices.h"
 #include "model/ModelConstants.h"
 #include "model/ResultLayout.h"
+#include "model/Scenario.h"
 
 namespace gentrans {
 
@@ -15,8 +16,10 @@ namespace gentrans {
 // 20 entries: r[0] = 0.0, r[1..12] the derivatives, r[13..19] the outputs at (t, x).
 // Besides r, an evaluation
 //   - limits x[12] to [0, pi/2] in place (after the field voltage has used it), and
-//   - once t > 4.0 takes the power system's voltage as 0.0: the power system fails and stays
-//     failed for the rest of the run (a latch of this object; the constants are not changed).
+//   - takes the run's events (model/Scenario.h) that fell due: at the first evaluation with t
+//     greater than an event's time the event takes effect and stays (a latch of this object;
+//     the constants are not changed). Without events, the built-in collapse: once t > 4.0 the
+//     power system's voltage is 0.0 for the rest of the run.
 // The regulator acts on the stored voltage x[15] and carries its integral term in x[19]; in
 // operation on the power system the circuits are driven by the stored voltages x[13], x[14].
 // Every floating-point operation is done in a fixed order; results are compared bit for bit.
@@ -30,16 +33,18 @@ class GeneratorEquations {
 public:
     static constexpr std::size_t RowWidth = ResultColumnCount;
 
-    // Changes of the run's own state: 1 once the power system has failed (for the integrator,
-    // which may then not reuse an earlier evaluation).
-    unsigned long runStateChanges() const { return powerSystemFailures_; }
+    // Changes of the run's own state: the number of events taken (for the integrator, which may
+    // then not reuse an earlier evaluation).
+    unsigned long runStateChanges() const { return events_.taken(); }
     // Sets the run state back to what runStateChanges() returned then.
-    void rewindRunState(unsigned long changes) { powerSystemFailures_ = changes; }
+    void rewindRunState(unsigned long changes) { events_.rewind(changes); }
     // Nothing is kept between evaluations of the equations themselves.
     void forgetKeptResults() {}
 
 protected:
-    explicit GeneratorEquations(const ModelConstantsRecord& constants);
+    // events: the run's events, or nullptr (or empty) for the built-in collapse; must outlive
+    // this object.
+    GeneratorEquations(const ModelConstantsRecord& constants, const EventList* events);
     void evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md, const Matrix4& Mq);
 
     const ModelConstantsRecord& constants_;
@@ -53,14 +58,15 @@ private:
     double fieldVoltageScale_ = 0; // Iwn cw ksi kF
     double decayRate_ = 0;         // omegaN b
     int constantFaults_ = 0;
-    unsigned long powerSystemFailures_ = 0;
+    RunEvents events_;
 };
 
 // Constant magnetising inductances Lad, Laq and the prepared inverses LD_1, LQ_1.
 class LinearGeneratorDerivative : public GeneratorEquations {
 public:
     // LD_1 and LQ_1 must be 4 x 4; they are copied once. Throws Error otherwise.
-    LinearGeneratorDerivative(const ModelConstantsRecord& constants, const Matrix& LD_1, const Matrix& LQ_1);
+    LinearGeneratorDerivative(const ModelConstantsRecord& constants, const Matrix& LD_1, const Matrix& LQ_1,
+                              const EventList* events = nullptr);
 
     void operator()(double t, double* x, double* r);
 
@@ -75,7 +81,8 @@ private:
 class NonlinearGeneratorDerivative : public GeneratorEquations {
 public:
     // parameterValues: the 60 prepared values; the winding parameters are taken once here.
-    NonlinearGeneratorDerivative(const ModelConstantsRecord& constants, const Vector& parameterValues);
+    NonlinearGeneratorDerivative(const ModelConstantsRecord& constants, const Vector& parameterValues,
+                                 const EventList* events = nullptr);
 
     void operator()(double t, double* x, double* r);
     // Drops the kept matrices: each is built again when next asked for, raising its faults again.

@@ -5,6 +5,7 @@
 
 #include "core/Vector.h"
 #include "model/ModelKinds.h"
+#include "model/Scenario.h"
 
 namespace gentrans {
 
@@ -37,6 +38,8 @@ struct RunSettings {
     // Starts every run of the command from this row instead of the specified start (zero
     // currents); empty by default, so a default run is unchanged.
     std::optional<Vector> initialState;
+    // Timed events of every generator run (model/Scenario.h); empty: the built-in collapse.
+    EventList events;
 
     PreparationOptions preparation() const {
         return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity};

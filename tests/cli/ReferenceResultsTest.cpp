@@ -92,9 +92,9 @@ std::vector<std::vector<std::string>> tsvRows(const std::string& file) {
     return rows;
 }
 
-std::vector<TableCase> tableCases() {
+std::vector<TableCase> tableCases(const std::string& file = "cases.tsv") {
     std::vector<TableCase> cases;
-    for (const auto& f : tsvRows("cases.tsv")) cases.push_back({f[0], f[1], std::stoul(f[2])});
+    for (const auto& f : tsvRows(file)) cases.push_back({f[0], f[1], std::stoul(f[2])});
     return cases;
 }
 
@@ -108,43 +108,67 @@ std::filesystem::path scratchFile(const std::string& name) {
     return std::filesystem::temp_directory_path() / ("gentrans-reference-" + name + ".csv");
 }
 
+// Runs the case's options with `extra` appended and compares the kept rows with the case's file.
+void expectMatchesBitForBit(const TableCase& c, const std::vector<std::string>& extra = {}) {
+    const auto csvPath = scratchFile(c.name);
+    auto arguments = shellWords(c.options);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {"--csv", csvPath.string()});
+    const test::CliResult result = test::RunCliForTest(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const auto actual = readLines(csvPath);
+    std::filesystem::remove(csvPath);
+    const auto expected = readLines(ReferenceFolder / (c.name + ".csv"));
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(actual.size(), c.rows + 1) << "row count";
+    EXPECT_EQ(actual[0], expected[0]) << "header";
+    const auto columns = split(expected[0], ',');
+
+    // Kept rows: 0, 50, 100, ... and the last one.
+    std::vector<std::size_t> kept;
+    for (std::size_t r = 0; r < c.rows; r += 50) kept.push_back(r);
+    if (kept.back() != c.rows - 1) kept.push_back(c.rows - 1);
+    ASSERT_EQ(kept.size(), expected.size() - 1) << "reference file rows";
+
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const auto want = split(expected[k + 1], ',');
+        const auto got = split(actual[kept[k] + 1], ',');
+        ASSERT_EQ(got.size(), want.size()) << "data row " << kept[k];
+        for (std::size_t col = 0; col < want.size(); ++col) {
+            const double w = parseDouble(want[col]), g = parseDouble(got[col]);
+            if (std::bit_cast<std::uint64_t>(w) != std::bit_cast<std::uint64_t>(g)) {
+                FAIL() << "first difference at data row " << kept[k] << ", column " << col << " (" << columns[col]
+                       << "): expected " << want[col] << ", got " << got[col];
+            }
+        }
+    }
+}
+
 TEST(ReferenceResults, EveryCaseMatchesBitForBit) {
     const auto cases = tableCases();
     ASSERT_GE(cases.size(), 12u);
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name + ": " + c.options);
-        const auto csvPath = scratchFile(c.name);
-        auto arguments = shellWords(c.options);
-        arguments.insert(arguments.end(), {"--csv", csvPath.string()});
-        const test::CliResult result = test::RunCliForTest(arguments);
-        ASSERT_EQ(result.status, 0) << result.err;
+        expectMatchesBitForBit(c);
+    }
+}
 
-        const auto actual = readLines(csvPath);
-        std::filesystem::remove(csvPath);
-        const auto expected = readLines(ReferenceFolder / (c.name + ".csv"));
-        ASSERT_FALSE(expected.empty());
-        ASSERT_EQ(actual.size(), c.rows + 1) << "row count";
-        EXPECT_EQ(actual[0], expected[0]) << "header";
-        const auto columns = split(expected[0], ',');
+// The built-in collapse written as an event is the collapse itself, in every mode and model.
+TEST(ReferenceResults, EveryCaseWithTheCollapseAsAnEventMatchesBitForBit) {
+    for (const TableCase& c : tableCases()) {
+        if (c.options.find("--problem rlc") != std::string::npos) continue;  // events act on the generator
+        SCOPED_TRACE(c.name + " with --event 4:us=0: " + c.options);
+        expectMatchesBitForBit(c, {"--event", "4:us=0"});
+    }
+}
 
-        // Kept rows: 0, 50, 100, ... and the last one.
-        std::vector<std::size_t> kept;
-        for (std::size_t r = 0; r < c.rows; r += 50) kept.push_back(r);
-        if (kept.back() != c.rows - 1) kept.push_back(c.rows - 1);
-        ASSERT_EQ(kept.size(), expected.size() - 1) << "reference file rows";
-
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            const auto want = split(expected[k + 1], ',');
-            const auto got = split(actual[kept[k] + 1], ',');
-            ASSERT_EQ(got.size(), want.size()) << "data row " << kept[k];
-            for (std::size_t col = 0; col < want.size(); ++col) {
-                const double w = parseDouble(want[col]), g = parseDouble(got[col]);
-                if (std::bit_cast<std::uint64_t>(w) != std::bit_cast<std::uint64_t>(g)) {
-                    FAIL() << "first difference at data row " << kept[k] << ", column " << col << " ("
-                           << columns[col] << "): expected " << want[col] << ", got " << got[col];
-                }
-            }
-        }
+TEST(ReferenceResults, EveryEventCaseMatchesBitForBit) {
+    const auto cases = tableCases("events.tsv");
+    ASSERT_GE(cases.size(), 4u);
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.options);
+        expectMatchesBitForBit(c);
     }
 }
 

@@ -196,24 +196,24 @@ EnvelopeParameters FitEnvelopes(const Envelopes& e, double U, double Xd, const E
     if (!acSummary.IsSolutionUsable() || !dcSummary.IsSolutionUsable())
         throw AnalysisError("The least-squares fit of the short-circuit envelopes failed: " +
                             (acSummary.IsSolutionUsable() ? dcSummary.message : acSummary.message));
-    EnvelopeParameters p;
     // The slower exponential is the transient one.
     if (ac[3] > ac[2]) std::swap(ac[0], ac[1]), std::swap(ac[2], ac[3]);
-    p.X1 = 1 / (ac[0] + 1 / Xd);
-    p.X2 = 1 / (ac[1] + 1 / p.X1);
-    p.T1 = ac[2];
-    p.T2 = ac[3];
-    p.dcInitial = dc[0];
-    p.Ta = dc[1];
+    EnvelopeParameters fit;
+    fit.X1 = 1 / (ac[0] + 1 / Xd);
+    fit.X2 = 1 / (ac[1] + 1 / fit.X1);
+    fit.T1 = ac[2];
+    fit.T2 = ac[3];
+    fit.dcInitial = dc[0];
+    fit.Ta = dc[1];
     double acSquares = 0, dcSquares = 0;
     for (std::size_t k = 0; k < e.time.size(); ++k) {
-        const double ra = AcEnvelope(p, U, Xd, e.time[k]) - e.ac[k];
-        const double rd = DcComponent(p, e.time[k]) - e.dc[k];
+        const double ra = AcEnvelope(fit, U, Xd, e.time[k]) - e.ac[k];
+        const double rd = DcComponent(fit, e.time[k]) - e.dc[k];
         acSquares += ra * ra, dcSquares += rd * rd;
     }
-    p.acResidual = rms(acSquares, e.time.size());
-    p.dcResidual = rms(dcSquares, e.time.size());
-    return p;
+    fit.acResidual = rms(acSquares, e.time.size());
+    fit.dcResidual = rms(dcSquares, e.time.size());
+    return fit;
 }
 
 ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const RunSettings& settings, double duration) {

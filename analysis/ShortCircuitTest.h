@@ -45,7 +45,8 @@ struct EnvelopeParameters {
 // The graphical method: ln(ac - U/Xd) against t, the straight tail (second half) for T'd, what the
 // first quarter holds above it for T''d; ln|dc| for Ta.
 EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& envelopes, double U, double Xd);
-// Least squares from those starting values (Levenberg-Marquardt, time constants kept positive).
+// Least squares from those starting values (Levenberg-Marquardt, time constants kept positive),
+// the ac envelope and the dc component each on its own, as the standard separates them.
 // Throws AnalysisError when there are too few peaks or the fit fails.
 EnvelopeParameters FitEnvelopes(const Envelopes& envelopes, double U, double Xd, const EnvelopeParameters& start);
 double AcEnvelope(const EnvelopeParameters& p, double U, double Xd, double t);

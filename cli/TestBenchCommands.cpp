@@ -145,14 +145,14 @@ void fit(const CliOptions& options, const ParameterTable& table, std::ostream& o
 void sensitivity(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
     const std::vector<ParameterSensitivity> ranking = SensitivityRanking(recordingOf(options, table));
     const bool csv = options.csvPath.has_value();
-    const double top = ranking.empty() || std::isnan(ranking.front().sensitivity) ? 0.0 : ranking.front().sensitivity;
     std::string text = csv ? "column,name,value,sensitivity,identifiable\n"
                            : "column  name        value        sensitivity  identifiable\n";
     for (const ParameterSensitivity& p : ranking) {
-        const std::string verdict = !p.failure.empty()             ? "run failed: " + p.failure
-                                    : p.sensitivity >= 0.1 * top    ? "well"
-                                    : p.sensitivity >= 1e-3 * top && p.sensitivity > 0 ? "poorly"
-                                                                                      : "no";
+        // A 1 % change moves the curves by `sensitivity` % of their spread.
+        const std::string verdict = !p.failure.empty()      ? "run failed: " + p.failure
+                                    : p.sensitivity >= 0.1  ? "well"
+                                    : p.sensitivity >= 1e-3 ? "poorly"
+                                                            : "no";
         if (csv)
             text += std::to_string(p.column) + "," + p.name + "," + shortest(p.value) + "," + shortest(p.sensitivity) + "," +
                     (p.failure.empty() ? verdict : "failed") + "\n";

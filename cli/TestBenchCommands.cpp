@@ -7,6 +7,7 @@
 #include "analysis/FrequencyResponse.h"
 #include "analysis/Identification.h"
 #include "analysis/ModelEvaluation.h"
+#include "analysis/OpenCircuitCharacteristic.h"
 #include "analysis/ShortCircuitScenario.h"
 #include "analysis/ShortCircuitTest.h"
 #include "core/AtomicFile.h"
@@ -163,12 +164,32 @@ void sensitivity(const CliOptions& options, const ParameterTable& table, std::os
     deliver(options, text, out);
 }
 
+void openCircuit(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
+    const ModelEvaluation model(table, options.settings);
+    const OpenCircuitCharacteristic occ = ModelOpenCircuitCharacteristic(model);
+    const bool csv = options.csvPath.has_value();
+    std::string text = csv ? "If,U\n" : "If           U\n";
+    for (const OpenCircuitPoint& p : occ.points)
+        text += csv ? shortest(p.If) + "," + shortest(p.U) + "\n" : padded(number(p.If), 13) + number(p.U) + "\n";
+    if (!csv)
+        text += "S(1.0) = " + number(occ.S10) + ", S(1.2) = " + number(occ.S12) + " (Lmd(0) = " +
+                number(occ.magnetisingInductance) + "; the model saturates with the stator current, not at no load)\n";
+    if (options.testBench.openCircuitPoints) {
+        const std::string& path = *options.testBench.openCircuitPoints;
+        const OpenCircuitFit fit = FitOpenCircuitPoints(model, ReadOpenCircuitPoints(path));
+        text += (csv ? "# " : "") + std::string("Lad = ") + number(fit.Lad) + " fitted to " + path + ", residual " +
+                number(fit.residual) + " (rms of U)\n";
+    }
+    deliver(options, text, out);
+}
+
 }  // namespace
 
 void RunTestBench(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
     const TestBenchOptions& t = options.testBench;
     if (t.shortCircuitTest) shortCircuitTest(options, table, out);
     else if (t.frequencyResponse) frequencyResponse(options, table, out);
+    else if (t.openCircuit) openCircuit(options, table, out);
     else if (t.fitParameters) fit(options, table, out);
     else if (t.sensitivity) sensitivity(options, table, out);
 }

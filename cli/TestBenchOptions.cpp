@@ -1,23 +1,10 @@
 #include "cli/TestBenchOptions.h"
 
-#include <charconv>
-#include <cmath>
 
 #include "cli/CliOptions.h"
 
 namespace gentrans {
 
-namespace {
-
-double factor(const std::string& text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        throw UsageError("--saturation needs two numbers S10,S12, not '" + text + "'");
-    return value;
-}
-
-}  // namespace
 
 bool ParseTestBenchOption(const std::string& option, const std::function<const std::string&()>& value,
                           TestBenchOptions& options) {
@@ -25,12 +12,7 @@ bool ParseTestBenchOption(const std::string& option, const std::function<const s
     else if (option == "--ssfr") options.frequencyResponse = true;
     else if (option == "--open-circuit") options.openCircuit = true;
     else if (option == "--occ-points") options.openCircuitPoints = value();
-    else if (option == "--saturation") {
-        const std::string& text = value();
-        const std::size_t comma = text.find(',');
-        if (comma == std::string::npos) throw UsageError("--saturation needs two numbers S10,S12, not '" + text + "'");
-        options.saturationFactors = std::pair{factor(text.substr(0, comma)), factor(text.substr(comma + 1))};
-    } else if (option == "--fit") {
+    else if (option == "--fit") {
         options.fitParameters = value();
         if (options.fitParameters->empty()) throw UsageError("--fit needs a list of parameters");
     } else if (option == "--sensitivity") options.sensitivity = true;
@@ -51,9 +33,7 @@ void CheckTestBenchOptions(const CliOptions& options) {
                           options.compareFile || options.saveParametersPath || options.showMatrices))
         throw UsageError("a test-bench command goes with no other command, --sweep, --plot, --compare, --matrices "
                          "or --save-params");
-    if ((t.openCircuitPoints || t.saturationFactors) && !t.openCircuit)
-        throw UsageError("--occ-points and --saturation need --open-circuit");
-    if (t.openCircuitPoints && t.saturationFactors) throw UsageError("--occ-points and --saturation exclude each other");
+    if (t.openCircuitPoints && !t.openCircuit) throw UsageError("--occ-points needs --open-circuit");
     const bool recording = t.fitParameters || t.sensitivity;
     if (recording && !t.referenceFile) throw UsageError("--fit and --sensitivity need --reference FILE");
     if (t.referenceFile && !recording) throw UsageError("--reference needs --fit or --sensitivity");

@@ -13,7 +13,6 @@ struct TestBenchOptions {
     bool frequencyResponse = false;                  // --ssfr
     bool openCircuit = false;                        // --open-circuit
     std::optional<std::string> openCircuitPoints;    // --occ-points FILE
-    std::optional<std::pair<double, double>> saturationFactors;  // --saturation S10,S12
     std::optional<std::string> fitParameters;        // --fit N,N,... (names, numbers, NAME:LOW:HIGH)
     bool sensitivity = false;                        // --sensitivity
     std::optional<std::string> referenceFile;        // --reference FILE

@@ -40,5 +40,6 @@ void BindParameters(py::module_& module);
 void BindResult(py::module_& module);
 void BindRuns(py::module_& module);
 void BindAnalysis(py::module_& module);
+void BindTestBench(py::module_& module);
 
 }  // namespace gentrans::python

@@ -31,4 +31,5 @@ PYBIND11_MODULE(_core, module) {
     errors.referenceFile.attr("__doc__") = "A CSV of reference curves could not be read; the message names line and column.";
     BindRuns(module);
     BindAnalysis(module);
+    BindTestBench(module);
 }

@@ -14,6 +14,9 @@ The same model, options and bits as the window and ``gentrans-cli``::
     gentrans.modes(gentrans.data_set(2))["eigenvalues"]  # small-signal modes at the operating point
     r = gentrans.run(gentrans.data_set(2), start="steady")  # from the operating point
     r.compare("measured.csv")                    # RMSE and largest deviation per variable
+    gentrans.short_circuit_test(p)["test"]["T'd"]   # the test bench: sudden short circuit,
+    gentrans.ssfr(p)["Ld"]                       # standstill frequency response,
+    gentrans.fit(p, "measured.csv", parameters=["J", "D"], events=["0.1:us=0.3"])  # identification
 
 Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client``, on a cluster.
 """
@@ -27,6 +30,7 @@ from ._core import (
     Result,
     compare,
     data_set,
+    fit,
     locus,
     machine_parameters,
     modes,
@@ -34,6 +38,9 @@ from ._core import (
     read_parameters,
     rlc_parameters,
     run,
+    sensitivity,
+    short_circuit_test,
+    ssfr,
     sweep,
     write_parameters,
 )
@@ -52,6 +59,7 @@ __all__ = [
     "Vary",
     "compare",
     "data_set",
+    "fit",
     "grid",
     "locus",
     "machine_parameters",
@@ -62,6 +70,9 @@ __all__ = [
     "read_parameters",
     "rlc_parameters",
     "run",
+    "sensitivity",
+    "short_circuit_test",
+    "ssfr",
     "study",
     "sweep",
     "uniform",

@@ -25,7 +25,9 @@ TEST(OpenCircuitCharacteristic, FitOfTheModelsOwnPointsGivesItsLadBack) {
         EXPECT_NEAR(fit.Lad, 2.1, 1e-6 * 2.1);
         EXPECT_LT(fit.residual, 1e-12);
         EXPECT_EQ(occ.S10, occ.S12);  // a straight line: saturation follows the stator current
-        if (type == ProblemType::LinearGenerator) EXPECT_EQ(occ.S10, 0.0);
+        if (type == ProblemType::LinearGenerator) {
+            EXPECT_EQ(occ.S10, 0.0);
+        }
     }
 }
 

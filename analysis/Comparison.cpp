@@ -1,10 +1,10 @@
 #include "analysis/Comparison.h"
+
+#include "core/BoundedFileReader.h"
 #include "model/ResultLayout.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace gentrans {
 namespace {
@@ -117,12 +117,23 @@ ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& sour
 }
 
 ReferenceCurves ReadReferenceCsv(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ReferenceFileError("Cannot read file " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) throw ReferenceFileError("Cannot read file " + path);
-    return ParseReferenceCsv(text.str(), path);
+    // Bounded: /dev/zero, an endless or silent pipe must not hold the command.
+    std::string text;
+    try {
+        BoundedFileReader reader(path, ReadLimits{});
+        for (std::string_view piece;;) {
+            const BoundedFileReader::Status status = reader.next(piece);
+            if (status == BoundedFileReader::Status::Data) text.append(piece);
+            else if (status == BoundedFileReader::Status::End) break;
+            else if (status == BoundedFileReader::Status::Failed) throw ReferenceFileError("Cannot read file " + path);
+            else throw ReferenceFileError(path + " is larger than 64 MiB or sends nothing for 10 s");
+        }
+    } catch (const ReferenceFileError&) {
+        throw;
+    } catch (const Error&) {
+        throw ReferenceFileError("Cannot read file " + path);
+    }
+    return ParseReferenceCsv(text, path);
 }
 
 std::vector<Deviation> CompareWithReference(const ResultTable& run, const ReferenceCurves& reference) {

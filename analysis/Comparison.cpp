@@ -1,4 +1,6 @@
 #include "analysis/Comparison.h"
+
+#include "core/BoundedFileReader.h"
 #include "model/ResultLayout.h"
 
 #include <charconv>

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "analysis/ModelEvaluation.h"
 #include "core/Error.h"
@@ -191,8 +192,24 @@ MachineStandardParameters StandardParametersOf(const ModelEvaluation& model) {
     const ModelConstantsRecord& c = model.constants();
     const AxisCircuit d = DAxisCircuit(model.inductanceParameters(), c.Lad, c.Rf, c.RD1, c.RD2);
     const AxisCircuit q = QAxisCircuit(model.inductanceParameters(), c.Laq, c.RQ1, c.RQ2, c.RQ3);
-    return {ExactStandardParameters(d, c.omegaN), ExactStandardParameters(q, c.omegaN),
-            ClassicalStandardParameters(d, c.omegaN), ClassicalStandardParameters(q, c.omegaN)};
+    MachineStandardParameters p{ExactStandardParameters(d, c.omegaN), ExactStandardParameters(q, c.omegaN),
+                                ClassicalStandardParameters(d, c.omegaN), ClassicalStandardParameters(q, c.omegaN)};
+    p.X2 = NegativeSequenceReactance(p.exactD, p.exactQ);
+    p.X2classical = NegativeSequenceReactance(p.classicalD, p.classicalQ);
+    p.Ta = ArmatureTimeConstant(p.X2, c.omegaN, c.R);
+    p.TaClassical = ArmatureTimeConstant(p.X2classical, c.omegaN, c.R);
+    return p;
+}
+
+double NegativeSequenceReactance(const AxisStandardParameters& d, const AxisStandardParameters& q) {
+    const double Xd = d.order > 0 ? d.Xk[static_cast<std::size_t>(d.order - 1)] : d.X;
+    const double Xq = q.order > 0 ? q.Xk[static_cast<std::size_t>(q.order - 1)] : q.X;
+    return 2 * Xd * Xq / (Xd + Xq);
+}
+
+double ArmatureTimeConstant(double X2, double omegaN, double R) {
+    if (!(R > 0)) return std::numeric_limits<double>::infinity();
+    return X2 / (omegaN * R);
 }
 
 std::vector<StandardParameterRow> StandardParameterRows(const MachineStandardParameters& p) {
@@ -212,6 +229,8 @@ std::vector<StandardParameterRow> StandardParameterRows(const MachineStandardPar
     };
     axis(p.exactD, p.classicalD, "d");
     axis(p.exactQ, p.classicalQ, "q");
+    rows.push_back({"X2", "p.u.", p.X2, p.X2classical});
+    rows.push_back({"Ta", "s", p.Ta, p.TaClassical});
     return rows;
 }
 

@@ -56,10 +56,20 @@ AxisStandardParameters ExactStandardParameters(const AxisCircuit& circuit, doubl
 // X'd = Ll + Lad Lfd / (Lad + Lfd), X''d = Ll + 1 / (1/Lad + 1/Lfd + 1/L1d).
 AxisStandardParameters ClassicalStandardParameters(const AxisCircuit& circuit, double omegaN);
 
-// Both ways, both axes, for a prepared generator.
+// Both ways, both axes, for a prepared generator, and what the stator resistance adds: the
+// negative-sequence reactance X2 = 2 X''d X''q / (X''d + X''q) (the last reactance of each axis,
+// the harmonic mean: a stator flux at rest sees the rotor alternately through both) and the
+// armature time constant Ta = X2 / (omegaN R), the decay of that flux, hence of the dc component
+// of a short-circuit current. Ta is infinite for R = 0.
 struct MachineStandardParameters {
     AxisStandardParameters exactD, exactQ, classicalD, classicalQ;
+    double X2 = 0, X2classical = 0;
+    double Ta = 0, TaClassical = 0;
 };
+
+// X2 and Ta of the two axes' last reactances (see MachineStandardParameters).
+double NegativeSequenceReactance(const AxisStandardParameters& d, const AxisStandardParameters& q);
+double ArmatureTimeConstant(double X2, double omegaN, double R);
 
 class ModelEvaluation;
 // From the prepared generator's unsaturated Lad, Laq, its winding parameters, resistances and

@@ -25,7 +25,7 @@ RunSettings settingsOf(bool saturated) {
 // Arguments: data set, saturated (1) or linear (0).
 void runAlone(benchmark::State& bench) {
     const ParameterTable base = tableOf(static_cast<int>(bench.range(0)));
-    const StudySettings settings{settingsOf(bench.range(1) != 0), {}};
+    const RunSettings settings = settingsOf(bench.range(1) != 0);
     for (auto _ : bench) {
         ParameterTable table = base;
         benchmark::DoNotOptimize(RunOnce(table, settings));

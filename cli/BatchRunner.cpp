@@ -13,6 +13,7 @@
 #include "analysis/SteadyStart.h"
 #include "analysis/StepAdvice.h"
 #include "cli/AnalysisCommands.h"
+#include "cli/TestBenchCommands.h"
 #include "model/CsvText.h"
 #include "core/Error.h"
 #include "core/AtomicFile.h"
@@ -162,6 +163,10 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
             return 0;
         }
 
+        if (options.testBench.anyCommand()) {
+            RunTestBench(options, table, out);
+            return 0;
+        }
         if (options.clearingTime) {
             RunSettings settings = options.settings;
             ResolveStart(settings, table);
@@ -186,6 +191,7 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
         if (!unstable.empty()) err << unstable << '\n';
         const StepAdvice advice = AdviseStep(table, settings);
         if (!advice.resolved) err << StepWarningText(advice, "--dt") << std::endl;
+        if (options.testBench.shortCircuitScenario) ApplyShortCircuitScenario(table, settings);
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter(err);

@@ -19,7 +19,9 @@ const char* const CliUsage =
     "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--threads N] [--lanes 1|2|4]\n"
     "                    [--start zero|steady] [--compare FILE] [--event T:WHAT]... [--scenario FILE]\n"
     "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
-    "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]] [--help]\n"
+    "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
+    "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE]]\n"
+    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario] [--help]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -63,6 +65,18 @@ const char* const CliUsage =
     "  --operating-point     the steady state before the power system fails\n"
     "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
     "                   --locus N=FROM:TO:COUNT the modes with column N at COUNT values\n"
+    "Test bench (each prints a table; --csv FILE writes the curves or the table as CSV):\n"
+    "  --short-circuit-test  the sudden short circuit from no load at rated voltage, --duration\n"
+    "                   seconds after it: X'd, X''d, T'd, T''d, Ta fitted to the envelopes\n"
+    "  --ssfr           standstill frequency response Ld, Lq, sG over 0.001 to 1000 Hz\n"
+    "  --open-circuit   the open-circuit characteristic U(If) with S(1.0), S(1.2); with\n"
+    "                   --occ-points FILE (rows If,U) fits Lad to the points\n"
+    "  --fit N,N,...    fits the listed parameters (name or column, NAME:LOW:HIGH for bounds) to\n"
+    "                   --reference FILE (a CSV of time and result variables) by least squares;\n"
+    "                   add --short-circuit-scenario when it records the short-circuit test\n"
+    "  --short-circuit-scenario  the short-circuit test's scenario for a run, --fit or --sensitivity:\n"
+    "                   no load, rated voltage and speed, field held, terminals shorted at 4 s\n"
+    "  --sensitivity    ranks every parameter by its effect on the --reference recording\n"
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {
@@ -283,6 +297,7 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             options.modes = true;
         } else if (option == "--locus") {
             options.locus = parseLocus(value());
+        } else if (ParseTestBenchOption(option, value, options.testBench)) {
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
@@ -331,6 +346,7 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         throw UsageError("events act on the generator: --event and --scenario do not go with --problem rlc");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
+    CheckTestBenchOptions(options);
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/TestBenchOptions.h"
 #include "model/Calculate.h"
 #include "model/CriticalClearingTime.h"
 #include "model/StudyPlan.h"
@@ -54,6 +55,7 @@ struct CliOptions {
     std::vector<std::string> eventTexts;       // --event T:WHAT, in order
     std::optional<std::string> scenarioFile;   // --scenario FILE
     std::optional<ClearingTimeSearch> clearingTime;  // --cct T[:X] with --cct-range, --cct-accuracy
+    TestBenchOptions testBench;
 };
 
 // A malformed command line; what() is the one-line reason.

@@ -89,5 +89,6 @@ void BindResult(py::module_& module);
 void BindRuns(py::module_& module);
 void BindAnalysis(py::module_& module);
 void BindStack(py::module_& module);
+void BindTestBench(py::module_& module);
 
 }  // namespace gentrans::python

@@ -62,4 +62,5 @@ PYBIND11_MODULE(_core, module) {
         }
     });
     BindStack(module);
+    BindTestBench(module);
 }

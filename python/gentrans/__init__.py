@@ -15,12 +15,16 @@ The same model, options and bits as the window and ``gentrans-cli``::
     r = gentrans.run(gentrans.data_set(2), start="steady")  # from the operating point
     r.compare("measured.csv")                    # RMSE and largest deviation per variable
     gentrans.report(p, "report.html", problem="nonlinear")   # one self-contained HTML page
+    gentrans.short_circuit_test(p)["test"]["T'd"]   # the test bench: sudden short circuit,
+    gentrans.ssfr(p)["Ld"]                       # standstill frequency response,
+    gentrans.fit(p, "measured.csv", parameters=["J", "D"], events=["0.1:us=0.3"])  # identification
 
 Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client``, on a cluster.
 """
 
 from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
 from ._core import ClearingTime, StepWarning, critical_clearing_time
+from ._core import fit, sensitivity, short_circuit_test, ssfr
 from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
 from ._result import Results, install as _install, units
 from ._api import (
@@ -65,6 +69,7 @@ __all__ = [
     "compare",
     "critical_clearing_time",
     "data_set",
+    "fit",
     "grid",
     "locus",
     "machine_parameters",
@@ -76,6 +81,9 @@ __all__ = [
     "report",
     "rlc_parameters",
     "run",
+    "sensitivity",
+    "short_circuit_test",
+    "ssfr",
     "study",
     "summary",
     "sweep",

@@ -96,6 +96,13 @@ TEST(Comparison, BadFilesAreRefusedNamingLineAndColumn) {
         }
     }
     EXPECT_THROW(ReadReferenceCsv("/nonexistent/gentrans.csv"), ReferenceFileError);
+    // An endless file is read only up to the bounded reader's limit.
+    try {
+        ReadReferenceCsv("/dev/zero");
+        ADD_FAILURE() << "/dev/zero read";
+    } catch (const ReferenceFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "/dev/zero is larger than 64 MiB, more than a reference CSV can be");
+    }
 }
 
 TEST(Comparison, AcceptsTabsQuotesBlanksAndCarriageReturns) {

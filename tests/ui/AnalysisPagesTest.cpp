@@ -35,7 +35,8 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     EXPECT_TRUE(messages[0].startsWith("No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque")) << messages[0].toStdString();
     bool found = false;
     for (QTableWidget* t : window->findChildren<QTableWidget*>())
-        if (t->columnCount() == 4 && t->rowCount() == 14 && t->item(0, 0)->text() == "Xd") {
+        // 14 standard parameters of the two axes (model type 2), then X2 and Ta.
+        if (t->columnCount() == 4 && t->rowCount() == 16 && t->item(0, 0)->text() == "Xd") {
             EXPECT_EQ(t->item(0, 2)->text(), "2,619");
             found = true;
         }

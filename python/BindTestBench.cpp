@@ -1,0 +1,269 @@
+#include <pybind11/complex.h>
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+
+#include "analysis/FrequencyResponse.h"
+#include "analysis/Identification.h"
+#include "analysis/ModelEvaluation.h"
+#include "analysis/ShortCircuitTest.h"
+#include "model/ParameterNames.h"
+#include "model/Scenario.h"
+#include "python/Bindings.h"
+
+namespace gentrans::python {
+namespace {
+
+// Runs `compute` without the GIL; a failure becomes a CalculationError (a bad reference file a
+// ReferenceFileError) with the program's message.
+template <class Compute>
+auto released(Compute compute) -> decltype(compute()) {
+    std::optional<decltype(compute())> value;
+    std::string failure;
+    bool failed = false, badFile = false;
+    {
+        py::gil_scoped_release release;
+        try {
+            value.emplace(compute());
+        } catch (const ReferenceFileError& e) {
+            failed = badFile = true;
+            failure = e.what();
+        } catch (const std::exception& e) {
+            failed = true;
+            failure = e.what();
+        }
+    }
+    if (failed) Raise(badFile ? Errors().referenceFile : Errors().calculation, failure);
+    return std::move(*value);
+}
+
+template <class T>
+py::array_t<T> arrayOf(const std::vector<T>& values) {
+    py::array_t<T> array(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+}
+
+RunSettings settingsOf(const std::string& problem, double dt, const std::string& method, const std::string& mode,
+                       bool dqSame, const std::vector<std::string>& events) {
+    RunSettings settings = SettingsOf(problem, 5.0, dt, method, mode, dqSame);
+    if (!events.empty()) settings.events = released([&] { return ParseEvents(events); });
+    return settings;
+}
+
+Recording recordingOf(const ParameterTable& parameters, const std::string& reference, const RunSettings& settings,
+                      const std::string& start, bool shortCircuitScenario) {
+    if (start != "zero" && start != "steady") throw py::value_error("start must be 'zero' or 'steady', not '" + start + "'");
+    ReferenceCurves curves = released([&] { return ReadReferenceCsv(reference); });
+    return Recording{parameters, settings, start == "steady", shortCircuitScenario, std::move(curves)};
+}
+
+// A parameter by name or column, or a tuple (name or column, lower, upper).
+FittedParameter fittedOf(const ParameterTable& table, const py::handle& item) {
+    FittedParameter p;
+    if (py::isinstance<py::tuple>(item)) {
+        const py::tuple t = item.cast<py::tuple>();
+        if (t.size() != 3) throw py::value_error("a bounded parameter is (name, lower, upper)");
+        p.column = ColumnOf(table, t[0]);
+        p.lower = t[1].cast<double>();
+        p.upper = t[2].cast<double>();
+        p.bounded = true;
+    } else {
+        p.column = ColumnOf(table, item);
+    }
+    return p;
+}
+
+}  // namespace
+
+void BindTestBench(py::module_& module) {
+    module.def("ssfr", [](const ParameterTable& parameters, const std::string& problem, double low, double high,
+                          int pointsPerDecade) {
+        const RunSettings settings = settingsOf(problem, 1e-3, "rk6", "grid", true, {});
+        if (!(low > 0) || !(high >= low) || pointsPerDecade < 1)
+            throw py::value_error("the frequencies need 0 < low <= high and at least one point per decade");
+        const FrequencyResponse f = released([&] {
+            const ModelEvaluation model(parameters, settings);
+            return StandstillFrequencyResponse(model, LogFrequencyGrid(low, high, pointsPerDecade));
+        });
+        py::dict result;
+        result["frequency"] = arrayOf(f.frequency);
+        result["Ld"] = arrayOf(f.Ld);
+        result["Lq"] = arrayOf(f.Lq);
+        result["sG"] = arrayOf(f.sG);
+        return result;
+    }, py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("low") = 0.001,
+       py::arg("high") = 1000.0, py::arg("points_per_decade") = 10, R"doc(
+The standstill frequency response, as ``gentrans-cli --ssfr``: the operational inductances Ld(jw),
+Lq(jw) (per unit) and the armature-to-field transfer sG(jw) of the circuit at standstill.
+
+Returns
+-------
+dict
+    ``frequency`` (Hz, logarithmic grid from ``low`` to ``high``), ``Ld``, ``Lq``, ``sG``
+    (complex numpy arrays; ``numpy.abs`` and ``numpy.angle`` give the Bode plots). Ld(0) = Xd,
+    Ld(inf) = X''d; the corners are the exact time constants of ``machine_parameters``.
+
+Raises
+------
+CalculationError
+    The model cannot be prepared (the program's message).
+)doc");
+
+    module.def("short_circuit_test", [](const ParameterTable& parameters, const std::string& problem, double dt,
+                                        const std::string& method, bool dqSame, double duration) {
+        const RunSettings settings = settingsOf(problem, dt, method, "grid", dqSame, {});
+        const ShortCircuitTestResult r = released([&] { return RunShortCircuitTest(parameters, settings, duration); });
+        py::dict test, exact, units;
+        for (const ShortCircuitRow& row : ShortCircuitRows(r)) {
+            test[py::str(row.name)] = row.test;
+            exact[py::str(row.name)] = row.exact;
+            units[py::str(row.name)] = row.unit;
+        }
+        std::vector<double> ac, dc;
+        for (double t : r.currents.time) ac.push_back(AcEnvelope(r.fitted, r.U, r.Xd, t)), dc.push_back(DcComponent(r.fitted, t));
+        py::dict result;
+        result["test"] = test;
+        result["exact"] = exact;
+        result["units"] = units;
+        result["time"] = arrayOf(r.currents.time);
+        result["ia"] = arrayOf(r.currents.a);
+        result["ib"] = arrayOf(r.currents.b);
+        result["ic"] = arrayOf(r.currents.c);
+        result["ac"] = arrayOf(ac);
+        result["dc"] = arrayOf(dc);
+        result["ac_residual"] = r.fitted.acResidual;
+        result["dc_residual"] = r.fitted.dcResidual;
+        return result;
+    }, py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("dt") = 1e-3,
+       py::arg("method") = "rk6", py::arg("dq_same") = true, py::arg("duration") = 5.0, R"doc(
+The sudden three-phase short circuit from no load at rated voltage, as
+``gentrans-cli --short-circuit-test``: the phase currents, their ac envelope and dc component, and
+X'd, X''d, T'd, T''d, Ta fitted to them next to the exact values.
+
+Parameters
+----------
+duration : float
+    Seconds recorded after the short.
+
+Returns
+-------
+dict
+    ``test``, ``exact`` and ``units`` (by name), ``time`` (s from the short), ``ia``, ``ib``,
+    ``ic`` (per unit of the rated peak current, out of the machine), ``ac`` and ``dc`` (the fitted
+    envelope and dc component at those times), ``ac_residual`` and ``dc_residual`` (rms, p.u.).
+
+Raises
+------
+CalculationError
+    The machine has no no-load point or the envelopes cannot be fitted (the program's message).
+)doc");
+
+    auto fit = [](const ParameterTable& parameters, const std::string& reference, const py::list& fitted,
+                  const std::vector<std::string>& events, const std::string& problem, double dt, const std::string& method,
+                  const std::string& mode, bool dqSame, const std::string& start, bool shortCircuitScenario) {
+        const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
+        std::vector<FittedParameter> list;
+        for (const py::handle& item : fitted) list.push_back(fittedOf(parameters, item));
+        const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
+        const IdentificationResult r = released([&] { return Identify(recording, list); });
+        py::dict values, errors, halfWidths, starts;
+        py::list names;
+        for (const IdentifiedParameter& p : r.parameters) {
+            names.append(p.name);
+            values[py::str(p.name)] = p.value;
+            errors[py::str(p.name)] = p.standardError;
+            halfWidths[py::str(p.name)] = p.halfWidth;
+            starts[py::str(p.name)] = p.start;
+        }
+        const auto n = static_cast<py::ssize_t>(r.parameters.size());
+        py::array_t<double> correlations({n, n});
+        for (py::ssize_t i = 0; i < n; ++i)
+            for (py::ssize_t j = 0; j < n; ++j)
+                correlations.mutable_at(i, j) = r.correlations[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        py::dict result;
+        result["names"] = names;
+        result["values"] = values;
+        result["start"] = starts;
+        result["standard_errors"] = errors;
+        result["half_widths"] = halfWidths;
+        result["correlations"] = correlations;
+        result["rmse_before"] = r.rmseBefore;
+        result["rmse_after"] = r.rmseAfter;
+        result["iterations"] = r.iterations;
+        result["runs"] = r.runs;
+        result["warnings"] = r.warnings;
+        return result;
+    };
+    module.def("fit", fit, py::arg("table"), py::arg("reference"), py::kw_only(), py::arg("parameters"),
+               py::arg("events") = std::vector<std::string>{}, py::arg("problem") = "linear", py::arg("dt") = 1e-3,
+               py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("start") = "zero",
+               py::arg("short_circuit_scenario") = false, R"doc(
+Fits a few table parameters to a recorded CSV by weighted least squares, as ``gentrans-cli --fit``
+(Levenberg-Marquardt within bounds, derivatives by central differences on all cores; the same
+input gives the same bits).
+
+Parameters
+----------
+table : Parameters
+    The table the fit starts from; not changed.
+reference : str
+    A CSV with a ``time`` column (s from the run's start) and any of the result variables.
+parameters : list
+    Names or column numbers, or ``(name, lower, upper)`` for bounds (default start/10 .. 10 start).
+events : list of str
+    The events of the recording (``"T:WHAT"``, as ``--event``).
+start : {"zero", "steady"}
+    The run's start; ``short_circuit_scenario=True`` when the recording is the short-circuit test.
+
+Returns
+-------
+dict
+    ``names``, ``values``, ``start``, ``standard_errors``, ``half_widths`` (95 %) by name,
+    ``correlations`` (numpy, in the order of ``names``), ``rmse_before``, ``rmse_after``,
+    ``iterations``, ``runs``, ``warnings`` (correlations above 0.95, bounds reached).
+
+Raises
+------
+ReferenceFileError
+    The CSV cannot be read.
+CalculationError
+    No usable variable, a parameter without effect, bounds that exclude the start, a singular
+    Jacobian, a run that fails (the program's message).
+)doc");
+
+    module.def("sensitivity", [](const ParameterTable& parameters, const std::string& reference,
+                                 const std::vector<std::string>& events, const std::string& problem, double dt,
+                                 const std::string& method, const std::string& mode, bool dqSame, const std::string& start,
+                                 bool shortCircuitScenario) {
+        const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
+        const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
+        const std::vector<ParameterSensitivity> ranking = released([&] { return SensitivityRanking(recording); });
+        py::list rows;
+        for (const ParameterSensitivity& p : ranking) {
+            py::dict row;
+            row["column"] = p.column;
+            row["name"] = p.name;
+            row["value"] = p.value;
+            row["sensitivity"] = p.sensitivity;
+            row["failure"] = p.failure.empty() ? py::object(py::none()) : py::object(py::str(p.failure));
+            rows.append(row);
+        }
+        return rows;
+    }, py::arg("table"), py::arg("reference"), py::kw_only(), py::arg("events") = std::vector<std::string>{},
+       py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("mode") = "grid",
+       py::arg("dq_same") = true, py::arg("start") = "zero", py::arg("short_circuit_scenario") = false, R"doc(
+How strongly each parameter shapes a recording, strongest first, as ``gentrans-cli --sensitivity``:
+the rms change of the weighted residuals per relative change of the parameter (0.1 and more: well
+identifiable; below 0.001: not at all).
+
+Returns
+-------
+list of dict
+    ``column``, ``name``, ``value``, ``sensitivity``, ``failure`` (None, or the message of a run
+    that failed).
+)doc");
+}
+
+}  // namespace gentrans::python

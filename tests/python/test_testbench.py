@@ -1,0 +1,54 @@
+import csv
+import io
+
+import numpy as np
+import pytest
+
+import gentrans
+
+
+def test_short_circuit_test_is_the_batch_runners(cli):
+    status, out, err = cli("--short-circuit-test", "--duration", "3")
+    assert status == 0, err
+    got = gentrans.short_circuit_test(gentrans.data_set(1), duration=3)
+    lines = out.splitlines()[1:6]
+    for line in lines:
+        name, unit, test, exact = line.split()[:4]
+        assert got["units"][name] == unit
+        assert got["test"][name] == pytest.approx(float(test), rel=1e-5)
+        assert got["exact"][name] == pytest.approx(float(exact), rel=1e-5)
+    assert len(got["time"]) == len(got["ia"]) == len(got["ac"])
+    np.testing.assert_allclose(got["ia"] + got["ib"] + got["ic"], 0.0, atol=1e-12)
+
+
+def test_ssfr_limits_are_the_standard_parameters(cli, tmp_path):
+    p = gentrans.data_set(2)
+    f = gentrans.ssfr(p, low=1e-7, high=1e7)
+    exact = gentrans.machine_parameters(p)["exact"]
+    assert abs(f["Ld"][0]) == pytest.approx(exact["Xd"], rel=1e-5)
+    assert abs(f["Ld"][-1]) == pytest.approx(exact["X'''d"], rel=1e-5)
+    path = tmp_path / "ssfr.csv"
+    status, _, err = cli("--dataset", "2", "--ssfr", "--csv", str(path))
+    assert status == 0, err
+    rows = list(csv.reader(io.StringIO(path.read_text())))[1:]
+    default = gentrans.ssfr(p)
+    assert [float(r[0]) for r in rows] == list(default["frequency"])
+    np.testing.assert_allclose([float(r[1]) for r in rows], np.abs(default["Ld"]), rtol=1e-14)
+
+
+def test_fit_gives_the_recording_back_and_leaves_the_table(cli, tmp_path):
+    path = tmp_path / "recording.csv"
+    status, _, err = cli("--short-circuit-scenario", "--duration", "4.5", "--csv", str(path))
+    assert status == 0, err
+    p = gentrans.data_set(1)
+    p["Rf"] = 0.0013
+    fit = gentrans.fit(p, str(path), parameters=["Rf", ("RD1", 0.0002, 0.001)], short_circuit_scenario=True)
+    assert fit["names"] == ["Rf", "RD1"]
+    assert fit["values"]["Rf"] == pytest.approx(0.001128, rel=1e-6)
+    assert fit["values"]["RD1"] == pytest.approx(0.0004046, rel=1e-6)
+    assert fit["correlations"].shape == (2, 2)
+    assert p["Rf"] == 0.0013
+    with pytest.raises(gentrans.CalculationError, match="exclude its start value"):
+        gentrans.fit(p, str(path), parameters=[("Rf", 0.002, 0.003)], short_circuit_scenario=True)
+    with pytest.raises(gentrans.ReferenceFileError):
+        gentrans.fit(p, str(tmp_path / "missing.csv"), parameters=["Rf"])

@@ -80,6 +80,7 @@ TEST_F(StartupTest, TitleNamesTheDataSetAndMarksEdits)
 
     auto* sets = control<QComboBox>("ComboBox3");
     sets->setCurrentIndex(1);
+    closePrompt->answer = UnsavedEditsPrompt::Answer::Discard;
     emit sets->activated(1);
     EXPECT_TRUE(window->windowTitle().startsWith("2. GS_model_33_TWW_200_2[*]"));
     EXPECT_FALSE(window->isWindowModified());

@@ -38,14 +38,15 @@ QString headerText(const QTableWidget& table, Qt::Orientation orientation, int s
 
 QString TableText(const QTableWidget& table, QChar separator)
 {
-    const bool rowHeaders = table.verticalHeader()->isVisible();
+    // Hidden or not is asked of the header itself: a table on a page not shown is not visible.
+    const bool rowHeaders = !table.verticalHeader()->isHidden();
     QStringList lines;
     QStringList header;
     if (rowHeaders)
         header << QString();
     for (int c = 0; c < table.columnCount(); ++c)
         header << field(headerText(table, Qt::Horizontal, c), separator);
-    if (table.horizontalHeader()->isVisible())
+    if (!table.horizontalHeader()->isHidden())
         lines << header.join(separator);
     for (int r = 0; r < table.rowCount(); ++r) {
         QStringList fields;

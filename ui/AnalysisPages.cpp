@@ -45,7 +45,8 @@ void withOperatingPointAdvice(const Body& body)
         const QString advice = OperatingPointAdvice(QString::fromUtf8(error.what()));
         if (advice.isEmpty())
             throw;
-        throw AnalysisError(std::string(error.what()) + "\n" + advice.toStdString());
+        // One line: the message box shows line breaks of a message as codes.
+        throw AnalysisError(std::string(error.what()) + ". " + advice.toStdString());
     }
 }
 

@@ -70,7 +70,7 @@ std::array<double, 4> SlowModesView(const SmallSignalModel& linear)
         std::sort(sorted.begin(), sorted.end());
         reach = sorted[sorted.size() / 2];
     }
-    double lowRe = 0, highRe = 0, lowIm = 0, highIm = 0;
+    double lowRe = 0, highRe = 0, highIm = 0;
     for (const Mode& m : linear.modes) {
         if (std::abs(m.eigenvalue) > reach)
             continue;
@@ -78,10 +78,10 @@ std::array<double, 4> SlowModesView(const SmallSignalModel& linear)
         highRe = std::max(highRe, m.eigenvalue.real());
         highIm = std::max(highIm, std::abs(m.eigenvalue.imag()));
     }
-    lowIm = -highIm;
     const double spanRe = std::max(highRe - lowRe, 1e-3);
-    const double spanIm = std::max(highIm - lowIm, spanRe * 0.5);
-    return {lowRe - 0.1 * spanRe, highRe + 0.1 * spanRe, -0.55 * spanIm, 0.55 * spanIm};
+    // The pair well inside the frame, not on its edge.
+    const double reachIm = std::max(1.6 * highIm, 0.3 * spanRe);
+    return {lowRe - 0.1 * spanRe, highRe + 0.1 * spanRe, -reachIm, reachIm};
 }
 
 ModesPage::ModesPage(QWidget* parent)

@@ -52,8 +52,9 @@ private:
 
 // The view of the complex plane that shows the slow modes and the electromechanical pair: the
 // eigenvalues no farther from the origin than ten times the electromechanical one (or, without
-// it, than the median mode), with a margin; the origin always in view. Returns the real and the
-// imaginary range as {lowerReal, upperReal, lowerImag, upperImag}.
+// it, than the median mode), a tenth of the real span beyond them and 1.6 times the largest
+// imaginary part, symmetric about the real axis; the origin always in view. Returns
+// {lowerReal, upperReal, lowerImag, upperImag}.
 std::array<double, 4> SlowModesView(const SmallSignalModel& linear);
 
 }  // namespace gentrans

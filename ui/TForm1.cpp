@@ -191,6 +191,8 @@ void TForm1::makeSurfaceGrow()
     layout_ = new GrowingLayout(*surface, QSize(StoredClientSize.width(), StoredClientSize.height() - StatusBarHeight));
     using L = GrowingLayout;
     layout_->add(ui.Data, L::GrowsWide);
+    // One pixel shorter than stored, so the bar ends where the pages begin instead of on them.
+    ui.TrackBar1->resize(ui.TrackBar1->width(), ui.PageControl1->y() - ui.TrackBar1->y());
     for (QWidget* control : {static_cast<QWidget*>(ui.CheckBox1), static_cast<QWidget*>(ui.interval),
                              static_cast<QWidget*>(ui.CSpinEdit1), static_cast<QWidget*>(ui.ParameterName)})
         layout_->add(control, L::Stays);

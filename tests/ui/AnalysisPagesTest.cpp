@@ -36,7 +36,7 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     // Data set 1 carries its torque only with more field than the regulator gives.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith("No operating point found")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains("\nWhat to change: a smaller load torque Tmr (column 22")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(". What to change: a smaller load torque Tmr (column 22")) << messages[0].toStdString();
     bool found = false;
     for (QTableWidget* t : window->findChildren<QTableWidget*>())
         if (t->columnCount() == 4 && t->rowCount() == 14 && t->item(0, 0)->text() == "Xd") {

@@ -102,12 +102,12 @@ TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
     EXPECT_EQ(points(15), 0u);
     EXPECT_TRUE(window->statusPanelText(1).startsWith(FailedPrefix)) << window->statusPanelText(1).toStdString();
 
-    // The window stays usable: the generator brings the hidden columns back under RLC headers.
+    // The window stays usable: the generator brings the hidden columns back under its own headers.
     control<QRadioButton>("RG1_1")->setChecked(true);
     calculate();
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(grid().columnCount(), 60);
-    EXPECT_EQ(gridText(0, 0), "  U=");
+    EXPECT_EQ(gridText(0, 0), "Name");
     EXPECT_EQ(gridText(6, 0), "fn");
     EXPECT_EQ(gridText(6, 1), "50");
 }

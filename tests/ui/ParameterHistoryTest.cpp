@@ -125,11 +125,12 @@ TEST_F(ParameterHistoryTest, UndoAndRedoWalkEditsLoadsAndReads)
     EXPECT_EQ(window->parameterHistory().index(), 3);
 
     // Values an analysis command writes are a step as well.
+    const QString torque = gridText(22, 1);
     window->writeValues(QStringLiteral("Operating point"), [this] { table.setCell(22, 1, "-0,1"); });
     EXPECT_EQ(gridText(22, 1), "-0,1");
     EXPECT_TRUE(window->isWindowModified());
     undo();
-    EXPECT_EQ(gridText(22, 1), "0,00");
+    EXPECT_EQ(gridText(22, 1), torque);
 }
 
 // Every value cell shows its whole text: a cut number could read as another number.

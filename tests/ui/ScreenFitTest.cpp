@@ -52,8 +52,9 @@ TEST_F(ScreenFitTest, TheFirstShowAndARememberedPlaceFitTheScreen)
     expectOnScreen(*window);
     const QRect available = window->screen()->availableGeometry();
     // The stored size wherever the screen holds it.
-    if (available.width() >= TForm1::StoredClientSize.width() && available.height() >= TForm1::StoredClientSize.height())
+    if (available.width() >= TForm1::StoredClientSize.width() && available.height() >= TForm1::StoredClientSize.height()) {
         EXPECT_EQ(window->size(), TForm1::StoredClientSize);
+    }
 
     // A place remembered from a larger screen.
     window->setGeometry(available.right() - 100, available.bottom() - 100, available.width() + 500,

@@ -66,7 +66,7 @@ const ExpectedSeries Expected[ResultSeriesCount] = {
     {"If", F, Blue, Blue, 1, Qt::SolidLine, NoMarker},
     {"iD1", P, Orange, Orange, 1, Qt::SolidLine, Sq},
     {"iD2", P, SkyBlue, SkyBlue, 1, Qt::SolidLine, Sq},
-    {"Iq", F, Vermillion, Vermillion, 1, Qt::SolidLine, NoMarker},
+    {"Iq", F, Orange, Orange, 1, Qt::SolidLine, NoMarker},
     {"iQ1", P, Gray, Gray, 1, Qt::SolidLine, Sq},
     {"iQ2", P, ReddishPurple, ReddishPurple, 1, Qt::SolidLine, Sq},
     {"iQ3", P, Teal, Teal, 1, Qt::SolidLine, Sq},
@@ -76,7 +76,7 @@ const ExpectedSeries Expected[ResultSeriesCount] = {
     {"beta", F, Olive, Olive, 1, Qt::SolidLine, NoMarker},
     {"Ud", F, Rose, Rose, 1, Qt::SolidLine, NoMarker},
     {"Uq", F, Black, Black, 1, Qt::SolidLine, NoMarker},
-    {"U", F, Blue, Blue, 2, Qt::SolidLine, NoMarker},
+    {"U", F, Vermillion, Vermillion, 2, Qt::SolidLine, NoMarker},
     {"I", F, Cyan, Cyan, 1, Qt::SolidLine, NoMarker},
     {"P", F, Wine, Wine, 1, Qt::SolidLine, NoMarker},
     {"Te", P, ReddishPurple, ReddishPurple, 1, Qt::SolidLine, QCPScatterStyle::ssCircle},
@@ -399,7 +399,7 @@ TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize)
     bool blue = false;
     for (int y = 0; y < 150 && !blue; ++y) {
         for (int x = 0; x < 200 && !blue; ++x) {
-            blue = image.pixelColor(x, y) == Blue;
+            blue = image.pixelColor(x, y) == Vermillion;
         }
     }
     EXPECT_TRUE(blue) << "the U curve is drawn";

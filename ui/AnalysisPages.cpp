@@ -1,13 +1,17 @@
 #include "ui/AnalysisPages.h"
 
+#include <qcustomplot.h>
+
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include "analysis/AnalysisReport.h"
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
 #include "analysis/SmallSignal.h"
 #include "analysis/StandardParameters.h"
+#include "ui/AnalysisExportMenu.h"
 #include "ui/ComparisonPanel.h"
 #include "ui/FileDialogs.h"
 #include "ui/MachinePage.h"
@@ -16,11 +20,44 @@
 
 namespace gentrans {
 
+QString OperatingPointAdvice(const QString& message)
+{
+    if (message.contains(QLatin1String("control angle")))
+        return QStringLiteral("What to change: the regulator cannot reach this point; try a reference voltage "
+                              "Ug_zad_r (column 57) nearer 1, a smaller load torque Tmr (column 22) or a larger "
+                              "field factor kF (column 51).");
+    if (message.startsWith(QLatin1String("No operating point")))
+        return QStringLiteral("What to change: a smaller load torque Tmr (column 22, e.g. -0,1), more field "
+                              "(kF, column 51) or a larger regulator gain K (column 52); \"work in power system\" "
+                              "holds the speed at the system's.");
+    return {};
+}
+
+namespace {
+
+// The analysis with the advice of a missing operating point added to its failure.
+template <typename Body>
+void withOperatingPointAdvice(const Body& body)
+{
+    try {
+        body();
+    } catch (const AnalysisError& error) {
+        const QString advice = OperatingPointAdvice(QString::fromUtf8(error.what()));
+        if (advice.isEmpty())
+            throw;
+        // One line: the message box shows line breaks of a message as codes.
+        throw AnalysisError(std::string(error.what()) + ". " + advice.toStdString());
+    }
+}
+
+}  // namespace
+
 AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationState& state, ParameterTable& table,
-                             const std::unique_ptr<FileDialogs>& dialogs, SettingsReader readSettings,
-                             HandlerRunner runHandler)
+                             const KeptRuns& runs, const std::unique_ptr<FileDialogs>& dialogs,
+                             SettingsReader readSettings, HandlerRunner runHandler)
     : table_(table),
       state_(state),
+      runs_(runs),
       dialogs_(dialogs),
       readSettings_(std::move(readSettings)),
       machine_(new MachinePage(&pages)),
@@ -36,21 +73,27 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
         page->layout()->activate();
     }
     comparison_->layout()->activate();
+    for (QTableWidget* shown : {machine_->parameterTable(), modes_->modeTable(), comparison_->deviationTable()})
+        AddTableMenu(*shown, dialogs_, runHandler);
+    for (QCustomPlot* plot : {modes_->plane(), modes_->participationPlot()})
+        AddPlotMenu(*plot, dialogs_, runHandler);
 
     QObject::connect(machine_->calculateButton(), &QPushButton::clicked, machine_, [this, runHandler] {
         runHandler([this] {
             const ModelEvaluation model(table_, readSettings_());
             machine_->showStandardParameters(StandardParametersOf(model));
             machine_->showOperatingPoint(QString());  // a failure below leaves no old report
-            // The report's numbers with the window's decimal comma; its words hold no point.
-            machine_->showOperatingPoint(
-                QString::fromStdString(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))).replace('.', ','));
+            withOperatingPointAdvice([&] {
+                // The report's numbers with the window's decimal comma; its words hold no point.
+                machine_->showOperatingPoint(
+                    QString::fromStdString(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))).replace('.', ','));
+            });
         });
     });
     QObject::connect(modes_->calculateButton(), &QPushButton::clicked, modes_, [this, runHandler] {
         runHandler([this] {
             const ModelEvaluation model(table_, readSettings_());
-            modes_->showModes(AnalyseSmallSignal(model, FindOperatingPoint(model)));
+            withOperatingPointAdvice([&] { modes_->showModes(AnalyseSmallSignal(model, FindOperatingPoint(model))); });
         });
     });
     QObject::connect(comparison_->loadButton(), &QPushButton::clicked, comparison_, [this, runHandler] {
@@ -58,7 +101,7 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
             const std::optional<QString> path = dialogs_->getOpenReferenceCurvesFileName(comparison_);
             if (!path) return;
             comparison_->loadFile(*path);
-            comparison_->compareWith(state_.StoredResults);
+            comparison_->compareWith(runs_);
         });
     });
 }
@@ -72,9 +115,14 @@ void AnalysisPages::applyStart(RunSettings& settings) const
     settings.initialState = FindOperatingPoint(model).runStart;
 }
 
-void AnalysisPages::runFinished(const ResultTable& results)
+void AnalysisPages::runFinished(const KeptRuns& runs)
 {
-    comparison_->compareWith(results);
+    comparison_->compareWith(runs);
+}
+
+void AnalysisPages::parametersChanged()
+{
+    comparison_->markStale();
 }
 
 }  // namespace gentrans

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
+
 #include "model/Calculate.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
@@ -12,6 +14,7 @@ class QTabWidget;
 namespace gentrans {
 
 class FileDialogs;
+class KeptRuns;
 class ResultChart;
 class MachinePage;
 class ModesPage;
@@ -28,13 +31,16 @@ public:
     using HandlerRunner = std::function<void(const std::function<void()>&)>;
 
     AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationState& state, ParameterTable& table,
-                  const std::unique_ptr<FileDialogs>& dialogs, SettingsReader readSettings, HandlerRunner runHandler);
+                  const KeptRuns& runs, const std::unique_ptr<FileDialogs>& dialogs, SettingsReader readSettings,
+                  HandlerRunner runHandler);
     ~AnalysisPages();
 
     // Before a run: with the check box on, the run starts from the operating point.
     void applyStart(RunSettings& settings) const;
-    // After a run: the comparison follows the new results.
-    void runFinished(const ResultTable& results);
+    // After a command: the comparison follows its runs.
+    void runFinished(const KeptRuns& runs);
+    // The parameters changed: what the pages show from earlier runs is stale.
+    void parametersChanged();
 
     MachinePage& machinePage() { return *machine_; }
     ModesPage& modesPage() { return *modes_; }
@@ -43,11 +49,16 @@ public:
 private:
     ParameterTable& table_;
     SimulationState& state_;
+    const KeptRuns& runs_;
     const std::unique_ptr<FileDialogs>& dialogs_;
     SettingsReader readSettings_;
     MachinePage* machine_;
     ModesPage* modes_;
     ComparisonPanel* comparison_;
 };
+
+// What the user can change when the operating point is missing, for its message; empty for
+// other failures.
+QString OperatingPointAdvice(const QString& message);
 
 }  // namespace gentrans

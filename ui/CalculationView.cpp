@@ -5,10 +5,21 @@
 #include <QTime>
 
 #include "ui/ComboSelection.h"
+#include "ui/FailurePlace.h"
+#include "ui/ShownNumber.h"
 #include "ui/StatusPanels.h"
 #include "ui/TimeText.h"
 #include "ui/chart/ResultSeriesStyle.h"
-#include "ui_TForm1.h"
+#include "ui/chart/ResultChart.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 
 namespace gentrans {
 
@@ -45,11 +56,22 @@ QString ChangeCaption(double change)
     return number + QStringLiteral(" %");
 }
 
+QString SweepCaption(const ParameterTable& table, int column, double change)
+{
+    const QString name = ColumnName(table, column);
+    double value = 0.0;
+    if (name.isEmpty() || !TryParseNumber(table.cell(column, 1), value))
+        return ChangeCaption(change);
+    // Six digits: the cell's fifteen would carry the rounding of the change.
+    return name + QStringLiteral(" = ") + ShownNumber(value);
+}
+
 // What the window does between the steps of a run.
 class CalculationView::Observer : public RunObserver {
 public:
-    Observer(CalculationView& view, bool bothCurves, const std::function<void()>& refreshGrid)
-        : view_(view), bothCurves_(bothCurves), refreshGrid_(refreshGrid)
+    Observer(CalculationView& view, bool bothCurves, std::optional<int> sweepColumn,
+             const std::function<void()>& refreshGrid)
+        : view_(view), bothCurves_(bothCurves), sweepColumn_(sweepColumn), refreshGrid_(refreshGrid)
     {
     }
 
@@ -57,30 +79,32 @@ public:
     {
         // The circuit has only a charge and a current; their handlers run at once.
         if (problemType == ProblemType::RlcCircuit) {
-            view_.ui_.CB1->setChecked(true);
-            view_.ui_.CB15->setChecked(false);
+            view_.resultBox(1)->setChecked(true);
+            view_.resultBox(15)->setChecked(false);
         }
     }
 
     void runFinished(const ResultTable& results, std::optional<double> change) override
     {
         view_.resultsProblemType_ = view_.readPreparationOptions().problemType;
-        const std::shared_ptr<const RunColumns> kept = view_.keptRuns_.add(results, change);
-        Ui::TForm1& ui = view_.ui_;
-        ui.Edit1->setText(QString::fromStdString(ChangeText(change)));
-        ui.Edit1->repaint();
-        refreshGrid_();
         const bool sweep = change.has_value();
+        // The swept cell holds this run's value while the run is handed over.
+        const QString caption =
+            sweep && sweepColumn_ ? SweepCaption(view_.table_, *sweepColumn_, *change) : QString();
+        const std::shared_ptr<const RunColumns> kept = view_.keptRuns_.add(results, change, caption);
+        const CalculationControls& ui = view_.ui_;
+        ui.change->setText(QString::fromStdString(ChangeText(change)));
+        ui.change->repaint();
+        refreshGrid_();
         // A single run under "Show both curves" only feeds the comparison series at the end;
         // a sweep keeps all its curves but leaves "If" to the comparison series.
         if (!sweep && bothCurves_)
             return;
-        const QString caption = sweep ? ChangeCaption(*change) : QString();
         for (int k = 1; k < ResultColumnCount; ++k) {
             if (sweep && bothCurves_ && k == 2)
                 continue;
             if (view_.resultBoxChecked(k))
-                ui.Chart1->PlotResultColumn(kept, k, k, {caption, sweep ? runIndex_ : -1});
+                ui.chart->PlotResultColumn(kept, k, k, {caption, sweep ? runIndex_ : -1});
         }
         if (sweep)
             ++runIndex_;
@@ -89,27 +113,30 @@ public:
 private:
     CalculationView& view_;
     bool bothCurves_;
+    std::optional<int> sweepColumn_;
     const std::function<void()>& refreshGrid_;
     int runIndex_ = 0;
 };
 
-CalculationView::CalculationView(Ui::TForm1& ui, SimulationState& state, ParameterTable& table,
+CalculationView::CalculationView(const CalculationControls& controls, SimulationState& state, ParameterTable& table,
                                  StatusPanels& status)
-    : ui_(ui), state_(state), table_(table), status_(status)
+    : ui_(controls), state_(state), table_(table), status_(status)
 {
+    for (int k = 1; k < ResultColumnCount; ++k)
+        ui_.chart->setSeriesShown(k, resultBoxChecked(k));
 }
 
 PreparationOptions CalculationView::readPreparationOptions() const
 {
     PreparationOptions options;
-    if (ui_.RG1_0->isChecked())
+    if (ui_.circuitType->isChecked())
         options.problemType = ProblemType::RlcCircuit;
-    else if (ui_.RG1_2->isChecked())
+    else if (ui_.nonlinearType->isChecked())
         options.problemType = ProblemType::NonlinearGenerator;
     else
         options.problemType = ProblemType::LinearGenerator;
-    options.separateWork = SelectedItem(*ui_.ComboBox2) == 0;
-    options.dqSameNonlinearity = ui_.Nonlin_dq_the_same->isChecked();
+    options.separateWork = SelectedItem(*ui_.operatingMode) == 0;
+    options.dqSameNonlinearity = ui_.sameNonlinearity->isChecked();
     return options;
 }
 
@@ -121,17 +148,22 @@ RunSettings CalculationView::readRunSettings() const
     settings.operatingMode = preparation.separateWork ? OperatingMode::Separate : OperatingMode::PowerSystem;
     settings.dqSameNonlinearity = preparation.dqSameNonlinearity;
     settings.scheme = scheme_;
-    settings.stepsPerSecond = StepsPerSecondForItem(SelectedItem(*ui_.skok));
+    settings.stepsPerSecond = StepsPerSecondForItem(SelectedItem(*ui_.step));
     settings.duration = ui_.duration->value();
-    if (ui_.interval->isChecked())
-        settings.sweepColumn = ui_.CSpinEdit1->value();
-    settings.sweepBand = ui_.TrackBar1->value() * 0.01;
+    if (ui_.sweep->isChecked())
+        settings.sweepColumn = ui_.sweepColumn->value();
+    settings.sweepBand = ui_.sweepBand->value() * 0.01;
     return settings;
+}
+
+QCheckBox* CalculationView::resultBox(int k) const
+{
+    return ui_.resultBoxes->findChild<QCheckBox*>(QStringLiteral("CB%1").arg(k));
 }
 
 bool CalculationView::resultBoxChecked(int k) const
 {
-    const auto* box = ui_.GroupBox1->findChild<QCheckBox*>(QStringLiteral("CB%1").arg(k));
+    const QCheckBox* box = resultBox(k);
     return box != nullptr && box->isChecked();
 }
 
@@ -146,18 +178,19 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
     status_.setText(1, WorkingText);
     status_.repaintNow();
 
-    const bool bothCurves = ui_.Both_curves->isChecked();
-    ResultChart& chart = *ui_.Chart1;
+    const bool bothCurves = ui_.bothCurves->isChecked();
+    ResultChart& chart = *ui_.chart;
+    chart.setCircuitUnits(settings.problemType == ProblemType::RlcCircuit);
     if (bothCurves)
         chart.markCurvesEarlier();
     else
         chart.ClearAllSeries();
 
     try {
-        Observer observer(*this, bothCurves, refreshGrid);
+        Observer observer(*this, bothCurves, settings.sweepColumn, refreshGrid);
         Calculate(state_, table_, settings, observer);
         if (commandFinished_)
-            commandFinished_(state_.StoredResults);
+            commandFinished_(keptRuns_);
         if (bothCurves)
             chart.PlotResultColumn(state_.StoredResults, 2, ComparisonSeries);
     } catch (...) {
@@ -170,17 +203,18 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
 
 void CalculationView::resultBoxChanged(int n)
 {
-    auto* box = ui_.GroupBox1->findChild<QCheckBox*>(QStringLiteral("CB%1").arg(n));
+    QCheckBox* box = resultBox(n);
     const bool current = resultsProblemType_ == readPreparationOptions().problemType;
+    ui_.chart->setSeriesShown(n, box->isChecked());
     if (box->isChecked() && current)
-        ui_.Chart1->PlotResultColumn(state_.StoredResults, n, n);
+        ui_.chart->PlotResultColumn(state_.StoredResults, n, n);
     else if (!box->isChecked())
-        ui_.Chart1->ClearSeries(n);
+        ui_.chart->ClearSeries(n);
 }
 
 void CalculationView::problemTypeChanged()
 {
-    ui_.Chart1->ClearAllSeries();
+    ui_.chart->ClearAllSeries();
 }
 
 }  // namespace gentrans

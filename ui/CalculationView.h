@@ -11,20 +11,44 @@
 #include "model/SimulationState.h"
 #include "ui/KeptRuns.h"
 
-namespace Ui {
-class TForm1;
-}
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
 
 namespace gentrans {
 
+class ResultChart;
 class StatusPanels;
+
+// The window's controls a Calculate command reads and writes, by their layout names.
+struct CalculationControls {
+    QRadioButton* circuitType;         // RG1_0 "circuit RLC"
+    QRadioButton* nonlinearType;       // RG1_2 "Nonlinear Syn Generator"
+    QComboBox* operatingMode;          // ComboBox2
+    QCheckBox* sameNonlinearity;       // Nonlin_dq_the_same
+    QComboBox* step;                   // skok
+    QDoubleSpinBox* duration;          // duration
+    QCheckBox* sweep;                  // interval
+    QSpinBox* sweepColumn;             // CSpinEdit1
+    QSlider* sweepBand;                // TrackBar1
+    QLineEdit* change;                 // Edit1
+    QGroupBox* resultBoxes;            // GroupBox1 with CB0 ... CB19
+    QCheckBox* bothCurves;             // Both_curves
+    ResultChart* chart;                // Chart1
+};
 
 // The Calculate command on the window's side: reads the run settings from the controls, runs
 // the model, plots what the result boxes ask for and keeps the status panels and Edit1 telling
 // what happened. The results it keeps are those of the last command, for export.
 class CalculationView {
 public:
-    CalculationView(Ui::TForm1& ui, SimulationState& state, ParameterTable& table, StatusPanels& status);
+    CalculationView(const CalculationControls& controls, SimulationState& state, ParameterTable& table,
+                    StatusPanels& status);
 
     PreparationOptions readPreparationOptions() const;
     RunSettings readRunSettings() const;
@@ -44,7 +68,7 @@ public:
     // Other views' part in a command: the start it takes (the settings as read from the
     // controls, to adjust) and what follows once it has succeeded.
     void setHooks(std::function<void(RunSettings&)> adjustSettings,
-                  std::function<void(const ResultTable&)> commandFinished)
+                  std::function<void(const KeptRuns&)> commandFinished)
     {
         adjustSettings_ = std::move(adjustSettings);
         commandFinished_ = std::move(commandFinished);
@@ -58,8 +82,9 @@ private:
     class Observer;
 
     bool resultBoxChecked(int k) const;
+    QCheckBox* resultBox(int k) const;
 
-    Ui::TForm1& ui_;
+    CalculationControls ui_;
     SimulationState& state_;
     ParameterTable& table_;
     StatusPanels& status_;
@@ -67,10 +92,13 @@ private:
     std::optional<ProblemType> resultsProblemType_;
     IntegrationScheme scheme_ = IntegrationScheme::SixStage;
     std::function<void(RunSettings&)> adjustSettings_;
-    std::function<void(const ResultTable&)> commandFinished_;
+    std::function<void(const KeptRuns&)> commandFinished_;
 };
 
 // The sweep's change as a legend caption: "−25 %", "0 %", "+2,5 %" (a true minus sign).
 QString ChangeCaption(double change);
+// A sweep's run as a legend caption: the swept parameter's value in its cell, to six digits
+// ("LD1 = 0,045"); the change where the column has no name or no number.
+QString SweepCaption(const ParameterTable& table, int column, double change);
 
 }  // namespace gentrans

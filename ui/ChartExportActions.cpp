@@ -10,7 +10,8 @@
 #include "ui/KeptRuns.h"
 #include "ui/chart/ChartPicture.h"
 #include "ui/chart/ChartSizes.h"
-#include "ui_TForm1.h"
+#include "ui/chart/InductanceChart.h"
+#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 
@@ -21,18 +22,18 @@ struct ChartView {
     ChartDrawing draw;
 };
 
-ChartView chartView(Ui::TForm1& ui, int chart)
+ChartView chartView(ResultChart& results, InductanceChart& inductances, int chart)
 {
     if (chart == 1)
-        return {ui.Chart1, [c = ui.Chart1](QPainter& painter, int w, int h) { c->renderTo(painter, w, h); }};
-    return {ui.Chart2, [c = ui.Chart2](QPainter& painter, int w, int h) { c->renderTo(painter, w, h); }};
+        return {&results, [c = &results](QPainter& painter, int w, int h) { c->renderTo(painter, w, h); }};
+    return {&inductances, [c = &inductances](QPainter& painter, int w, int h) { c->renderTo(painter, w, h); }};
 }
 
 }  // namespace
 
-ChartExportActions::ChartExportActions(QWidget& window, Ui::TForm1& ui, const std::unique_ptr<FileDialogs>& dialogs,
-                                       const KeptRuns& keptRuns)
-    : window_(window), ui_(ui), dialogs_(dialogs), keptRuns_(keptRuns)
+ChartExportActions::ChartExportActions(QWidget& window, ResultChart& results, InductanceChart& inductances,
+                                       const std::unique_ptr<FileDialogs>& dialogs, const KeptRuns& keptRuns)
+    : window_(window), results_(results), inductances_(inductances), dialogs_(dialogs), keptRuns_(keptRuns)
 {
 }
 
@@ -41,7 +42,7 @@ void ChartExportActions::exportMetafile(int chart)
     const std::optional<QString> path = dialogs_->getSavePictureFileName(&window_);
     if (!path)
         return;
-    const ChartView view = chartView(ui_, chart);
+    const ChartView view = chartView(results_, inductances_, chart);
     ExportChartMetafile(view.draw, view.widget->size(), *path);
 }
 
@@ -50,14 +51,14 @@ void ChartExportActions::savePicture(int chart)
     const std::optional<QString> path = dialogs_->getSaveChartPictureFileName(&window_);
     if (!path)
         return;
-    const ChartView view = chartView(ui_, chart);
+    const ChartView view = chartView(results_, inductances_, chart);
     const QSize size = ExportPictureSize(view.widget->size());
     SaveChartPicture(view.draw, size.width(), size.height(), *path);
 }
 
 void ChartExportActions::copyPicture(int chart)
 {
-    const ChartView view = chartView(ui_, chart);
+    const ChartView view = chartView(results_, inductances_, chart);
     const QSize size = ExportPictureSize(view.widget->size());
     QGuiApplication::clipboard()->setImage(RenderChartImage(view.draw, size.width(), size.height()));
 }

@@ -2,16 +2,14 @@
 
 #include <memory>
 
-namespace Ui {
-class TForm1;
-}
-
 class QWidget;
 
 namespace gentrans {
 
 class FileDialogs;
+class InductanceChart;
 class KeptRuns;
+class ResultChart;
 
 // Taking results out of the window: the metafile of either chart ("save chart", "Save Chart"),
 // the pictures and results of the charts' context menus. Failures are thrown for the window's
@@ -19,8 +17,8 @@ class KeptRuns;
 class ChartExportActions {
 public:
     // chart: 1 for Chart1 (results), 2 for Chart2 (inductances).
-    ChartExportActions(QWidget& window, Ui::TForm1& ui, const std::unique_ptr<FileDialogs>& dialogs,
-                       const KeptRuns& keptRuns);
+    ChartExportActions(QWidget& window, ResultChart& results, InductanceChart& inductances,
+                       const std::unique_ptr<FileDialogs>& dialogs, const KeptRuns& keptRuns);
 
     void exportMetafile(int chart);
     void savePicture(int chart);
@@ -30,7 +28,8 @@ public:
 
 private:
     QWidget& window_;
-    Ui::TForm1& ui_;
+    ResultChart& results_;
+    InductanceChart& inductances_;
     const std::unique_ptr<FileDialogs>& dialogs_;
     const KeptRuns& keptRuns_;
 };

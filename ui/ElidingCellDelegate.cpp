@@ -60,7 +60,14 @@ bool ElidingCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
 {
     if (event->type() == QEvent::ToolTip) {
         const QString text = index.data(Qt::DisplayRole).toString();
-        const QString tip = CellToolTip(text, option.fontMetrics, textWidth(option.rect.width()));
+        QStringList parts;
+        const QString cut = CellToolTip(text, option.fontMetrics, textWidth(option.rect.width()));
+        if (!cut.isEmpty())
+            parts << cut;
+        const QString meaning = index.data(Qt::ToolTipRole).toString();
+        if (!meaning.isEmpty())
+            parts << meaning;
+        const QString tip = parts.join(QLatin1Char('\n'));
         if (tip.isEmpty())
             QToolTip::hideText();
         else

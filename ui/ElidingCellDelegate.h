@@ -14,7 +14,7 @@ QString ShownCellText(const QString& text, const QFontMetrics& metrics, int text
 QString CellToolTip(const QString& text, const QFontMetrics& metrics, int textWidth);
 
 // Draws the parameter grid's cells elided with "…" and gives a cut cell its whole text as a
-// tooltip. Also lets the user widen a column by dragging its right grid line, as the grid has
+// tooltip, above the model's own tooltip (a header's meaning). Also lets the user widen a column by dragging its right grid line, as the grid has
 // no header to drag.
 class ElidingCellDelegate : public QStyledItemDelegate {
     Q_OBJECT

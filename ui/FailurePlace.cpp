@@ -1,5 +1,7 @@
 #include "ui/FailurePlace.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 #include "model/NumberText.h"
@@ -123,8 +125,14 @@ std::optional<FailurePlace> ValueCellOfFailure(const ParameterTable& table, cons
     }
     if (column < 0)
         return std::nullopt;
-    return FailurePlace{QStringLiteral("Column \"%1\" (number %2)").arg(ColumnName(table, column)).arg(column),
-                        column};
+    QString description = QStringLiteral("Column \"%1\" (number %2)").arg(ColumnName(table, column)).arg(column);
+    // "50.0": a number but for its point, which the table does not take.
+    std::string withComma = table.cell(column, 1);
+    std::replace(withComma.begin(), withComma.end(), '.', ',');
+    double value = 0.0;
+    if (withComma != table.cell(column, 1) && TryParseNumber(withComma, value))
+        description += QStringLiteral(": use a decimal comma");
+    return FailurePlace{description, column};
 }
 
 std::optional<int> lineOfMessage(const std::string& message, std::size_t* at = nullptr)

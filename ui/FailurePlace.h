@@ -25,7 +25,8 @@ QString VisibleMessageText(const std::string& message);
 QString ColumnName(const ParameterTable& table, int column);
 
 // The value cell behind a failure of preparing or running the model: the first unreadable
-// cell whose text the message quotes, or the swept column that cannot be varied.
+// cell whose text the message quotes, or the swept column that cannot be varied. A cell that
+// would be a number with a decimal comma in place of its point says so.
 std::optional<FailurePlace> ValueCellOfFailure(const ParameterTable& table, const std::string& message);
 
 // The line of a parameter file behind a failure of reading it, from the message's

@@ -29,6 +29,10 @@ public:
 
     // Takes the widget's present geometry as its stored place.
     void add(QWidget* widget, int anchors);
+    // Room made below stored row y (a control above it grew taller than stored): every widget
+    // of the surface itself stored at or below y moves down by height, and the surface's least size grows by it, so
+    // no control covers another; 0 takes the room away.
+    void setInsertedHeight(int y, int height);
     void apply();
 
 protected:
@@ -44,6 +48,8 @@ private:
     QWidget& surface_;
     QSize storedSize_;
     std::vector<Item> items_;
+    int insertedAt_ = 0;
+    int insertedHeight_ = 0;
 };
 
 }  // namespace gentrans

@@ -6,10 +6,11 @@
 
 namespace gentrans {
 
-std::shared_ptr<const RunColumns> KeptRuns::add(const ResultTable& results, std::optional<double> change)
+std::shared_ptr<const RunColumns> KeptRuns::add(const ResultTable& results, std::optional<double> change,
+                                                const QString& caption)
 {
     auto columns = std::make_shared<const RunColumns>(results);
-    runs_.push_back({columns, change});
+    runs_.push_back({columns, change, caption});
     return columns;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "core/ResultTable.h"
 #include "ui/chart/RunColumns.h"
 
@@ -17,9 +19,13 @@ class KeptRuns {
 public:
     void clear() { runs_.clear(); }
     // Keeps a copy of results and hands it out for sharing.
-    std::shared_ptr<const RunColumns> add(const ResultTable& results, std::optional<double> change);
+    // caption names the run for people ("LD1 = 0,045"; empty for a single run).
+    std::shared_ptr<const RunColumns> add(const ResultTable& results, std::optional<double> change,
+                                          const QString& caption = {});
     bool empty() const { return runs_.empty(); }
     std::size_t size() const { return runs_.size(); }
+    const RunColumns& results(std::size_t i) const { return *runs_.at(i).results; }
+    const QString& caption(std::size_t i) const { return runs_.at(i).caption; }
 
     // The batch runner's CSV of the same command: a sweep adds the "change" column in percent.
     std::string csvText() const;
@@ -30,6 +36,7 @@ private:
     struct Run {
         std::shared_ptr<const RunColumns> results;
         std::optional<double> change;
+        QString caption;
     };
     std::vector<Run> runs_;
 };

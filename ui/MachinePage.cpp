@@ -1,5 +1,9 @@
 #include "ui/MachinePage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,8 +26,23 @@ MachinePage::MachinePage(QWidget* parent)
     setObjectName(QStringLiteral("MachinePage"));
     calculate_->setObjectName(QStringLiteral("MachineCalculate"));
     start_->setObjectName(QStringLiteral("StartFromOperatingPoint"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("parameter"), QStringLiteral("unit"), QStringLiteral("exact"),
-                                       QStringLiteral("classical")});
+    table_->setObjectName(QStringLiteral("StandardParameterTable"));
+    report_->setObjectName(QStringLiteral("OperatingPointText"));
+    const std::pair<const char*, const char*> headings[] = {
+        {"parameter", "reactances X in per unit of the rated impedance, time constants T in seconds; "
+                      "' transient, '' subtransient, ''' third order; 0 open circuit"},
+        {"unit", "rel.: per unit; s: seconds"},
+        {"exact", "exact: the time constants are the poles and zeros of the axis' operational inductance with "
+                  "all rotor circuits acting together, the reactances its partial fractions"},
+        {"classical", "classical: one rotor circuit at a time, the circuits before it taken as ideal short "
+                      "circuits and those after it as open (the textbook formulas)"},
+    };
+    for (int c = 0; c < 4; ++c) {
+        auto* item = new QTableWidgetItem(QString::fromUtf8(headings[c].first));
+        item->setToolTip(QString::fromUtf8(headings[c].second));
+        table_->setHorizontalHeaderItem(c, item);
+    }
+    table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     report_->setReadOnly(true);
@@ -49,9 +68,12 @@ void MachinePage::showStandardParameters(const MachineStandardParameters& parame
         const StandardParameterRow& row = rows[static_cast<std::size_t>(r)];
         table_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(row.name)));
         table_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.unit)));
-        table_->setItem(r, 2, new QTableWidgetItem(ShownNumber(row.exact)));
-        table_->setItem(r, 3, new QTableWidgetItem(ShownNumber(row.classical)));
+        // The two ways agree to rounding where they must; a difference of 1e-21 is that rounding.
+        const double scale = std::max(std::abs(row.exact), std::abs(row.classical));
+        table_->setItem(r, 2, new QTableWidgetItem(ShownNumber(row.exact, scale)));
+        table_->setItem(r, 3, new QTableWidgetItem(ShownNumber(row.classical, scale)));
     }
+    table_->resizeColumnsToContents();
 }
 
 void MachinePage::showOperatingPoint(const QString& report)

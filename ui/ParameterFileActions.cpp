@@ -69,6 +69,13 @@ void ParameterFileActions::markEdited()
     sourceChanged_();
 }
 
+void ParameterFileActions::setSourceState(const QString& name, bool edited)
+{
+    sourceName_ = name;
+    edited_ = edited;
+    sourceChanged_();
+}
+
 void ParameterFileActions::setSource(const QString& name)
 {
     sourceName_ = name;

@@ -35,6 +35,8 @@ public:
     // The user changed a cell of the value row.
     void markEdited();
     bool hasUnsavedEdits() const { return edited_; }
+    // Puts back a source and its edited mark (undo and redo).
+    void setSourceState(const QString& name, bool edited);
     // The file's name or the data set's, for the title.
     QString sourceName() const { return sourceName_; }
     // The file a failed read was reading, for the message's second line.

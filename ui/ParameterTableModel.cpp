@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "ui/ParameterMeanings.h"
+
 namespace gentrans {
 
 namespace {
@@ -32,6 +34,14 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return QString::fromStdString(table_.cell(index.column(), index.row()));
+    case Qt::ToolTipRole: {
+        if (index.row() != HeaderRow)
+            return {};
+        const int c = index.column();
+        const bool rlc = c < RlcColumnCount && table_.cell(c, HeaderRow) == RlcHeaders[static_cast<std::size_t>(c)];
+        const QString meaning = ParameterMeaning(c, rlc);
+        return meaning.isEmpty() ? QVariant() : QVariant(meaning);
+    }
     case Qt::BackgroundRole:
         if (index.row() == HeaderRow)
             return QGuiApplication::palette().button();
@@ -46,11 +56,12 @@ bool ParameterTableModel::setData(const QModelIndex& index, const QVariant& valu
     if (!index.isValid() || role != Qt::EditRole || index.row() == HeaderRow)
         return false;
     const std::string text = value.toString().toStdString();
-    if (table_.cell(index.column(), index.row()) == text)
+    const std::string before = table_.cell(index.column(), index.row());
+    if (before == text)
         return true;
     table_.setCell(index.column(), index.row(), text);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-    emit edited();
+    emit edited(index.column(), index.row(), before);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QAbstractTableModel>
 
 #include "model/ParameterTable.h"
@@ -7,7 +9,7 @@
 namespace gentrans {
 
 // Shows a ParameterTable in a table view: row 0 (the headers) as a fixed, read-only first row,
-// the rows below editable. The commands change the table behind the model's back, so the view
+// the rows below editable. A header's tooltip tells the parameter's meaning and unit. The commands change the table behind the model's back, so the view
 // learns of counts and texts only through refresh().
 class ParameterTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -24,8 +26,8 @@ public:
     void refresh();
 
 signals:
-    // The user changed the text of a value cell.
-    void edited();
+    // The user changed the text of a value cell; it held before.
+    void edited(int column, int row, const std::string& before);
 
 private:
     ParameterTable& table_;

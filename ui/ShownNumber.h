@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include <QString>
 
 #include "model/NumberText.h"
@@ -9,5 +11,12 @@ namespace gentrans {
 // A computed number as the window shows it: the general format with 6 significant digits and
 // the decimal comma of the table's texts.
 inline QString ShownNumber(double value) { return QString::fromStdString(FormatGeneral(value, 6)); }
+
+// The same, with values below 1e-12 of scale (the largest of the quantities shown together)
+// shown as 0: they are the rounding of a computation, not a result.
+inline QString ShownNumber(double value, double scale)
+{
+    return std::abs(value) < 1e-12 * std::abs(scale) ? QStringLiteral("0") : ShownNumber(value);
+}
 
 }  // namespace gentrans

@@ -1,5 +1,7 @@
 #include "ui/TForm1.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -7,7 +9,10 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QSettings>
+#include <QUndoStack>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -20,8 +25,11 @@
 #include "ui/FailurePlace.h"
 #include "ui/GrowingLayout.h"
 #include "ui/ParameterFileActions.h"
+#include "ui/ParameterHistory.h"
 #include "ui/ParameterTableModel.h"
+#include "ui/ScreenFit.h"
 #include "ui/StatusPanels.h"
+#include "ui/chart/ResultChart.h"
 #include "ui_TForm1.h"
 
 // Resources of a static library must be registered by name, at global scope.
@@ -36,6 +44,8 @@ namespace {
 
 constexpr int DataHeightWithoutCheckRow = 73;
 constexpr int DataHeightWithCheckRow = 97;
+// Where the grid ends at its stored place; the controls below start lower.
+constexpr int DataStoredBottom = 16 + DataHeightWithoutCheckRow;
 constexpr int StatusBarHeight = 25;
 const QString GeometryKey = QStringLiteral("window/geometry");
 
@@ -62,19 +72,33 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     ui_->Data->setItemDelegate(new ElidingCellDelegate(ui_->Data));
     ui_->Data->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
-    calculation_ = std::make_unique<CalculationView>(*ui_, state_, table_, *status_);
+    Ui::TForm1& ui = *ui_;
+    calculation_ = std::make_unique<CalculationView>(
+        CalculationControls{ui.RG1_0, ui.RG1_2, ui.ComboBox2, ui.Nonlin_dq_the_same, ui.skok, ui.duration, ui.interval,
+                            ui.CSpinEdit1, ui.TrackBar1, ui.Edit1, ui.GroupBox1, ui.Both_curves, ui.Chart1},
+        state_, table_, *status_);
     parameterFiles_ =
         std::make_unique<ParameterFileActions>(*this, table_, *status_, fileDialogs_, [this] { updateTitle(); });
-    chartExport_ = std::make_unique<ChartExportActions>(*this, *ui_, fileDialogs_, calculation_->keptRuns());
+    history_ = std::make_unique<ParameterHistory>(
+        table_, [this](QString& name, bool& edited) {
+            name = parameterFiles_->sourceName();
+            edited = parameterFiles_->hasUnsavedEdits();
+        },
+        [this](const QString& name, bool edited) { parameterFiles_->setSourceState(name, edited); },
+        [this] { refreshDataGrid(); });
+    chartExport_ = std::make_unique<ChartExportActions>(*this, *ui.Chart1, *ui.Chart2, fileDialogs_, calculation_->keptRuns());
 
     // Connected only now, so the stored checks and positions of the layout run no handler.
     connectHandlers();
     createShortcuts();
     createChartMenus();
-    analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_, fileDialogs_,
+    analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
+        calculation_->keptRuns(), fileDialogs_,
         [this] { return calculation_->readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
     calculation_->setHooks([this](RunSettings& settings) { analysisPages_->applyStart(settings); },
-                           [this](const ResultTable& results) { analysisPages_->runFinished(results); });
+                           [this](const KeptRuns& runs) { analysisPages_->runFinished(runs); });
+    // Every change of the value row (edits, loads, undo and redo) passes the history.
+    connect(&history_->stack(), &QUndoStack::indexChanged, this, [this] { analysisPages_->parametersChanged(); });
     updateTitle();
 }
 
@@ -100,6 +124,50 @@ void TForm1::restorePlacement()
     const QByteArray geometry = QSettings().value(GeometryKey).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    fitToScreen();
+}
+
+void TForm1::fitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (screen == nullptr || isMaximized() || isFullScreen())
+        return;
+    // Before the first show the frame is not known; the window manager's is seldom larger.
+    const QMargins frame = frameGeometry() == geometry() ? QMargins(0, 0, 0, 0)
+                                                          : QMargins(geometry().left() - frameGeometry().left(),
+                                                                     geometry().top() - frameGeometry().top(),
+                                                                     frameGeometry().right() - geometry().right(),
+                                                                     frameGeometry().bottom() - geometry().bottom());
+    const QRect fitted = FittedClientRect(geometry(), frame, screen->availableGeometry());
+    if (fitted != geometry())
+        setGeometry(fitted);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    fitToScreen();
+}
+
+QUndoStack& TForm1::parameterHistory()
+{
+    return history_->stack();
+}
+
+void TForm1::writeValues(const QString& text, const std::function<void()>& write)
+{
+    runHandler([this, &text, &write] {
+        commitPendingEdit();
+        history_->record(text, [this, &write] {
+            write();
+            parameterFiles_->markEdited();
+        });
+    }, true, FailureSource::ValueRow);
+}
+
+void TForm1::showRunAdvice(const QString& advice)
+{
+    ui_->Chart1->setNote(advice);
 }
 
 QString TForm1::statusPanelText(int panel) const
@@ -123,6 +191,11 @@ void TForm1::makeSurfaceGrow()
     layout_ = new GrowingLayout(*surface, QSize(StoredClientSize.width(), StoredClientSize.height() - StatusBarHeight));
     using L = GrowingLayout;
     layout_->add(ui.Data, L::GrowsWide);
+    // One pixel shorter than stored, so the bar ends where the pages begin instead of on them.
+    ui.TrackBar1->resize(ui.TrackBar1->width(), ui.PageControl1->y() - ui.TrackBar1->y());
+    for (QWidget* control : {static_cast<QWidget*>(ui.CheckBox1), static_cast<QWidget*>(ui.interval),
+                             static_cast<QWidget*>(ui.CSpinEdit1), static_cast<QWidget*>(ui.ParameterName)})
+        layout_->add(control, L::Stays);
     layout_->add(ui.TrackBar1, L::GrowsWide);
     layout_->add(ui.BandValue, L::MovesRight);
     layout_->add(ui.Edit1, L::MovesRight);
@@ -142,8 +215,32 @@ void TForm1::makeSurfaceGrow()
     resize(StoredClientSize);
 }
 
+// The matrices' rows and columns are the circuits of their axis: stator first, then the rotor
+// circuits in the table's order. The headers take their room from the grids' cells.
+void TForm1::labelMatrixGrids()
+{
+    const QStringList dAxis = {QStringLiteral("d"), QStringLiteral("f"), QStringLiteral("D1"), QStringLiteral("D2")};
+    const QStringList qAxis = {QStringLiteral("q"), QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3")};
+    const std::array<QTableWidget*, 4> grids = {ui_->SG1, ui_->SG2, ui_->SG3, ui_->SG4};
+    for (std::size_t g = 0; g < grids.size(); ++g) {
+        QTableWidget& grid = *grids[g];
+        const QStringList& labels = g % 2 == 0 ? dAxis : qAxis;
+        grid.setHorizontalHeaderLabels(labels);
+        grid.setVerticalHeaderLabels(labels);
+        grid.horizontalHeader()->setVisible(true);
+        grid.verticalHeader()->setVisible(true);
+        grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        const int headerHeight = grid.horizontalHeader()->sizeHint().height();
+        grid.resize(grid.width(), grid.height() + headerHeight);
+        const int cellWidth = (grid.width() - 2 * grid.frameWidth() - grid.verticalHeader()->sizeHint().width()) / 4;
+        for (int c = 0; c < 4; ++c)
+            grid.setColumnWidth(c, cellWidth);
+    }
+}
+
 void TForm1::createValueDisplays()
 {
+    labelMatrixGrids();
     ui_->duration->setLocale(CommaLocale());
     ui_->duration->setKeyboardTracking(false);
     // The data set's box is yellow in the stored layout; a box without an edit field shows
@@ -188,7 +285,14 @@ void TForm1::connectHandlers()
                 calculation_->problemTypeChanged();
         });
     }
-    connect(dataModel_, &ParameterTableModel::edited, this, [this] { parameterFiles_->markEdited(); });
+    connect(dataModel_, &ParameterTableModel::edited, this, [this](int column, int row, const std::string& before) {
+        const bool editedBefore = parameterFiles_->hasUnsavedEdits();
+        parameterFiles_->markEdited();
+        // Only the value row is the user's: the check row is rewritten from it.
+        if (row == 1)
+            history_->recordCellEdit(column, before, editedBefore);
+        widenColumnsToValues();
+    });
     ui.TrackBar1->installEventFilter(this);
     ui.TrackBar2->installEventFilter(this);
     ui.centralWidget->installEventFilter(this);
@@ -233,26 +337,34 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     commitPendingEdit();
-    if (parameterFiles_->hasUnsavedEdits()) {
-        switch (unsavedEditsPrompt_->ask(this, parameterFiles_->sourceName())) {
-        case UnsavedEditsPrompt::Answer::Cancel:
-            event->ignore();
-            return;
-        case UnsavedEditsPrompt::Answer::Save: {
-            bool saved = false;
-            runHandler([this, &saved] { saved = parameterFiles_->save(); });
-            if (!saved) {
-                event->ignore();
-                return;
-            }
-            break;
-        }
-        case UnsavedEditsPrompt::Answer::Discard:
-            break;
-        }
+    if (!mayReplaceEdits(UnsavedEditsPrompt::Occasion::Closing)) {
+        event->ignore();
+        return;
     }
     QSettings().setValue(GeometryKey, saveGeometry());
     event->accept();
+}
+
+bool TForm1::mayReplaceEdits(UnsavedEditsPrompt::Occasion occasion)
+{
+    if (!parameterFiles_->hasUnsavedEdits())
+        return true;
+    switch (unsavedEditsPrompt_->ask(this, parameterFiles_->sourceName(), occasion)) {
+    case UnsavedEditsPrompt::Answer::Cancel:
+        return false;
+    case UnsavedEditsPrompt::Answer::Save:
+        return saveBeforeLosingEdits();
+    case UnsavedEditsPrompt::Answer::Discard:
+        break;
+    }
+    return true;
+}
+
+bool TForm1::saveBeforeLosingEdits()
+{
+    bool saved = false;
+    runHandler([this, &saved] { saved = parameterFiles_->save(); });
+    return saved;
 }
 
 void TForm1::updateTitle()
@@ -329,12 +441,41 @@ void TForm1::refreshViews()
 
 void TForm1::refreshDataGrid()
 {
+    // Preparing the circuit writes its headers over the generator's; a generator shows its own.
+    if (calculation_->readPreparationOptions().problemType != ProblemType::RlcCircuit
+        && table_.cell(1, 0) == RlcHeaders[1])
+        table_.writeGeneratorHeaders();
     dataModel_->refresh();
+    widenColumnsToValues();
+    fitDataGridHeight();
+    updateParameterName();
+}
+
+// The stored heights hold the rows; where the style's rows or the scroll bar need more, the
+// grid grows and the controls below it make room rather than cover its last row.
+void TForm1::fitDataGridHeight()
+{
     QTableView* grid = ui_->Data;
-    const int height = table_.rowCount() > 2 ? DataHeightWithCheckRow : DataHeightWithoutCheckRow;
+    int needed = 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < dataModel_->rowCount(); ++r)
+        needed += grid->rowHeight(r);
+    const int height = std::max(needed, table_.rowCount() > 2 ? DataHeightWithCheckRow : DataHeightWithoutCheckRow);
     if (grid->height() != height)
         grid->resize(grid->width(), height);
-    updateParameterName();
+    layout_->setInsertedHeight(DataStoredBottom, height - DataHeightWithoutCheckRow);
+}
+
+// A column never narrows by itself (the user may have widened it) but widens to its widest
+// text, so no number is cut into what would read as another number.
+void TForm1::widenColumnsToValues()
+{
+    QTableView* grid = ui_->Data;
+    for (int c = 0; c < dataModel_->columnCount(); ++c) {
+        const int width = grid->columnWidth(c);
+        grid->resizeColumnToContents(c);
+        if (grid->columnWidth(c) < width)
+            grid->setColumnWidth(c, width);
+    }
 }
 
 void TForm1::refreshMatrixGrids()

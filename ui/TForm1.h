@@ -31,9 +31,11 @@
 //   StatusBar1          four panels (StatusPanels)
 //
 // Each user action reaches one handler named after its control and event (CalcClick,
-// ComboBox3Change, ...), which hands the work to a collaborator: CalculationView (the run, its
-// observer and the result chart), ParameterFileActions (data sets and parameter files, the
-// title's source and unsaved edits) and ChartExportActions (metafiles, pictures, results).
+// ComboBox3Change, ...), which hands the work to a collaborator given only the controls it uses:
+// CalculationView (the run, its observer and the result chart), ParameterFileActions (data sets
+// and parameter files, the title's source and unsaved edits), ParameterHistory (undo and redo of
+// the values) and ChartExportActions (metafiles, pictures, results). The handlers live in
+// TForm1Handlers.cpp, the shortcuts, chart menus and file drops in TForm1Shortcuts.cpp.
 
 #include <array>
 #include <functional>
@@ -53,6 +55,7 @@ class TForm1;
 }
 
 class QScrollArea;
+class QUndoStack;
 
 namespace gentrans {
 
@@ -62,6 +65,7 @@ class ChartContextMenu;
 class ChartExportActions;
 class GrowingLayout;
 class ParameterFileActions;
+class ParameterHistory;
 class ParameterTableModel;
 class StatusPanels;
 struct FailurePlace;
@@ -80,8 +84,22 @@ public:
     void setMessageDisplay(std::unique_ptr<MessageDisplay> display);
     void setUnsavedEditsPrompt(std::unique_ptr<UnsavedEditsPrompt> prompt);
 
-    // Size and place of the window when it was last closed (QSettings), if any.
+    // Size and place of the window when it was last closed (QSettings), if any, fitted to the
+    // screen it is on.
     void restorePlacement();
+    // Shrinks and moves the window so that all of it, title bar included, lies in the available
+    // area of its screen; its surface scrolls what no longer fits. Done at every show.
+    void fitToScreen();
+
+    // Undo and redo of the value row's changes (Ctrl+Z, Ctrl+Shift+Z).
+    QUndoStack& parameterHistory();
+    // Writes values into the table on an analysis command's behalf as one undoable step,
+    // named by text, and shows them.
+    void writeValues(const QString& text, const std::function<void()>& write);
+
+    // Advice on the run just drawn (the analysis' advice on the step, say) as a note on the
+    // result chart; empty removes it.
+    void showRunAdvice(const QString& advice);
 
     // Status bar panel 0..3.
     QString statusPanelText(int panel) const;
@@ -140,6 +158,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -153,6 +172,7 @@ private:
     void makeSurfaceGrow();
     void selectFixedChoices();
     void createValueDisplays();
+    void labelMatrixGrids();
     void createShortcuts();
     void createChartMenus();
     void updateTitle();
@@ -169,6 +189,12 @@ private:
     void refreshDataGrid();
     void refreshMatrixGrids();
     void commitPendingEdit();
+    void widenColumnsToValues();
+    void fitDataGridHeight();
+    // Before values replace edits no file holds: asks whether to save them first. False when
+    // the user cancels or the save does not happen.
+    bool mayReplaceEdits(UnsavedEditsPrompt::Occasion occasion);
+    bool saveBeforeLosingEdits();
 
     SimulationState& state_;
     ParameterTable& table_;
@@ -182,6 +208,8 @@ private:
     std::unique_ptr<UnsavedEditsPrompt> unsavedEditsPrompt_;
     std::unique_ptr<CalculationView> calculation_;
     std::unique_ptr<ParameterFileActions> parameterFiles_;
+    std::unique_ptr<ParameterHistory> history_;
+    int loadedDataSet_ = -1;
     std::unique_ptr<ChartExportActions> chartExport_;
     ChartContextMenu* chart1Menu_ = nullptr;
     ChartContextMenu* chart2Menu_ = nullptr;

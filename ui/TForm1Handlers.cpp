@@ -7,6 +7,7 @@
 #include "ui/ChartExportActions.h"
 #include "ui/ComboSelection.h"
 #include "ui/ParameterFileActions.h"
+#include "ui/ParameterHistory.h"
 #include "ui/TForm1.h"
 #include "ui_TForm1.h"
 
@@ -29,14 +30,27 @@ void TForm1::ComboBox1Change()
 
 void TForm1::ComboBox3Change()
 {
-    runHandler([this] {
+    bool loaded = false;
+    runHandler([this, &loaded] {
         commitPendingEdit();
+        if (!mayReplaceEdits(UnsavedEditsPrompt::Occasion::LoadingDataSet))
+            return;
         const bool first = parameterFiles_->sourceName().isEmpty();
-        parameterFiles_->loadDataSet(SelectedItem(*ui_->ComboBox3), ui_->ComboBox3->currentText());
+        const int item = SelectedItem(*ui_->ComboBox3);
+        history_->record(QStringLiteral("Load data set %1").arg(item + 1),
+                         [this, item] { parameterFiles_->loadDataSet(item, ui_->ComboBox3->currentText()); });
+        loaded = true;
+        loadedDataSet_ = ui_->ComboBox3->currentIndex();
         refreshDataGrid();
-        if (first)
+        if (first) {
             ui_->Data->resizeColumnsToContents();
+            // The start is no step the user made.
+            history_->stack().clear();
+        }
     });
+    // A load that did not happen leaves the box naming the values the table holds.
+    if (!loaded && loadedDataSet_ >= 0)
+        ui_->ComboBox3->setCurrentIndex(loadedDataSet_);
 }
 
 void TForm1::Save_ParametersClick()
@@ -51,7 +65,9 @@ void TForm1::Read_ParametersClick()
 {
     runHandler([this] {
         commitPendingEdit();
-        parameterFiles_->read();
+        if (!mayReplaceEdits(UnsavedEditsPrompt::Occasion::ReadingFile))
+            return;
+        history_->record(QStringLiteral("Read parameter file"), [this] { parameterFiles_->read(); });
     }, true, FailureSource::ParameterFile);
 }
 
@@ -59,7 +75,9 @@ void TForm1::FileDropped(const QString& path)
 {
     runHandler([this, &path] {
         commitPendingEdit();
-        parameterFiles_->readFile(path);
+        if (!mayReplaceEdits(UnsavedEditsPrompt::Occasion::ReadingFile))
+            return;
+        history_->record(QStringLiteral("Read parameter file"), [this, &path] { parameterFiles_->readFile(path); });
     }, true, FailureSource::ParameterFile);
 }
 

@@ -5,12 +5,29 @@
 
 namespace gentrans {
 
-UnsavedEditsPrompt::Answer MessageBoxUnsavedEditsPrompt::ask(QWidget* parent, const QString& sourceName)
+QString UnsavedEditsQuestion(const QString& sourceName, UnsavedEditsPrompt::Occasion occasion)
 {
-    const QMessageBox::StandardButton button = QMessageBox::warning(
-        parent, QCoreApplication::applicationName(),
-        QStringLiteral("The parameters of %1 have been edited.\nSave them to a file before closing?").arg(sourceName),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    QString before;
+    switch (occasion) {
+    case UnsavedEditsPrompt::Occasion::Closing:
+        before = QStringLiteral("closing");
+        break;
+    case UnsavedEditsPrompt::Occasion::LoadingDataSet:
+        before = QStringLiteral("loading another data set");
+        break;
+    case UnsavedEditsPrompt::Occasion::ReadingFile:
+        before = QStringLiteral("reading another file");
+        break;
+    }
+    return QStringLiteral("The parameters of %1 have been edited.\nSave them to a file before %2?").arg(sourceName, before);
+}
+
+UnsavedEditsPrompt::Answer MessageBoxUnsavedEditsPrompt::ask(QWidget* parent, const QString& sourceName,
+                                                             Occasion occasion)
+{
+    const QMessageBox::StandardButton button =
+        QMessageBox::warning(parent, QCoreApplication::applicationName(), UnsavedEditsQuestion(sourceName, occasion),
+                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     switch (button) {
     case QMessageBox::Save:
         return Answer::Save;

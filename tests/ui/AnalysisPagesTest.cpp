@@ -1,4 +1,6 @@
 // The machine analysis pages as the window shows them.
+#include <qcustomplot.h>
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -10,6 +12,7 @@
 #include "model/CsvText.h"
 #include "core/AtomicFile.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/AnalysisExportMenu.h"
 #include "ui/ComparisonPanel.h"
 #include "ui/ModesPage.h"
 
@@ -33,6 +36,7 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     // Data set 1 carries its torque only with more field than the regulator gives.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith("No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(". What to change: a smaller load torque Tmr (column 22")) << messages[0].toStdString();
     bool found = false;
     for (QTableWidget* t : window->findChildren<QTableWidget*>())
         // 14 standard parameters of the two axes (model type 2), then X2 and Ta.
@@ -67,6 +71,57 @@ TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed)
     EXPECT_EQ(modes->modeTable()->rowCount(), 8);
     EXPECT_EQ(modes->plane()->graphCount(), 2);
     EXPECT_EQ(modes->plane()->graph(1)->dataCount(), 2) << "the electromechanical pair";
+
+    // The plane opens on the slow modes: the electromechanical pair well inside, the stator pair
+    // near 314 1/s outside; it zooms and drags, and its legend names both kinds.
+    QCustomPlot& plane = *modes->plane();
+    const QCPRange imag = plane.yAxis->range();
+    const double emImag = plane.graph(1)->dataMainValue(0);
+    EXPECT_TRUE(imag.contains(emImag) && imag.contains(-emImag));
+    EXPECT_GT(imag.upper, 1.5 * std::abs(emImag)) << "not squeezed against the edge";
+    EXPECT_LT(imag.upper, 300.0);
+    EXPECT_TRUE(plane.interactions().testFlag(QCP::iRangeZoom));
+    EXPECT_TRUE(plane.interactions().testFlag(QCP::iRangeDrag));
+    EXPECT_EQ(plane.legend->itemCount(), 2);
+    modes->fitAllModes();
+    EXPECT_GT(plane.yAxis->range().upper, 300.0);
+
+    // The electromechanical mode is selected, its participation factors drawn as bars.
+    QTableWidget& modeTable = *modes->modeTable();
+    EXPECT_EQ(modeTable.horizontalHeaderItem(6)->text(), "dominant states");
+    EXPECT_FALSE(modeTable.horizontalHeaderItem(3)->toolTip().isEmpty());
+    ASSERT_EQ(modes->participationPlot()->plottableCount(), 1);
+    EXPECT_GT(modes->participationPlot()->plottable(0)->interface1D()->dataCount(), 3);
+    for (int r = 0; r < modeTable.rowCount(); ++r) {
+        EXPECT_EQ(modeTable.item(r, 5)->text(), "stable");
+        EXPECT_EQ(modeTable.item(r, 6)->toolTip(), modeTable.item(r, 6)->text());
+        // The whole text is seen.
+        EXPECT_GE(modeTable.columnWidth(6), modeTable.fontMetrics().horizontalAdvance(modeTable.item(r, 6)->text()));
+    }
+
+    // What the tables show can be copied as text.
+    const QString text = TableText(modeTable, QLatin1Char(';'));
+    EXPECT_TRUE(text.startsWith("real [1/s];imag [1/s];f [Hz];damping;tau [s];stability;dominant states\n"))
+        << text.toStdString();
+    EXPECT_EQ(text.count('\n'), modeTable.rowCount() + 1);
+}
+
+TEST(SmallSignalViewTest, SlowModesViewLeavesOutTheFastPairButKeepsTheOrigin)
+{
+    SmallSignalModel linear;
+    auto mode = [](double re, double im) {
+        Mode m;
+        m.eigenvalue = {re, im};
+        return m;
+    };
+    linear.modes = {mode(-5, 314), mode(-0.8, 9), mode(-2, 0), mode(-40, 0)};
+    linear.electromechanicalMode = 1;
+    const std::array<double, 4> view = SlowModesView(linear);
+    EXPECT_LT(view[0], -40.0);
+    EXPECT_GT(view[1], 0.0);
+    EXPECT_GT(view[3], 9.0);
+    EXPECT_LT(view[3], 100.0);
+    EXPECT_DOUBLE_EQ(view[2], -view[3]);
 }
 
 TEST_F(AnalysisPagesTest, ReferenceCurvesOfTheRunItselfShowNoDeviation)
@@ -87,7 +142,12 @@ TEST_F(AnalysisPagesTest, ReferenceCurvesOfTheRunItselfShowNoDeviation)
     EXPECT_EQ(panel->referenceGraphCount(), 19);
     EXPECT_EQ(chart().graphCount(), graphs + 19);
     ASSERT_EQ(panel->deviationTable()->rowCount(), 19);
-    for (int r = 0; r < 19; ++r) EXPECT_EQ(panel->deviationTable()->item(r, 2)->text(), "0");
+    for (int r = 0; r < 19; ++r) EXPECT_EQ(panel->deviationTable()->item(r, 3)->text(), "0");
+    // Drawn are only the ticked If and U, each in the legend.
+    int drawn = 0;
+    for (int s = 1; s < 20; ++s)
+        drawn += chart().referenceCurve(s)->visible() ? 1 : 0;
+    EXPECT_EQ(drawn, 2);
 
     // A new run keeps the reference curves; removing them leaves the chart as it was.
     calculate();

@@ -77,7 +77,7 @@ TEST_F(CalcClickTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
     // The bare surface takes no focus, so the editor would stay open without the handler.
     QTest::mouseClick(control<QWidget>("centralWidget"), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31)");
+    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
     EXPECT_EQ(gridText(31, 1), "2.5");
     EXPECT_EQ(view->currentIndex(), lad);
 }
@@ -102,12 +102,12 @@ TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
     EXPECT_EQ(points(15), 0u);
     EXPECT_TRUE(window->statusPanelText(1).startsWith(FailedPrefix)) << window->statusPanelText(1).toStdString();
 
-    // The window stays usable: the generator brings the hidden columns back under RLC headers.
+    // The window stays usable: the generator brings the hidden columns back under its own headers.
     control<QRadioButton>("RG1_1")->setChecked(true);
     calculate();
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(grid().columnCount(), 60);
-    EXPECT_EQ(gridText(0, 0), "  U=");
+    EXPECT_EQ(gridText(0, 0), "Name");
     EXPECT_EQ(gridText(6, 0), "fn");
     EXPECT_EQ(gridText(6, 1), "50");
 }
@@ -166,8 +166,8 @@ TEST_F(CalcClickTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout)
     calculate();
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
 
-    const QString minus = QString(QChar(0x2212));
-    const QStringList names = {"If, " + minus + "10 %", "If, 0 %", "If, +10 %"};
+    // Each run by the value of the swept parameter (Lad = 2,48 in data set 1).
+    const QStringList names = {"If, Lad = 2,232", "If, Lad = 2,48", "If, Lad = 2,728"};
     ASSERT_EQ(chart().curveGraphCount(2), 3);
     QSet<QRgb> colours;
     QSet<int> dashes;
@@ -194,7 +194,7 @@ TEST_F(CalcClickTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout)
     const QPointF pixel = lower->coordsToPixels(lower->dataMainKey(500), lower->dataMainValue(500));
     const QString readout = chart().findChild<ChartInteraction*>()->readout().textAt(pixel);
     // Whichever curve lies nearest, the readout names its run.
-    const QRegularExpression named("^(If|U), (" + minus + "10|0|\\+10) %: t = ");
+    const QRegularExpression named("^(If|U), Lad = (2,232|2,48|2,728): t = ");
     EXPECT_TRUE(named.match(readout).hasMatch()) << readout.toStdString();
 }
 

@@ -38,7 +38,12 @@ TEST(FailurePlaceTest, UnreadableValuesPointToTheirColumn)
     const auto place = ValueCellOfFailure(table, "'0.9' is not a valid floating point value");
     ASSERT_TRUE(place);
     EXPECT_EQ(place->column, 5);
-    EXPECT_EQ(place->description, "Column \"cosfin\" (number 5)");
+    EXPECT_EQ(place->description, "Column \"cosfin\" (number 5): use a decimal comma");
+    // Only a text that a comma would make a number is told to take one.
+    table.setCell(5, 1, "0.9.1");
+    const auto notANumber = ValueCellOfFailure(table, "'0.9.1' is not a valid floating point value");
+    ASSERT_TRUE(notANumber);
+    EXPECT_EQ(notANumber->description, "Column \"cosfin\" (number 5)");
 
     const auto swept = ValueCellOfFailure(table, "Parameter 37 cannot be varied for this problem type");
     ASSERT_TRUE(swept);

@@ -46,6 +46,7 @@ TEST_F(HandlersTest, ChoosingADataSetReplacesTheValueRow)
 {
     auto* sets = control<QComboBox>("ComboBox3");
     editCell(31, 1, "9,99");
+    closePrompt->answer = UnsavedEditsPrompt::Answer::Discard;  // asked first: see ParameterHistoryTest
     sets->setCurrentIndex(1);
     emit sets->activated(1);
     for (int c = 0; c < 60; ++c)
@@ -194,7 +195,7 @@ TEST_F(HandlersTest, ShowInductancesFailureLeavesTheChartEmpty)
     editCell(31, 1, "2.48");
     click("Button3");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.48' is not a valid floating point value\nColumn \"Lad\" (number 31)");
+    EXPECT_EQ(messages[0], "'2.48' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
     EXPECT_EQ(inductanceChart().seriesPoints(0).size(), 0u);
     EXPECT_EQ(inductanceChart().seriesPoints(1).size(), 0u);
 }

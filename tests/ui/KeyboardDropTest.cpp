@@ -45,7 +45,7 @@ TEST_F(KeyboardTest, F5FromACellEditorRunsWithTheTypedText)
     QTest::keyClicks(editor, "2.5");
     QTest::keyClick(editor, Qt::Key_F5);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31)");
+    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
 }
 
 class DropTest : public WindowTest {

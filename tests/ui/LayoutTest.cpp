@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabWidget>
@@ -127,6 +129,46 @@ TEST_F(LayoutTest, LargerWindowsGiveTheChartsTheRoomSmallerOnesScroll)
     scroll->ensureWidgetVisible(control<QWidget>("Calc"));
     click("Calc");
     EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
+}
+
+// Named controls on the surface that cover part of one another, one line per pair.
+QStringList overlappingControls(QWidget& surface)
+{
+    QStringList faults;
+    QList<QWidget*> controls;
+    for (QWidget* widget : surface.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!widget->objectName().isEmpty() && widget->isVisible())
+            controls << widget;
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype k = i + 1; k < controls.size(); ++k) {
+            if (controls[i]->geometry().intersects(controls[k]->geometry()))
+                faults << controls[i]->objectName() + QStringLiteral(" / ") + controls[k]->objectName();
+        }
+    }
+    return faults;
+}
+
+TEST_F(LayoutTest, NoControlCoversAnotherAtAnySize)
+{
+    auto* scroll = control<QScrollArea>("SurfaceScroll");
+    control<QCheckBox>("CheckBox1")->setChecked(true);  // the grid's check row
+    for (const QSize size : {window->size(), QSize(1920, 1080), QSize(2560, 1440), QSize(1280, 680)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QStringList faults = overlappingControls(*scroll->widget());
+        EXPECT_TRUE(faults.isEmpty()) << size.width() << "x" << size.height() << ": "
+                                      << faults.join(", ").toStdString();
+        // The grid shows its rows and, where the values need it, its scroll bar whole.
+        auto* grid = control<QTableView>("Data");
+        const int rows = grid->model()->rowCount();
+        int needed = 2 * grid->frameWidth();
+        for (int r = 0; r < rows; ++r)
+            needed += grid->rowHeight(r);
+        if (grid->horizontalScrollBar()->isVisible())
+            needed += grid->horizontalScrollBar()->height();
+        EXPECT_GE(grid->height(), needed) << size.width() << "x" << size.height();
+    }
 }
 
 // Not a check: with GENTRANS_SCREENSHOT_DIR set, the window at the three sizes after a run.

@@ -26,7 +26,7 @@ struct Placement {
 constexpr Placement Placements[] = {
     {"Data", 16, 16, 1297, 73},           {"CheckBox1", 88, 96, 97, 17},
     {"interval", 520, 96, 169, 17},       {"CSpinEdit1", 704, 96, 41, 22},
-    {"TrackBar1", 808, 96, 313, 33},      {"Edit1", 1168, 96, 105, 21},
+    {"TrackBar1", 808, 96, 313, 32},      {"Edit1", 1168, 96, 105, 21},
     {"PageControl1", 16, 128, 1281, 649}, {"Label5", 280, 792, 104, 16},
     {"TrackBar2", 384, 792, 697, 25},     {"Chart1", 8, 32, 913, 561},
     {"GroupBox1", 936, 32, 105, 561},     {"RG1", 1064, 184, 193, 121},
@@ -37,10 +37,11 @@ constexpr Placement Placements[] = {
     {"Both_curves", 32, 20, 113, 17},     {"skok", 48, 44, 89, 21},
     {"ComboBox1", 32, 76, 133, 21},       {"clear_charts", 1072, 536, 81, 33},
     {"Button2", 1168, 536, 81, 33},       {"Show_Legend", 1112, 584, 105, 25},
-    {"Label1", 104, 96, 87, 20},          {"SG1", 104, 128, 409, 105},
-    {"Label2", 536, 104, 87, 20},         {"SG2", 536, 128, 409, 105},
-    {"Label3", 104, 264, 163, 20},        {"SG3", 104, 296, 409, 105},
-    {"Label4", 536, 264, 163, 20},        {"SG4", 536, 296, 409, 105},
+    // The matrices are taller by their column labels; the track bar ends above the pages.
+    {"Label1", 104, 96, 87, 20},          {"SG1", 104, 128, 409, 122},
+    {"Label2", 536, 104, 87, 20},         {"SG2", 536, 128, 409, 122},
+    {"Label3", 104, 264, 163, 20},        {"SG3", 104, 296, 409, 122},
+    {"Label4", 536, 264, 163, 20},        {"SG4", 536, 296, 409, 122},
     {"Chart2", 40, 24, 889, 569},         {"Button3", 1072, 312, 113, 49},
     {"Button1", 1072, 392, 113, 41},      {"CB0", 16, 24, 73, 17},
     {"CB12", 16, 312, 73, 17},            {"CB13", 16, 352, 65, 17},
@@ -80,6 +81,7 @@ TEST_F(StartupTest, TitleNamesTheDataSetAndMarksEdits)
 
     auto* sets = control<QComboBox>("ComboBox3");
     sets->setCurrentIndex(1);
+    closePrompt->answer = UnsavedEditsPrompt::Answer::Discard;
     emit sets->activated(1);
     EXPECT_TRUE(window->windowTitle().startsWith("2. GS_model_33_TWW_200_2[*]"));
     EXPECT_FALSE(window->isWindowModified());

@@ -78,15 +78,17 @@ private:
     std::vector<QString>& messages_;
 };
 
-// Answers the question asked when the window closes with unsaved edits.
+// Answers the question asked before unsaved edits would be lost.
 class ScriptedUnsavedEditsPrompt : public UnsavedEditsPrompt {
 public:
     Answer answer = Answer::Cancel;
     std::vector<QString> askedAbout;
+    std::vector<Occasion> occasions;
 
-    Answer ask(QWidget*, const QString& sourceName) override
+    Answer ask(QWidget*, const QString& sourceName, Occasion occasion) override
     {
         askedAbout.push_back(sourceName);
+        occasions.push_back(occasion);
         return answer;
     }
 };

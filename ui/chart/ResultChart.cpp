@@ -15,6 +15,7 @@
 #include "ui/chart/ChartRender.h"
 #include "ui/chart/CommaLocale.h"
 #include "ui/chart/LegendDrag.h"
+#include "ui/chart/LegendPlacement.h"
 #include "ui/chart/CurveData.h"
 #include "ui/chart/CurveGraph.h"
 
@@ -45,14 +46,15 @@ QColor towardsWhite(const QColor& colour, double share)
     return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
 }
 
-// The sweep's runs: the lower change darker and dashed, the base as stored, the higher lighter
-// and dash-dotted; a single run as stored.
+// The sweep's runs: the lower change dashed, the base as stored, the higher dash-dotted and
+// lighter. A dark colour cannot get darker and stay told apart: its lower run is lighter too.
 QColor runColour(const QColor& colour, int run)
 {
+    const bool dark = colour.lightness() < 90;
     if (run == 0)
-        return colour.darker(160);
+        return dark ? towardsWhite(colour, 0.35) : colour.darker(150);
     if (run == 2)
-        return towardsWhite(colour, 0.45);
+        return towardsWhite(colour, dark ? 0.65 : 0.45);
     return colour;
 }
 
@@ -122,6 +124,21 @@ void styleLegendGraph(QCPGraph& graph, const ResultSeriesStyle& style)
     }
 }
 
+// "Id, Iq [rel.]; w [rad/s]": the names in series order, each unit once after its names.
+QString axisTitle(const QStringList& names, const QStringList& units)
+{
+    QStringList groups;
+    QStringList group;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        group << names[i];
+        if (i + 1 == names.size() || units[i + 1] != units[i]) {
+            groups << group.join(QStringLiteral(", ")) + (units[i].isEmpty() ? QString() : QStringLiteral(" [") + units[i] + QLatin1Char(']'));
+            group.clear();
+        }
+    }
+    return groups.join(QStringLiteral("; "));
+}
+
 }  // namespace
 
 ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
@@ -135,6 +152,7 @@ ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
     xAxis->setLabel(QStringLiteral("time [s]"));
     xAxis->setLabelFont(chartFont(FootTextPixels));
     xAxis->setLabelColor(Qt::black);
+    yAxis->setLabelFont(chartFont(LabelTextPixels));
     yAxis2->setTickLabelFont(chartFont(LabelTextPixels));
     yAxis2->setLabelFont(chartFont(LabelTextPixels));
 
@@ -145,6 +163,15 @@ ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
     }
     new ChartInteraction(*this, QStringLiteral("t"), QStringLiteral("s"), [this] { fitAxes(); });
     new LegendDrag(*this);
+    new LegendPlacement(*this);
+}
+
+void ResultChart::setCircuitUnits(bool circuit)
+{
+    if (circuit_ == circuit)
+        return;
+    circuit_ = circuit;
+    changed();
 }
 
 ResultChart::Series& ResultChart::seriesAt(int s)
@@ -313,8 +340,14 @@ void ResultChart::chooseAxes()
 {
     double largest = 0.0;
     double smallest = std::numeric_limits<double>::infinity();
+    const auto seriesMagnitude = [](const Series& series) {
+        double m = magnitude(series.valueBounds);
+        if (series.referenceDrawn())
+            m = std::max(m, magnitude({series.referenceValues}));
+        return m;
+    };
     for (const Series& series : series_) {
-        const double m = magnitude(series.valueBounds);
+        const double m = seriesMagnitude(series);
         if (m > 0.0) {
             largest = std::max(largest, m);
             smallest = std::min(smallest, m);
@@ -322,31 +355,122 @@ void ResultChart::chooseAxes()
     }
     const bool split = largest > 0.0 && largest >= RightAxisRatio * smallest;
     const double divide = split ? std::sqrt(largest * smallest) : 0.0;
-    QStringList rightNames;
+    QStringList names[2];
+    QStringList units[2];
     for (int s = 0; s < ResultSeriesCount; ++s) {
         Series& series = series_[static_cast<std::size_t>(s)];
-        series.right = split && magnitude(series.valueBounds) > divide;
+        series.right = split && seriesMagnitude(series) > divide;
         QCPAxis* axis = series.right ? yAxis2 : yAxis;
         for (QCPGraph* graph : series.curves) {
             if (graph->valueAxis() != axis)
                 graph->setValueAxis(axis);
         }
-        if (series.right)
-            rightNames << seriesTitle(s);
+        if (series.reference != nullptr && series.reference->valueAxis() != axis)
+            series.reference->setValueAxis(axis);
+        if (!series.curves.empty() || series.referenceDrawn()) {
+            names[series.right ? 1 : 0] << seriesTitle(s);
+            units[series.right ? 1 : 0] << ResultUnit(s == ComparisonSeries ? 2 : s, circuit_);
+        }
     }
+    yAxis->setLabel(axisTitle(names[0], units[0]));
     yAxis2->setVisible(split);
-    yAxis2->setLabel(rightNames.join(QStringLiteral(", ")));
+    yAxis2->setLabel(axisTitle(names[1], units[1]));
+}
+
+void ResultChart::setReferenceCurve(int s, const std::vector<double>& times, const std::vector<double>& values,
+                                    const QString& caption)
+{
+    if (s >= ComparisonSeries)
+        throw std::out_of_range("chart series index out of range: " + std::to_string(s));
+    Series& series = seriesAt(s);
+    if (series.reference == nullptr)
+        series.reference = addGraph();
+    QCPGraph& graph = *series.reference;
+    const ResultSeriesStyle& style = resultSeriesStyles()[static_cast<std::size_t>(s)];
+    graph.setName(seriesTitle(s) + QStringLiteral(", ") + caption);
+    QPen pen(QBrush(style.colour), 1, Qt::CustomDashLine);
+    pen.setDashPattern({6, 3});
+    graph.setPen(pen);
+    graph.setLineStyle(QCPGraph::lsLine);
+    graph.setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    const std::size_t n = std::min(times.size(), values.size());
+    QVector<double> keys(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(n));
+    QVector<double> points(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+    graph.setData(keys, points, true);
+    series.referenceKeys = {};
+    series.referenceValues = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isfinite(times[i]) && std::isfinite(values[i])) {
+            series.referenceKeys.include(times[i]);
+            series.referenceValues.include(values[i]);
+        }
+    }
+    setSeriesShown(s, series.shown);
+}
+
+void ResultChart::clearReferenceCurves()
+{
+    for (Series& series : series_) {
+        if (series.reference != nullptr)
+            removeGraph(series.reference);
+        series.reference = nullptr;
+        series.referenceKeys = {};
+        series.referenceValues = {};
+    }
+    changed();
+}
+
+void ResultChart::setSeriesShown(int s, bool shown)
+{
+    Series& series = seriesAt(s);
+    series.shown = shown;
+    if (series.reference != nullptr) {
+        series.reference->setVisible(shown);
+        if (shown)
+            series.reference->addToLegend();
+        else
+            series.reference->removeFromLegend();
+    }
+    changed();
+}
+
+QCPGraph* ResultChart::referenceCurve(int s) const
+{
+    return seriesAt(s).reference;
 }
 
 void ResultChart::setLegendVisible(bool visible)
 {
-    legend->setVisible(visible);
-    replot(rpQueuedReplot);
+    legendWanted_ = visible;
+    changed();
 }
 
 bool ResultChart::legendVisible() const
 {
-    return legend->visible();
+    return legendWanted_;
+}
+
+void ResultChart::setNote(const QString& text)
+{
+    if (note_ == nullptr) {
+        note_ = new QCPItemText(this);
+        note_->setClipToAxisRect(false);
+        note_->position->setType(QCPItemPosition::ptAxisRectRatio);
+        note_->position->setCoords(0.01, 0.99);
+        note_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        note_->setFont(chartFont(LabelTextPixels));
+        note_->setColor(QColor(136, 34, 85));
+        note_->setBrush(QBrush(QColor(255, 255, 255, 220)));
+        note_->setPadding(QMargins(3, 2, 3, 2));
+    }
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+    replot(rpQueuedReplot);
+}
+
+QString ResultChart::note() const
+{
+    return note_ != nullptr && note_->visible() ? note_->text() : QString();
 }
 
 QString ResultChart::footText() const
@@ -386,6 +510,10 @@ void ResultChart::fitAxes()
         for (const DataBounds& b : series.valueBounds) {
             (series.right ? rightValues : values).include(b);
         }
+        if (series.referenceDrawn()) {
+            keys.include(series.referenceKeys);
+            (series.right ? rightValues : values).include(series.referenceValues);
+        }
     }
     fitAxis(*xAxis, keys);
     fitAxis(*yAxis, values);
@@ -394,6 +522,8 @@ void ResultChart::fitAxes()
 
 void ResultChart::changed()
 {
+    // An empty legend would be a bare box over the plot (after a failed run, say).
+    legend->setVisible(legendWanted_ && legend->itemCount() > 0);
     fitAxes();
     replot(rpQueuedReplot);
 }

@@ -25,12 +25,13 @@ class CurveGraph;
 //
 // Scales: when the drawn series differ in size by a factor of RightAxisRatio or more, those
 // larger than the geometric mean of the largest and the smallest go on a right-hand axis with
-// a scale of its own, so a speed of 314 does not flatten the currents; the right axis is titled
-// with their names.
+// a scale of its own, so a speed of 314 does not flatten the currents. Each value axis is titled
+// with the names of its drawn series and their units ("Id, Iq [rel.]; w [rad/s]").
 //
 // Legend: it lists the drawn curves only, each drawn as on the chart. A sweep's runs carry
 // their change ("If, −25 %") and a shade and dash of their own; curves kept from an earlier
-// command ("Show both curves") are drawn lighter and named ", earlier". It can be dragged.
+// command ("Show both curves") are drawn lighter and named ", earlier". It sits in the corner of
+// the plot where it covers the fewest points, until the user drags it elsewhere.
 //
 // Each series keeps its points in a SeriesPoints (merged by time, the list readers see) and
 // draws every curve added by one PlotResultColumn call as a line of its own, so kept curves are
@@ -75,11 +76,29 @@ public:
     void PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run = {});
     // The curves now drawn become those of an earlier command: lighter, named ", earlier".
     void markCurvesEarlier();
+    // The circuit's results: column 1 is a charge, column 2 a current (the axis titles' units).
+    void setCircuitUnits(bool circuit);
     // Whether series s is drawn against the right-hand axis.
     bool onRightAxis(int s) const;
 
+    // Reference curves (measured, or from another run) of series 0..19: one per series, drawn
+    // only while the series is shown (its result box ticked), on the series' axis, in its colour
+    // with long dashes, counted when the axes are fitted and named "<title>, <caption>" in the
+    // legend. Emptying the series leaves its reference. times must be ascending.
+    void setReferenceCurve(int s, const std::vector<double>& times, const std::vector<double>& values,
+                           const QString& caption);
+    void clearReferenceCurves();
+    void setSeriesShown(int s, bool shown);
+    // The reference graph of series s, or nullptr; drawn or not as the series is shown.
+    QCPGraph* referenceCurve(int s) const;
+
     void setLegendVisible(bool visible);
     bool legendVisible() const;
+
+    // A line of advice about the drawn run (the step advice, say) at the plot's bottom left;
+    // empty removes it. It stays until it is replaced.
+    void setNote(const QString& text);
+    QString note() const;
 
     QString footText() const;
 
@@ -102,6 +121,11 @@ private:
         std::vector<DataBounds> keyBounds;
         std::vector<DataBounds> valueBounds;
         bool right = false;
+        bool shown = false;
+        QCPGraph* reference = nullptr;
+        DataBounds referenceKeys;
+        DataBounds referenceValues;
+        bool referenceDrawn() const { return reference != nullptr && shown; }
     };
 
     // The times of the last curve, with what a view over them needs to know.
@@ -125,6 +149,9 @@ private:
 
     std::array<Series, ResultSeriesCount> series_;
     Times times_;
+    bool circuit_ = false;
+    bool legendWanted_ = false;
+    QCPItemText* note_ = nullptr;
 };
 
 }  // namespace gentrans

@@ -18,7 +18,7 @@ enum class SeriesKind {
 enum class MarkerShape { None, Square, Circle };
 
 // Look of one result-chart series. colour is the series colour, the one the legend shows;
-// the drawing may differ from it ("If" draws purple, "Te" fills its markers fuchsia).
+// the drawing may differ from it.
 struct ResultSeriesStyle {
     const char* title;
     SeriesKind kind;
@@ -37,6 +37,10 @@ inline constexpr int ComparisonSeries = 20;
 
 // The 21 series of the result chart in list order.
 const std::array<ResultSeriesStyle, ResultSeriesCount>& resultSeriesStyles();
+
+// The unit of result column (series) s as an axis title gives it: "rel." for per-unit values;
+// the circuit's column 1 is its charge (C), column 2 its current (A). Empty for the comparison.
+QString ResultUnit(int s, bool circuit);
 
 // Width in pixels of a marker of the given pointer size.
 constexpr int markerPixels(int pointerSize) { return 2 * pointerSize + 1; }

@@ -13,6 +13,7 @@
 
 #include "core/ResultTable.h"
 #include "model/ResultLayout.h"
+#include "ui/chart/LegendPlacement.h"
 #include "ui/chart/ResultChart.h"
 
 namespace gentrans {
@@ -50,34 +51,35 @@ struct ExpectedSeries {
     QCPScatterStyle::ScatterShape marker;
 };
 
-const QColor Red(255, 0, 0), Green(0, 128, 0), Purple(128, 0, 128), Yellow(255, 255, 0), Blue(0, 0, 255),
-    Gray(128, 128, 128), Fuchsia(255, 0, 255), Teal(0, 128, 128), Navy(0, 0, 128), Maroon(128, 0, 0),
-    Lime(0, 255, 0), Olive(128, 128, 0), Black(0, 0, 0), White(255, 255, 255), FieldBlue(0, 128, 192);
+const QColor Vermillion(213, 94, 0), BluishGreen(0, 158, 115), Blue(0, 114, 178), Orange(230, 159, 0),
+    SkyBlue(86, 180, 233), ReddishPurple(204, 121, 167), Gray(119, 119, 119), Teal(0, 128, 128), Indigo(51, 34, 136),
+    Wine(136, 34, 85), Green(17, 119, 51), Olive(153, 153, 51), Rose(204, 102, 119), Cyan(68, 170, 153),
+    Purple(170, 68, 153), Black(0, 0, 0);
 constexpr auto Sq = QCPScatterStyle::ssSquare;
 constexpr auto NoMarker = QCPScatterStyle::ssNone;
 constexpr auto P = SeriesKind::Points;
 constexpr auto F = SeriesKind::FastLine;
 
 const ExpectedSeries Expected[ResultSeriesCount] = {
-    {"time", P, Red, Red, 1, Qt::SolidLine, Sq},
-    {"Id", F, Green, Green, 1, Qt::SolidLine, NoMarker},
-    {"If", F, FieldBlue, Purple, 1, Qt::SolidLine, NoMarker},
-    {"iD1", P, Yellow, Yellow, 1, Qt::SolidLine, Sq},
-    {"iD2", P, Blue, Blue, 1, Qt::SolidLine, Sq},
-    {"Iq", F, Red, Red, 1, Qt::SolidLine, NoMarker},
+    {"time", P, Vermillion, Vermillion, 1, Qt::SolidLine, Sq},
+    {"Id", F, BluishGreen, BluishGreen, 1, Qt::SolidLine, NoMarker},
+    {"If", F, Blue, Blue, 1, Qt::SolidLine, NoMarker},
+    {"iD1", P, Orange, Orange, 1, Qt::SolidLine, Sq},
+    {"iD2", P, SkyBlue, SkyBlue, 1, Qt::SolidLine, Sq},
+    {"Iq", F, Orange, Orange, 1, Qt::SolidLine, NoMarker},
     {"iQ1", P, Gray, Gray, 1, Qt::SolidLine, Sq},
-    {"iQ2", P, Fuchsia, Fuchsia, 1, Qt::SolidLine, Sq},
+    {"iQ2", P, ReddishPurple, ReddishPurple, 1, Qt::SolidLine, Sq},
     {"iQ3", P, Teal, Teal, 1, Qt::SolidLine, Sq},
-    {"w", F, Navy, Navy, 1, Qt::SolidLine, NoMarker},
-    {"delta", F, Maroon, Maroon, 1, Qt::SolidLine, NoMarker},
-    {"alfa", F, Lime, Lime, 1, Qt::SolidLine, NoMarker},
+    {"w", F, Indigo, Indigo, 1, Qt::SolidLine, NoMarker},
+    {"delta", F, Purple, Purple, 1, Qt::SolidLine, NoMarker},
+    {"alfa", F, Green, Green, 1, Qt::SolidLine, NoMarker},
     {"beta", F, Olive, Olive, 1, Qt::SolidLine, NoMarker},
-    {"Ud", F, Red, Red, 1, Qt::SolidLine, NoMarker},
+    {"Ud", F, Rose, Rose, 1, Qt::SolidLine, NoMarker},
     {"Uq", F, Black, Black, 1, Qt::SolidLine, NoMarker},
-    {"U", F, Blue, Blue, 2, Qt::SolidLine, NoMarker},
-    {"I", F, Olive, Olive, 1, Qt::SolidLine, NoMarker},
-    {"P", F, Maroon, Maroon, 1, Qt::SolidLine, NoMarker},
-    {"Te", P, White, Fuchsia, 1, Qt::SolidLine, QCPScatterStyle::ssCircle},
+    {"U", F, Vermillion, Vermillion, 2, Qt::SolidLine, NoMarker},
+    {"I", F, Cyan, Cyan, 1, Qt::SolidLine, NoMarker},
+    {"P", F, Wine, Wine, 1, Qt::SolidLine, NoMarker},
+    {"Te", P, ReddishPurple, ReddishPurple, 1, Qt::SolidLine, QCPScatterStyle::ssCircle},
     {"IU", F, Black, Black, 1, Qt::DotLine, NoMarker},
     {"for comparison", SeriesKind::Line, Black, Black, 1, Qt::SolidLine, NoMarker},
 };
@@ -282,7 +284,8 @@ TEST_F(ResultChartTest, LargeVariablesGoOnTheRightHandAxis)
     EXPECT_FALSE(chart.onRightAxis(1));
     EXPECT_FALSE(chart.onRightAxis(2));
     EXPECT_TRUE(chart.yAxis2->visible());
-    EXPECT_EQ(chart.yAxis2->label(), "IU");
+    EXPECT_EQ(chart.yAxis2->label(), "IU [rel.\u00b7s]");
+    EXPECT_EQ(chart.yAxis->label(), "Id, If [rel.]");
     EXPECT_EQ(chart.curveGraph(19, 0)->valueAxis(), chart.yAxis2);
     EXPECT_DOUBLE_EQ(chart.yAxis2->range().upper, 192.0);
     EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 22.0);
@@ -312,7 +315,8 @@ TEST_F(ResultChartTest, DraggingTheLegendMovesItAndNotTheCurves)
     const QRect before = chart.legend->outerRect();
     const QCPRange keys = chart.xAxis->range();
     const QPoint grab = before.center();
-    const QPoint to = grab - QPoint(400, 0);
+    const QPoint shift(grab.x() < chart.width() / 2 ? 400 : -400, 0);
+    const QPoint to = grab + shift;
 
     QMouseEvent press(QEvent::MouseButtonPress, grab, chart.mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -324,7 +328,11 @@ TEST_F(ResultChartTest, DraggingTheLegendMovesItAndNotTheCurves)
     QCoreApplication::sendEvent(&chart, &release);
     chart.replot();
 
-    EXPECT_EQ(chart.legend->outerRect().topLeft(), before.topLeft() - QPoint(400, 0));
+    EXPECT_EQ(chart.legend->outerRect().topLeft(), before.topLeft() + shift);
+    // Where the user put it, it stays, whatever the curves do.
+    chart.PlotResultColumn(makeResults(30), 4, 4);
+    chart.replot();
+    EXPECT_EQ(chart.legend->outerRect().topLeft(), before.topLeft() + shift);
     EXPECT_EQ(chart.xAxis->range(), keys);
 }
 
@@ -391,7 +399,7 @@ TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize)
     bool blue = false;
     for (int y = 0; y < 150 && !blue; ++y) {
         for (int x = 0; x < 200 && !blue; ++x) {
-            blue = image.pixelColor(x, y) == QColor(0, 0, 255);
+            blue = image.pixelColor(x, y) == Vermillion;
         }
     }
     EXPECT_TRUE(blue) << "the U curve is drawn";
@@ -418,6 +426,102 @@ TEST_F(ResultChartTest, RenderingDoesNotDependOnTheDeviceResolution)
     const QImage screen = render(96);
     EXPECT_EQ(render(192), screen);
     EXPECT_EQ(render(1440), screen);  // a metafile in twips
+}
+
+
+TEST_F(ResultChartTest, PaletteIsReadableOnWhiteWithoutYellow)
+{
+    for (int s = 0; s < ResultSeriesCount; ++s) {
+        SCOPED_TRACE(s);
+        const QColor colour = resultSeriesStyles()[static_cast<std::size_t>(s)].colour;
+        // Yellow, lime and white vanish on the white chart.
+        EXPECT_LT(colour.lightness(), 180);
+        EXPECT_FALSE(colour.red() > 200 && colour.green() > 200);
+    }
+}
+
+TEST_F(ResultChartTest, ValueAxesAreTitledWithNamesAndUnits)
+{
+    const ResultTable results = makeResults(3);
+    chart.PlotResultColumn(results, 1, 1);
+    chart.PlotResultColumn(results, 5, 5);
+    EXPECT_EQ(chart.yAxis->label(), "Id, Iq [rel.]");
+    chart.PlotResultColumn(results, 10, 10);
+    EXPECT_EQ(chart.yAxis->label(), "Id, Iq [rel.]; delta [rad]");
+    chart.setCircuitUnits(true);
+    EXPECT_EQ(chart.yAxis->label(), "Id [C]; Iq [rel.]; delta [rad]");
+}
+
+TEST(LegendPlacementTest, TheCornerCoveringFewestPointsWins)
+{
+    const QRect area(0, 0, 100, 100);
+    const QSize box(20, 20);
+    const std::vector<QPointF> none;
+    EXPECT_EQ(LeastCoveredCorner(area, box, none), Qt::AlignTop | Qt::AlignRight);  // a tie
+    const std::vector<QPointF> topRight = {{95, 5}, {90, 10}};
+    EXPECT_EQ(LeastCoveredCorner(area, box, topRight), Qt::AlignTop | Qt::AlignLeft);
+    const std::vector<QPointF> topRow = {{95, 5}, {5, 5}, {5, 95}};
+    EXPECT_EQ(LeastCoveredCorner(area, box, topRow), Qt::AlignBottom | Qt::AlignRight);
+}
+
+TEST_F(ResultChartTest, TheLegendGoesWhereItCoversNoCurveAndNeverShowsEmpty)
+{
+    chart.resize(913, 561);
+    chart.setLegendVisible(true);
+    chart.replot();
+    EXPECT_TRUE(chart.legendVisible());
+    EXPECT_FALSE(chart.legend->visible()) << "no curve, no empty box";
+
+    // A rising line runs through the bottom left and the top right corners.
+    chart.PlotResultColumn(makeResults(30), 2, 2);
+    chart.replot();
+    chart.replot();
+    EXPECT_TRUE(chart.legend->visible());
+    const QRect plot = chart.axisRect()->rect();
+    const QRect legend = chart.legend->outerRect();
+    EXPECT_LT(legend.center().x(), plot.center().x());
+    EXPECT_LT(legend.center().y(), plot.center().y());
+}
+
+TEST_F(ResultChartTest, ReferenceCurvesShowOnlyForShownSeriesOnTheirAxisAndInTheFit)
+{
+    const ResultTable results = makeResults(3);
+    chart.setSeriesShown(1, true);
+    chart.setSeriesShown(19, true);
+    chart.PlotResultColumn(results, 1, 1);
+    chart.PlotResultColumn(results, 19, 19);
+    const std::vector<double> times = {0.0, 0.1, 0.2, 0.3};
+    chart.setReferenceCurve(1, times, {10, 11, 40, 13}, "measured");
+    chart.setReferenceCurve(19, times, {190, 191, 192, 400}, "measured");
+    chart.setReferenceCurve(9, times, {1, 2, 3, 4}, "measured");  // w is not shown
+
+    ASSERT_NE(chart.referenceCurve(1), nullptr);
+    EXPECT_EQ(chart.referenceCurve(1)->name(), "Id, measured");
+    EXPECT_TRUE(chart.referenceCurve(1)->visible());
+    EXPECT_FALSE(chart.referenceCurve(9)->visible());
+    EXPECT_EQ(chart.referenceCurve(19)->valueAxis(), chart.yAxis2);
+    EXPECT_EQ(chart.referenceCurve(1)->valueAxis(), chart.yAxis);
+    // Their points are inside the fitted ranges.
+    EXPECT_GE(chart.yAxis->range().upper, 40.0);
+    EXPECT_GE(chart.yAxis2->range().upper, 400.0);
+    EXPECT_GE(chart.xAxis->range().upper, 0.3);
+    chart.setLegendVisible(true);
+    EXPECT_EQ(chart.legend->itemCount(), 4);  // two curves, two references
+
+    chart.setSeriesShown(9, true);
+    EXPECT_TRUE(chart.referenceCurve(9)->visible());
+    chart.setSeriesShown(19, false);
+    chart.ClearSeries(19);
+    EXPECT_FALSE(chart.referenceCurve(19)->visible());
+    EXPECT_LT(chart.yAxis->range().upper, 100.0) << "the hidden reference no longer fits the axis";
+
+    // Emptying the chart for a new run keeps the references; removing them takes them all.
+    chart.ClearAllSeries();
+    EXPECT_NE(chart.referenceCurve(1), nullptr);
+    const int graphs = chart.graphCount();
+    chart.clearReferenceCurves();
+    EXPECT_EQ(chart.referenceCurve(1), nullptr);
+    EXPECT_EQ(chart.graphCount(), graphs - 3);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// Keyboard shortcuts, the charts' context menus and parameter files dropped on the window.
+// The main window's keyboard shortcuts (undo and redo among them), the charts' context menus and
+// parameter files dropped on the window.
 #include <QAction>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
+#include <QUndoStack>
 
 #include "ui/CalculationView.h"
+#include "ui/ParameterHistory.h"
 #include "ui/ChartContextMenu.h"
 #include "ui/TForm1.h"
 #include "ui_TForm1.h"
@@ -44,6 +47,15 @@ void TForm1::createShortcuts()
         connect(shortcut, &QShortcut::activated, this, binding.handler);
         binding.button->setToolTip(binding.button->text() + QStringLiteral(" (")
                                    + binding.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
+    // The window's own actions: with no menu bar they act through their keys alone.
+    QAction* undo = history_->stack().createUndoAction(this, QStringLiteral("Undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = history_->stack().createRedoAction(this, QStringLiteral("Redo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
     }
     setAcceptDrops(true);
 }

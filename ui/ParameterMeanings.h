@@ -1,0 +1,15 @@
+#pragma once
+
+#include <array>
+
+#include <QString>
+
+#include "model/ParameterTable.h"
+
+namespace gentrans {
+
+// What the value of a parameter column means, with its unit in brackets where it has one
+// ("rated frequency [Hz]"), for the table's header tooltips; empty beyond the layout's columns.
+QString ParameterMeaning(int column, bool rlc);
+
+}  // namespace gentrans

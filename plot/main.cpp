@@ -1,6 +1,5 @@
 #include <QApplication>
 
-#include <cstdlib>
 #include <iostream>
 
 #include "plot/ChartFiles.h"
@@ -22,9 +21,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::vector<std::string> qtWords = QtArgumentsForDrawing(argc > 0 ? argv[0] : "gentrans-plot",
-                                                             std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                                             std::getenv("WAYLAND_DISPLAY"));
+    std::vector<std::string> qtWords = QtArgumentsForDrawing(argc > 0 ? argv[0] : "gentrans-plot");
     std::vector<char*> qtArgv;
     for (std::string& word : qtWords) qtArgv.push_back(word.data());
     qtArgv.push_back(nullptr);

@@ -4,6 +4,8 @@
 
 #include <QTime>
 
+#include "analysis/StepAdvice.h"
+
 #include "ui/ComboSelection.h"
 #include "ui/FailurePlace.h"
 #include "ui/ShownNumber.h"
@@ -186,6 +188,14 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
     else
         chart.ClearAllSeries();
 
+    // Judged before the run on the table as it will be run; the run itself is not touched.
+    QString advice;
+    if (!settings.dataSet) {
+        const StepAdvice judged = AdviseStep(table_, settings);
+        if (!judged.resolved) advice = QString::fromStdString(StepWarningText(judged, "")).remove(QStringLiteral("warning: "));
+    }
+    chart.setNote(advice);
+
     try {
         Observer observer(*this, bothCurves, settings.sweepColumn, refreshGrid);
         Calculate(state_, table_, settings, observer);
@@ -198,7 +208,8 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
         status_.setText(1, FailedPrefix + ElapsedTimeText(start, QTime::currentTime()));
         throw;
     }
-    status_.setText(1, ElapsedPrefix + ElapsedTimeText(start, QTime::currentTime()));
+    status_.setText(1, ElapsedPrefix + ElapsedTimeText(start, QTime::currentTime()) +
+                           (advice.isEmpty() ? QString() : QStringLiteral(" - step too coarse, see the chart")));
 }
 
 void CalculationView::resultBoxChanged(int n)

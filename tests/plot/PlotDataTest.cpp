@@ -1,7 +1,6 @@
 // The chart program's own parts: its data files, its arguments and its choice of Qt platform.
 #include "plot/PlotArguments.h"
 #include "plot/PlotData.h"
-#include "plot/QtPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -147,16 +146,6 @@ TEST(PlotArguments, EachChartNeedsItsDataAndItsPicture) {
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
              {}, {"--results", "r.csv"}, {"--plot-inductances", "i.wmf"}, {"--plot"}, {"--bogus"}})
         EXPECT_THROW(ParsePlotArguments(wrong), PlotUsageError) << (wrong.empty() ? "" : wrong[0]);
-}
-
-TEST(QtPlatform, OffscreenOnlyWithoutAChosenPlatformAndWithoutADisplay) {
-    using Words = std::vector<std::string>;
-    const Words offscreen{"gentrans-plot", "-platform", "offscreen"}, own{"gentrans-plot"};
-    EXPECT_EQ(QtArgumentsForDrawing("gentrans-plot", nullptr, nullptr, nullptr), offscreen);
-    EXPECT_EQ(QtArgumentsForDrawing("gentrans-plot", "", "", ""), offscreen);
-    EXPECT_EQ(QtArgumentsForDrawing("gentrans-plot", "xcb", nullptr, nullptr), own);
-    EXPECT_EQ(QtArgumentsForDrawing("gentrans-plot", nullptr, ":0", nullptr), own);
-    EXPECT_EQ(QtArgumentsForDrawing("gentrans-plot", nullptr, nullptr, "wayland-0"), own);
 }
 
 }  // namespace

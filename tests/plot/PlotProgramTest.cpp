@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "tests/TemporaryFolder.h"
 
@@ -104,6 +107,37 @@ TEST_F(PlotProgramTest, BatchRunnerStartsTheChartProgramBesideIt) {
     EXPECT_EQ(result.output.rfind("time,Id,If,", 0), 0u) << "the CSV alone on standard output";
     EXPECT_NE(readBytes(chart).find("time [s]"), std::string::npos);
     EXPECT_EQ(readBytes(inductances).substr(1, 3), "PNG");
+}
+
+// Sets (or with nullopt removes) an environment variable for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A display that is named but not there (the DISPLAY of an ssh session that has ended), no
+// platform chosen: drawing into files never opens a display.
+TEST_F(PlotProgramTest, DrawsWhenTheNamedDisplayIsNotThere) {
+    const ScopedVariable platform("QT_QPA_PLATFORM", std::nullopt);
+    const ScopedVariable display("DISPLAY", ":4321");
+    const ScopedVariable wayland("WAYLAND_DISPLAY", "gentrans-no-such-display");
+    const fs::path chart = folder / "chart.png";
+    const ProgramResult result = RunProgram(
+        GENTRANS_CLI_PATH, {"--duration", "0.1", "--plot", chart.string(), "--columns", "time,Id"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(readBytes(chart).substr(1, 3), "PNG");
 }
 
 }  // namespace

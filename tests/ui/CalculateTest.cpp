@@ -313,5 +313,23 @@ TEST_F(CalcClickTest, DurationTakesFractionsAndTheBarFollows)
     EXPECT_DOUBLE_EQ(seconds->value(), 7.6);
 }
 
+
+// A step too coarse for the model is said on the chart and in the status; the default run is silent.
+TEST_F(CalcClickTest, StepTooCoarseForTheModelIsNotedOnTheChartAndInTheStatus)
+{
+    calculate();
+    EXPECT_TRUE(chart().note().isEmpty()) << chart().note().toStdString();
+    EXPECT_FALSE(window->statusPanelText(1).contains("step too coarse"));
+
+    auto* sets = control<QComboBox>("ComboBox3");
+    sets->setCurrentIndex(1);
+    emit sets->activated(1);
+    control<QRadioButton>("RG1_2")->setChecked(true);
+    calculate();
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_TRUE(chart().note().contains("the step 1 ms does not resolve this model")) << chart().note().toStdString();
+    EXPECT_TRUE(window->statusPanelText(1).endsWith(" - step too coarse, see the chart"));
+}
+
 }  // namespace
 }  // namespace gentrans::test

@@ -110,8 +110,9 @@ std::vector<Outcome> manyOutcomes(int dataSet, const RunSettings& settings, unsi
 }
 
 bool sameBits(const ResultTable& a, const ResultTable& b) {
-    return a.rowCount() == b.rowCount() && a.columnCount() == b.columnCount() &&
-           std::memcmp(a.row(0), b.row(0), a.rowCount() * a.columnCount() * sizeof(double)) == 0;
+    if (a.rowCount() != b.rowCount() || a.columnCount() != b.columnCount()) return false;
+    // A failed run's table is empty and has no rows to compare.
+    return a.rowCount() == 0 || std::memcmp(a.row(0), b.row(0), a.rowCount() * a.columnCount() * sizeof(double)) == 0;
 }
 
 // Compares every run of one configuration in lanes of each width with its scalar run; returns

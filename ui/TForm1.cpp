@@ -102,7 +102,12 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     updateTitle();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The history's stack is cleared as it dies, after the pages its signal reaches are gone.
+    if (history_)
+        disconnect(&history_->stack(), nullptr, this, nullptr);
+}
 
 void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
 {

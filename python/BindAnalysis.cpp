@@ -13,25 +13,6 @@
 namespace gentrans::python {
 namespace {
 
-// Runs `compute` without the GIL; a failure becomes a CalculationError with the program's message.
-template <class Compute>
-auto released(Compute compute) -> decltype(compute()) {
-    std::optional<decltype(compute())> value;
-    std::string failure;
-    bool failed = false;
-    {
-        py::gil_scoped_release release;
-        try {
-            value.emplace(compute());
-        } catch (const std::exception& e) {
-            failed = true;
-            failure = FailureText(e);
-        }
-    }
-    if (failed) Raise(Errors().calculation, failure);
-    return std::move(*value);
-}
-
 constexpr const char* AnalysisOptionsDoc = R"doc(
 problem : {"linear", "nonlinear"}
     The linear or saturated generator (the RLC circuit has no machine to analyse).

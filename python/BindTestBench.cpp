@@ -15,29 +15,6 @@
 namespace gentrans::python {
 namespace {
 
-// Runs `compute` without the GIL; a failure becomes a CalculationError (a bad reference file a
-// ReferenceFileError) with the program's message.
-template <class Compute>
-auto released(Compute compute) -> decltype(compute()) {
-    std::optional<decltype(compute())> value;
-    std::string failure;
-    bool failed = false, badFile = false;
-    {
-        py::gil_scoped_release release;
-        try {
-            value.emplace(compute());
-        } catch (const ReferenceFileError& e) {
-            failed = badFile = true;
-            failure = e.what();
-        } catch (const std::exception& e) {
-            failed = true;
-            failure = e.what();
-        }
-    }
-    if (failed) Raise(badFile ? Errors().referenceFile : Errors().calculation, failure);
-    return std::move(*value);
-}
-
 template <class T>
 py::array_t<T> arrayOf(const std::vector<T>& values) {
     py::array_t<T> array(static_cast<py::ssize_t>(values.size()));

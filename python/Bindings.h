@@ -2,9 +2,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "core/Error.h"
 #include "core/ResultTable.h"
 #include "model/Scenario.h"
 #include "python/ModelAdapter.h"
@@ -36,6 +38,29 @@ bool IsIndex(const py::handle& key);
 // The column of a parameter named by header (str) or number (int, numpy integers) under
 // FindParameter's rule; KeyError, IndexError, TypeError.
 int ColumnOf(const ParameterTable& table, const py::handle& key);
+
+// Runs `compute` without the GIL; a failure becomes a CalculationError (a bad reference file a
+// ReferenceFileError) with the program's message, every byte of it.
+template <class Compute>
+auto released(Compute compute) -> decltype(compute()) {
+    std::optional<decltype(compute())> value;
+    std::string failure;
+    bool failed = false, badFile = false;
+    {
+        py::gil_scoped_release release;
+        try {
+            value.emplace(compute());
+        } catch (const ReferenceFileError& e) {
+            failed = badFile = true;
+            failure = FailureText(e);
+        } catch (const std::exception& e) {
+            failed = true;
+            failure = FailureText(e);
+        }
+    }
+    if (failed) Raise(badFile ? Errors().referenceFile : Errors().calculation, failure);
+    return std::move(*value);
+}
 
 // The keywords every run takes, with the batch runner's defaults, written out once: the names for
 // pybind11 here, their types in WithRunKeywords. A bad value raises ValueError (SettingError).

@@ -49,6 +49,9 @@ struct RunSettings {
     std::optional<Vector> initialState;
     // Timed events of every generator run (model/Scenario.h); empty: the built-in collapse.
     EventList events;
+    // A transformer of reactance Xtraf_r (table column 58) between the terminals and the power
+    // system; off: the stator is connected directly, as the table's own equations have it.
+    bool transformer = false;
 
     PreparationOptions preparation() const {
         return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity};

@@ -14,8 +14,9 @@ namespace gentrans {
 const char* const CliUsage =
     "Usage: gentrans-cli [--problem rlc|linear|nonlinear] [--dataset 1|2] [--params FILE] [--set N=TEXT]...\n"
     "                    [--duration SECONDS] [--dt 1|0.5|0.2] [--method rk4|rk6] [--mode grid|separate]\n"
-    "                    [--dq-same|--no-dq-same] [--sweep N --band PERCENT] [--csv FILE|-] [--matrices]\n"
-    "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
+    "                    [--dq-same|--no-dq-same] [--transformer] [--sweep N --band PERCENT] [--csv FILE|-]\n"
+    "                    [--matrices] [--save-params FILE] [--plot FILE --columns NAME,NAME...]\n"
+    "                    [--plot-inductances FILE]\n"
     "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--threads N] [--lanes 1|2|4]\n"
     "                    [--start zero|steady] [--compare FILE] [--event T:WHAT]... [--scenario FILE]\n"
     "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
@@ -29,6 +30,8 @@ const char* const CliUsage =
     "  --set N=TEXT     writes TEXT into the value cell of column N as typed in the window (decimal\n"
     "                   comma), after the data set and the parameter file; for --problem rlc use\n"
     "                   columns 0 to 5 (U, R, L, C, q0, I0)\n"
+    "  --transformer    a transformer of reactance Xtraf_r (column 58) between the terminals and\n"
+    "                   the power system; U is then the terminal voltage, which the regulator holds\n"
     "  --sweep N        varies column N by -PERCENT, 0 and +PERCENT (--band, default 25)\n"
     "  --csv FILE|-     the result table; a sweep adds a first column 'change' in percent\n"
     "  --matrices       prints the grids SG1 to SG4 (LD, LQ and their inverses)\n"
@@ -218,6 +221,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             options.settings.dqSameNonlinearity = true;
         } else if (option == "--no-dq-same") {
             options.settings.dqSameNonlinearity = false;
+        } else if (option == "--transformer") {
+            options.settings.transformer = true;
         } else if (option == "--sweep") {
             options.settings.sweepColumn = parseOptionInteger(option, value());
         } else if (option == "--band") {

@@ -28,6 +28,7 @@ struct PreparationOptions {
     ProblemType problemType = ProblemType::LinearGenerator;
     bool separateWork = false;       // OperatingMode::Separate
     bool dqSameNonlinearity = true;  // the q axis follows the d-axis saturation characteristic
+    bool transformer = false;        // RunSettings::transformer
 };
 
 // Everything a Calculate command reads besides the parameter table. Each front end (the window,
@@ -54,7 +55,7 @@ struct RunSettings {
     bool transformer = false;
 
     PreparationOptions preparation() const {
-        return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity};
+        return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity, transformer};
     }
 };
 

@@ -19,6 +19,7 @@ const char* const CliUsage =
     "                    [--plot-inductances FILE]\n"
     "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--threads N] [--lanes 1|2|4]\n"
     "                    [--start zero|steady] [--compare FILE] [--event T:WHAT]... [--scenario FILE]\n"
+    "                    [--report FILE.html [--columns NAME,NAME...]]\n"
     "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
     "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE]]\n"
@@ -54,6 +55,9 @@ const char* const CliUsage =
     "                   --vary every run from its own; a run without one is a failed row)\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
     "                   (a time column and result variables by name); not with --vary\n"
+    "  --report FILE.html  a page on the run: options and scenario, parameters, standard\n"
+    "                   parameters, operating point, modes, charts of --columns (default If, Id,\n"
+    "                   w, delta, U, P), the comparison with --compare, and provenance\n"
     "  --event T:WHAT   a timed event, from the first evaluation with t > T on (repeat, in time\n"
     "                   order): us=X (power-system voltage X*Us), us=ramp:X:D, us=file:PATH,\n"
     "                   tmr=X, uref=X, field=hold, field=X, open; any event replaces the built-in\n"
@@ -83,6 +87,17 @@ const char* const CliUsage =
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {
+
+// An argument as a shell reads it back: bare when it holds only safe characters, else in single
+// quotes.
+std::string shellQuoted(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                        "0123456789-_=:,./%+@") == std::string::npos)
+        return argument;
+    std::string quoted = "'";
+    for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 // Numbers on the command line are for scripts: a point or a comma both read as the decimal mark.
 double parseOptionNumber(const std::string& option, std::string text) {
@@ -262,6 +277,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             options.lanes = static_cast<unsigned>(lanes);
         } else if (option == "--start") {
             options.settings.start = ParseStart(value(), option);
+        } else if (option == "--report") {
+            options.reportPath = value();
         } else if (option == "--compare") {
             options.compareFile = value();
         } else if (option == "--event") {
@@ -350,7 +367,12 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         options.settings.problemType == ProblemType::RlcCircuit)
         throw UsageError("events act on the generator: --event and --scenario do not go with --problem rlc");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
-    if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
+    if (!options.plotPath && !options.reportPath && !options.plotColumns.empty())
+        throw UsageError("--columns needs --plot or --report");
+    if (options.reportPath && (!options.vary.empty() || cctGiven || analysisCommands > 0 ||
+                               options.testBench.anyCommand() || (options.csvPath && *options.csvPath == "-")))
+        throw UsageError("--report reports on one run: it goes with neither --vary, --cct, an analysis or test-bench "
+                         "command nor --csv -");
     CheckTestBenchOptions(options);
     return options;
 }
@@ -360,7 +382,10 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
 // The vocabulary's refusals are usage errors of the command line.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     try {
-        return parseArguments(arguments);
+        CliOptions options = parseArguments(arguments);
+        options.commandLine = "gentrans-cli";
+        for (const std::string& argument : arguments) options.commandLine += " " + shellQuoted(argument);
+        return options;
     } catch (const SettingError& e) {
         throw UsageError(e.what());
     }

@@ -6,6 +6,7 @@
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
 #include "analysis/SmallSignal.h"
+#include "model/ResultLayout.h"
 #include "tests/analysis/AnalysisFixtures.h"
 
 namespace gentrans {
@@ -68,7 +69,8 @@ TEST_P(TransformerOperatingPoint, FollowsThePhasorDiagramWithTheTransformersReac
 
     // The same power through a larger reactance needs a larger angle; the modes are all found
     // and the electromechanical one swings more slowly against the weaker link.
-    EXPECT_NEAR(a.point.activePower, b.point.activePower, 1e-6 * std::max(1.0, std::abs(b.point.activePower)));
+    // The same torque: the same power but for the stator's losses, which follow the current.
+    EXPECT_NEAR(a.point.activePower, b.point.activePower, 1e-2 * std::max(1.0, std::abs(b.point.activePower)));
     if (std::abs(b.point.activePower) > 1e-3) EXPECT_GT(std::abs(delta), std::abs(b.point.state[10]));
     std::size_t eigenvalues = 0;
     for (const Mode& mode : a.linear.modes) eigenvalues += mode.eigenvalue.imag() > 0 ? 2 : 1;
@@ -80,10 +82,12 @@ TEST_P(TransformerOperatingPoint, FollowsThePhasorDiagramWithTheTransformersReac
 
     // A run from the point stays there: the run's equations are those the point solves.
     const ResultTable run = model.run(a.point.runStart, 1.0);
-    double drift = 0;
-    for (std::size_t i = 0; i < run.rowCount(); ++i) drift = std::max(drift, std::abs(run(i, 10) - a.point.runStart[10]));
-    EXPECT_LT(drift, 1e-9);
-    EXPECT_NEAR(run(run.rowCount() - 1, 15), a.point.terminalVoltage, 1e-6);
+    for (std::size_t row = 0; row < run.rowCount(); ++row)
+        for (std::size_t k = 1; k < ResultColumnCount; ++k) {
+            const double reference = a.point.runStart[k];
+            ASSERT_LE(std::abs(run(row, k) - reference), 1e-6 * std::max(1.0, std::abs(reference)))
+                << ResultColumnNames[k] << " at t = " << run(row, 0);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransformerOperatingPoint, ::testing::ValuesIn(test::SteadyCases()),

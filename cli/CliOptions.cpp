@@ -94,9 +94,13 @@ std::string shellQuoted(const std::string& argument) {
     if (!argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                                         "0123456789-_=:,./%+@") == std::string::npos)
         return argument;
-    std::string quoted = "'";
-    for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    std::string quoted(1, '\'');
+    for (char c : argument) {
+        if (c == '\'') quoted.append("'\\''");
+        else quoted.push_back(c);
+    }
+    quoted.push_back('\'');
+    return quoted;
 }
 
 // Numbers on the command line are for scripts: a point or a comma both read as the decimal mark.
@@ -384,7 +388,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     try {
         CliOptions options = parseArguments(arguments);
         options.commandLine = "gentrans-cli";
-        for (const std::string& argument : arguments) options.commandLine += " " + shellQuoted(argument);
+        for (const std::string& argument : arguments) options.commandLine.append(1, ' ').append(shellQuoted(argument));
         return options;
     } catch (const SettingError& e) {
         throw UsageError(e.what());

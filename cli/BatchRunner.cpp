@@ -225,7 +225,7 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
         // the whole page is written.
         std::optional<AtomicFileWriter> report;
         if (options.reportPath) {
-            if (!makePlotter) throw Error("Charts cannot be drawn by this build");
+            if (!makePlotter || !makePlotter(err)) throw Error("Charts cannot be drawn by this build");
             report.emplace(*options.reportPath);
         }
         std::unique_ptr<ChartPlotter> plotter;

@@ -141,8 +141,8 @@ void optionsSection(Page& page, const CliOptions& options) {
     page.table(rows, false);
     page.paragraph(scenarioText(s));
     if (!s.events.empty()) {
-        std::vector<std::vector<std::string>> events = {{"time (s)", "event"}};
-        for (const Event& e : s.events) events.push_back({shortest(e.time), e.text});
+        std::vector<std::vector<std::string>> events = {{"events, in time order"}};
+        for (const Event& e : s.events) events.push_back({e.text});
         page.table(events, true);
     }
     page.close();

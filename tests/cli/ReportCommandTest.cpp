@@ -86,7 +86,7 @@ TEST_F(ReportCommand, HoldsEverySectionWithItsFiguresAndEscapedTexts) {
                   std::string::npos)
             << column;
     EXPECT_EQ(html.find("<?xml"), std::string::npos);
-    EXPECT_NE(html.find("<tr><td>1</td><td>us=0,2</td></tr>"), std::string::npos);
+    EXPECT_NE(html.find("<tr><td>1:us=0,2</td></tr>"), std::string::npos);
     EXPECT_NE(html.find("<tr><td>delta</td><td>1201</td><td>0</td><td>0</td>"), std::string::npos);
     EXPECT_NE(html.find("<tr><th>command</th><td>gentrans-cli --dataset 2 --start steady --duration 1.2 --set "
                         "&#39;0=Unit &lt;1&gt; &amp; &#39;\\&#39;&#39;B&#39;\\&#39;&#39;&#39; --event"),
@@ -97,7 +97,8 @@ TEST_F(ReportCommand, HoldsEverySectionWithItsFiguresAndEscapedTexts) {
 // The circuit has no machine to analyse; --columns chooses the charts.
 TEST_F(ReportCommand, CircuitReportHasNoMachineSections) {
     const std::string page = (folder / "rlc.html").string();
-    const CliResult result = runCli({"--problem", "rlc", "--duration", "0.1", "--report", page, "--columns", "If"});
+    const CliResult result = runCli({"--problem", "rlc", "--set", "0=10", "--set", "1=1", "--set", "2=0,1", "--set", "3=0,001",
+                                     "--set", "4=0", "--set", "5=0", "--duration", "0.1", "--report", page, "--columns", "If"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string html = read(page);
     EXPECT_EQ(sectionIds(html), (std::vector<std::string>{"options", "parameters", "run", "provenance"}));

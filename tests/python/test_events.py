@@ -88,7 +88,8 @@ def test_a_comparison_runs_with_the_runs_events(cli, tmp_path):
 
 
 def test_a_transformer_of_no_reactance_changes_no_bit_and_one_moves_the_terminal_voltage():
-    base = gentrans.data_set(1)
+    base = gentrans.data_set(2)
+    base["Ug_zad_r [-]"] = 0.9  # room for the regulator behind the transformer
     plain = gentrans.run(base, duration=1)
     assert bits(gentrans.run(base, duration=1, transformer=True).to_numpy()).tolist() == bits(plain.to_numpy()).tolist()
     base["Xtraf_r [-]"] = 0.12

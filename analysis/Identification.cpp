@@ -100,9 +100,9 @@ struct ScenarioRun {
     std::exception_ptr failure;
 };
 
-// runFor for every set, the runs side by side on all cores and in the lanes of each.
+// runFor for every set, the runs side by side as `spread` says.
 std::vector<ScenarioRun> runsFor(const Recording& recording, const Comparison& comparison,
-                                 const std::vector<ParameterSet>& sets, unsigned lanes) {
+                                 const std::vector<ParameterSet>& sets, const ManyRunsControl& spread) {
     std::vector<ScenarioRun> runs(sets.size());
     std::vector<RunSettings> own(sets.size());
     ManyRunsCalls calls;
@@ -118,9 +118,7 @@ std::vector<ScenarioRun> runsFor(const Recording& recording, const Comparison& c
     calls.adjust = [&](std::size_t i, RunSettings& settings) { settings = own[i]; };
     calls.done = [&](std::size_t i, ResultTable&& table) { runs[i].table = std::move(table); };
     calls.failed = [&](std::size_t i, std::exception_ptr failure) { runs[i].failure = failure; };
-    ManyRunsControl control;
-    control.lanes = lanes;
-    RunMany(sets.size(), recording.settings, calls, control);
+    RunMany(sets.size(), recording.settings, calls, spread);
     return runs;
 }
 
@@ -165,12 +163,12 @@ double studentT975(double dof) {
 class RecordingModel {
 public:
     RecordingModel(const Recording& recording, const Comparison& comparison, std::vector<int> columns,
-                   std::vector<double> scales, unsigned lanes)
+                   std::vector<double> scales, const ManyRunsControl& spread)
         : recording_(recording),
           comparison_(comparison),
           columns_(std::move(columns)),
           scales_(std::move(scales)),
-          lanes_(lanes) {}
+          spread_(spread) {}
 
     std::size_t parameterCount() const { return columns_.size(); }
     int runs() const { return runs_.load(); }
@@ -198,7 +196,7 @@ public:
             if (job > 0) moved[(job - 1) / 2] += (job % 2 ? JacobianStep : -JacobianStep);
             sets[job] = {columns_, values(moved)};
         }
-        std::vector<ScenarioRun> runs = runsFor(recording_, comparison_, sets, lanes_);
+        std::vector<ScenarioRun> runs = runsFor(recording_, comparison_, sets, spread_);
         for (const ScenarioRun& run : runs)
             if (!run.failure) ++runs_;
         for (const ScenarioRun& run : runs)
@@ -228,7 +226,7 @@ private:
     const Comparison& comparison_;
     std::vector<int> columns_;
     std::vector<double> scales_;
-    unsigned lanes_;
+    ManyRunsControl spread_;
     std::atomic<int> runs_{0};
     std::mutex mutex_;
     std::vector<double> lastX_;
@@ -304,7 +302,7 @@ std::vector<double> RecordingResiduals(const Recording& recording, const std::ve
 }
 
 IdentificationResult Identify(const Recording& recording, const std::vector<FittedParameter>& parameters,
-                              unsigned lanes) {
+                              const ManyRunsControl& spread) {
     const std::size_t n = parameters.size();
     if (n == 0) throw AnalysisError("Name at least one parameter to fit");
     const Comparison comparison = comparisonOf(recording);
@@ -343,7 +341,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     if (m <= n) throw AnalysisError("The recording has " + std::to_string(m) + " values for " + std::to_string(n) +
                                     " parameters; it needs more values than parameters");
 
-    RecordingModel model(recording, comparison, columns, scales, lanes);
+    RecordingModel model(recording, comparison, columns, scales, spread);
     std::vector<double> r, J;
     try {
         model.jacobian(x0, r, J);
@@ -426,7 +424,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     return result;
 }
 
-std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording, unsigned lanes) {
+std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording, const ManyRunsControl& spread) {
     const Comparison comparison = comparisonOf(recording);
     const ParameterTable& table = recording.table;
     std::vector<ParameterSensitivity> ranking;
@@ -450,7 +448,7 @@ std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording,
         const double factor = job % 2 ? 1 + SensitivityStep : 1 - SensitivityStep;
         sets[job] = {{p.column}, {p.value * factor}};
     }
-    const std::vector<ScenarioRun> runs = runsFor(recording, comparison, sets, lanes);
+    const std::vector<ScenarioRun> runs = runsFor(recording, comparison, sets, spread);
     std::vector<std::vector<double>> results(sets.size());
     std::vector<std::string> failures(sets.size());
     for (std::size_t job = 0; job < sets.size(); ++job) {

@@ -5,6 +5,7 @@
 
 #include "analysis/Comparison.h"
 #include "model/Calculate.h"
+#include "model/ManyRuns.h"
 #include "model/ParameterTable.h"
 
 namespace gentrans {
@@ -59,8 +60,9 @@ struct IdentificationResult {
 // model does not read or that does not affect the recording, a parameter of 0 without bounds,
 // bounds that exclude the start, a singular Jacobian (parameters the recording cannot tell
 // apart), a run that fails at the start values. Nothing is written into recording.table.
+// The runs go side by side as `spread` says (model/ManyRuns.h); it changes no bit of the result.
 IdentificationResult Identify(const Recording& recording, const std::vector<FittedParameter>& parameters,
-                              unsigned lanes = 0);
+                              const ManyRunsControl& spread = {});
 
 // How strongly each parameter shapes the recording: the rms of dr/d(ln p) over the residuals
 // (central differences, 1e-3 relative, the runs as Identify's), for every column the model reads
@@ -72,7 +74,7 @@ struct ParameterSensitivity {
     double sensitivity = 0;
     std::string failure;
 };
-std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording, unsigned lanes = 0);
+std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording, const ManyRunsControl& spread = {});
 
 // One run of the recording's scenario for `duration` seconds from 0: the run a recording is
 // compared with, and how a synthetic recording is made. Throws the run's failures.

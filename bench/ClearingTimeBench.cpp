@@ -1,6 +1,8 @@
 // The critical clearing time of a bolted fault at 2 s on the saturated generator of data set 2 at
-// 0.2 ms, to 1 ms over durations 0 to 1 s with a 5 s horizon: the trial runs of each round side
-// by side on all cores, as `gentrans-cli --problem nonlinear --dataset 2 --dt 0.2 --cct 2` makes it.
+// 0.2 ms, to 1 ms over durations 0 to 1 s with a 5 s horizon, as
+// `gentrans-cli --problem nonlinear --dataset 2 --dt 0.2 --cct 2 --threads T --lanes L` makes it:
+// threads x lanes trial runs a round, one at a time (lanes 1) or side by side in each core's
+// vector registers (0: the widest), on one thread or on all cores (0).
 #include <benchmark/benchmark.h>
 
 #include "model/CriticalClearingTime.h"
@@ -18,15 +20,26 @@ void BM_CriticalClearingTimeSaturated(benchmark::State& bench) {
     settings.stepsPerSecond = 5000;
     ClearingTimeSearch search;
     search.faultStart = 2.0;
-    int runs = 0;
+    search.threads = static_cast<unsigned>(bench.range(0));
+    search.lanes = static_cast<unsigned>(bench.range(1));
+    ClearingTimeResult result;
     for (auto _ : bench) {
-        const ClearingTimeResult result = CriticalClearingTime(table, settings, search);
+        result = CriticalClearingTime(table, settings, search);
         benchmark::DoNotOptimize(result.stableDuration);
-        runs = result.runs;
     }
-    bench.counters["trial_runs"] = runs;
+    bench.counters["trial_runs"] = result.runs;
+    bench.counters["rounds"] = result.rounds;
+    bench.counters["cct_ms"] = result.stableDuration * 1e3;
 }
-BENCHMARK(BM_CriticalClearingTimeSaturated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CriticalClearingTimeSaturated)
+    ->ArgNames({"threads", "lanes"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace gentrans

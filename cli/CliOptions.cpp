@@ -47,10 +47,11 @@ const char* const CliUsage =
     "                   its time, whether it failed and why. Runs on all cores.\n"
     "  --samples COUNT --seed SEED  random draws instead of a grid: --vary N=FROM:TO (uniform) or\n"
     "                   --vary N=normal:MEAN:SD; the same seed gives the same draws\n"
-    "  --threads N      a study on N threads (default: one per core)\n"
-    "  --lanes 1|2|4    generator runs of a study side by side in each core's vector registers\n"
+    "  --threads N      a study, --cct, --fit or --sensitivity on N threads (default: one per core)\n"
+    "  --lanes 1|2|4    their generator runs side by side in each core's vector registers\n"
     "                   (default: the widest the processor has, 4 with AVX, else 2); every run's\n"
-    "                   results are exactly those of 1, one run at a time\n"
+    "                   results are exactly those of 1, one run at a time; --cct makes threads x\n"
+    "                   lanes trial runs a round\n"
     "  --start steady   starts the run from the operating point instead of zero currents (with\n"
     "                   --vary every run from its own; a run without one is a failed row)\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
@@ -335,8 +336,9 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (!options.vary.empty() && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
                                   options.showMatrices || options.saveParametersPath))
         throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
-    if ((options.threads || options.lanes) && options.vary.empty())
-        throw UsageError("--threads and --lanes go with --vary (a study)");
+    if ((options.threads || options.lanes) && options.vary.empty() && !cctGiven &&
+        !options.testBench.fitParameters && !options.testBench.sensitivity)
+        throw UsageError("--threads and --lanes go with --vary (a study), --cct, --fit or --sensitivity");
     if (!options.vary.empty() && options.compareFile)
         throw UsageError("--compare compares one run with a reference; a study (--vary) makes many: drop one of them");
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
@@ -357,6 +359,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         throw UsageError("--operating-point prints a report, not CSV: drop --csv");
     if (cctDetailGiven && !cctGiven) throw UsageError("--cct-range, --cct-accuracy and --cct-horizon need --cct");
     if (cctGiven) {
+        clearingTime.threads = options.threads;
+        clearingTime.lanes = options.lanes;
         options.clearingTime = clearingTime;
         if (!options.eventTexts.empty() || options.scenarioFile || options.settings.sweepColumn ||
             options.plotPath || options.inductancePlotPath || options.compareFile ||

@@ -35,8 +35,8 @@ void appendField(std::string& line, const std::string& text) {
     line += '"';
 }
 
-// The critical clearing time of every point of the study: the points side by side on all cores,
-// each search with one trial run per round.
+// The critical clearing time of every point of the study: the points side by side on the cores,
+// each search with as many trial runs per round as it has lanes.
 void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table, std::string header,
                           const std::vector<int>& columns, const std::vector<double>& values, std::ostream& out,
                           std::ostream* progress) {
@@ -52,7 +52,9 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
         std::string message;
     };
     std::vector<Point> points(count);
-    ParallelFor(count, [&](std::size_t i) {
+    ParallelFor(
+        count,
+        [&](std::size_t i) {
         try {
             ParameterTable point = table;
             for (std::size_t j = 0; j < width; ++j) point.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
@@ -62,7 +64,8 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
         } catch (const std::exception& e) {
             points[i].message = FailureText(e);
         }
-    });
+    },
+        options.threads);
     if (progress) *progress << "runs: " << count << " critical clearing times\n" << std::flush;
 
     header += ",cct,stable_duration,unstable_duration,outcome,message\n";

@@ -116,9 +116,17 @@ Recording recordingOf(const CliOptions& options, const ParameterTable& table) {
     return recording;
 }
 
+ManyRunsControl spreadOf(const CliOptions& options) {
+    ManyRunsControl spread;
+    spread.threads = options.threads;
+    spread.lanes = options.lanes;
+    return spread;
+}
+
 void fit(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
     const Recording recording = recordingOf(options, table);
-    const IdentificationResult r = Identify(recording, fittedParameters(*options.testBench.fitParameters, table));
+    const IdentificationResult r = Identify(recording, fittedParameters(*options.testBench.fitParameters, table),
+                                              spreadOf(options));
     std::string text;
     for (const IdentifiedParameter& p : r.parameters)
         text += p.name + " = " + number(p.value) + " \u00b1 " + number(p.halfWidth) + "  (start " + number(p.start) +
@@ -139,7 +147,7 @@ void fit(const CliOptions& options, const ParameterTable& table, std::ostream& o
 }
 
 void sensitivity(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
-    const std::vector<ParameterSensitivity> ranking = SensitivityRanking(recordingOf(options, table));
+    const std::vector<ParameterSensitivity> ranking = SensitivityRanking(recordingOf(options, table), spreadOf(options));
     const bool csv = options.csvPath.has_value();
     std::string text = csv ? "column,name,value,sensitivity,identifiable\n"
                            : "column  name        value        sensitivity  identifiable\n";

@@ -32,6 +32,9 @@ namespace gentrans {
 //       (false: no more runs); start receives its first row, end time and step count
 //   void finished(int lane, ResultTable&& table)
 //   void failed(int lane, std::exception_ptr failure)
+// and may provide, to end runs early as a scalar model that StopsEarly ends them,
+//   bool stopsEarly() const                   whether stopAfter is to be asked at all
+//   bool stopAfter(int lane, const double* row)  after each step, the lane's new row
 // Runs may have different lengths and step sizes; a lane whose run ends takes the next run at
 // once. Faults are tested once per group step; when a step faulted (in any lane) every live
 // lane repeats it from its stored row with the scalar model and the scalar step, tested after
@@ -240,6 +243,8 @@ template <int W, class F, class Feeder>
         return true;
     };
 
+    bool stopsEarly = false;
+    if constexpr (requires { feeder.stopsEarly(); }) stopsEarly = feeder.stopsEarly();
     for (int l = 0; l < W; ++l) fill(l);
     if (!coverIdleLanes()) return;
     ClearFloatingPointFlags();
@@ -302,7 +307,18 @@ template <int W, class F, class Feeder>
             if (!slot.live) continue;
             double* row = slot.table.row(static_cast<std::size_t>(slot.step - 1));
             for (std::size_t j = 0; j < N; ++j) row[j] = g.y[j][l];
-            if (slot.step == slot.stepCount) {
+            bool ends = slot.step == slot.stepCount;
+            if constexpr (requires { feeder.stopAfter(l, row); }) {
+                if (stopsEarly) {  // after every step, the last one too, as the scalar run asks
+                    double* const nextRow = slot.table.row(static_cast<std::size_t>(slot.step));
+                    for (std::size_t j = 0; j < N; ++j) nextRow[j] = g.next[j][l];
+                    if (feeder.stopAfter(l, static_cast<const double*>(nextRow))) {
+                        slot.table.keepFirstRows(static_cast<std::size_t>(slot.step) + 1);
+                        ends = true;
+                    }
+                }
+            }
+            if (ends) {
                 double* last = slot.table.row(static_cast<std::size_t>(slot.step));
                 for (std::size_t j = 0; j < N; ++j) last[j] = g.next[j][l];
                 slot.live = false;

@@ -8,15 +8,16 @@
 
 #include "core/Error.h"
 #include "core/ParallelFor.h"
-#include "core/RungeKuttaIntegrate.h"
 #include "model/Calculate.h"
-#include "model/GeneratorDerivative.h"
 #include "model/CsvText.h"
 #include "model/DataSets.h"
+#include "model/ManyRuns.h"
 #include "model/PrepareModel.h"
 
 namespace gentrans {
 namespace {
+
+constexpr std::size_t Time = 0, Delta = 10;  // result columns
 
 std::string shortest(double value) {
     std::string text;
@@ -31,49 +32,6 @@ Event voltageEvent(double time, double factor) {
     event.value = factor;
     event.text = shortest(time) + ":us=" + shortest(factor);
     return event;
-}
-
-// A generator derivative that ends the run at its first pole slip, judged on the stored rows
-// exactly as FirstPoleSlip judges a whole table: a slipping trial need not run to its end.
-template <class Derivative>
-class UntilPoleSlip : public Derivative {
-public:
-    template <class... Arguments>
-    UntilPoleSlip(double disturbanceTime, double startAngle, Arguments&&... arguments)
-        : Derivative(std::forward<Arguments>(arguments)...), disturbanceTime_(disturbanceTime), before_(startAngle) {}
-
-    bool stopAfter(const double* row) {
-        constexpr std::size_t Time = 0, Delta = 10;
-        if (!(row[Time] > disturbanceTime_)) {
-            before_ = row[Delta];
-            return false;
-        }
-        slipped_ = slipped_ || std::fabs(row[Delta] - before_) > std::numbers::pi;
-        return slipped_;
-    }
-    bool slipped() const { return slipped_; }
-
-private:
-    double disturbanceTime_;
-    double before_;
-    bool slipped_ = false;
-};
-
-// Whether a run of `settings` on the prepared model keeps in step after disturbanceTime: the run
-// Calculate makes (same start, step count and step), ended at its first pole slip.
-bool keepsInStep(const PreparedModel& model, const Vector& y0, const RunSettings& settings, double disturbanceTime) {
-    const bool sixStage = settings.scheme == IntegrationScheme::SixStage;
-    const int stepCount = static_cast<int>(std::trunc(settings.stepsPerSecond * settings.duration));
-    if (model.currentDerivative == DerivativeKind::LinearGenerator) {
-        UntilPoleSlip<LinearGeneratorDerivative> f(disturbanceTime, y0[10], model.ModelConstants, model.LD_1,
-                                                   model.LQ_1, &settings.events);
-        RungeKuttaIntegrate(sixStage, OutputStartColumn, f, y0, settings.duration, stepCount);
-        return !f.slipped();
-    }
-    UntilPoleSlip<NonlinearGeneratorDerivative> f(disturbanceTime, y0[10], model.ModelConstants,
-                                                  model.ParameterValues, &settings.events);
-    RungeKuttaIntegrate(sixStage, OutputStartColumn, f, y0, settings.duration, stepCount);
-    return !f.slipped();
 }
 
 void checkSearch(const ClearingTimeSearch& s) {
@@ -118,22 +76,49 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
                     std::to_string(ResultColumnCount));
     const Vector y0 = settings.initialState ? *settings.initialState : InitialState(prepared, settings.problemType);
 
-    // Whether the machine keeps in step after each duration, the runs side by side.
+    // Whether the machine keeps in step after each duration, the runs side by side on the
+    // threads and in the lanes of each. A trial ends at its first pole slip, judged on its rows
+    // as FirstPoleSlip judges a whole table, so a slipping trial need not run to its end.
+    ManyRunsControl control;
+    control.threads = search.threads;
+    control.lanes = search.lanes;
     auto inStep = [&](const std::vector<double>& durations) {
-        std::vector<char> stable(durations.size(), 0);
-        ParallelFor(
-            durations.size(),
-            [&](std::size_t k) {
-                RunSettings one = trial;
-                one.events = FaultEvents(search.faultStart, search.residual, durations[k]);
-                try {
-                    stable[k] = keepsInStep(prepared, y0, one, search.faultStart);
-                } catch (const Error&) {
-                    stable[k] = 0;  // diverged: certainly out of step
-                }
-            },
-            search.threads);
-        result.runs += static_cast<int>(durations.size());
+        const std::size_t count = durations.size();
+        std::vector<char> stable(count, 0);
+        std::vector<double> before(count);  // delta at the last row not after the fault's start
+        std::vector<char> slipped(count, 0);
+        std::vector<std::exception_ptr> errors(count);
+        ManyRunsCalls calls;
+        calls.prepare = [&](std::size_t k, SimulationState& state, Vector& start) {
+            static_cast<PreparedModel&>(state) = prepared;
+            start = y0;
+            before[k] = y0[Delta];
+        };
+        calls.adjust = [&](std::size_t k, RunSettings& own) {
+            own.events = FaultEvents(search.faultStart, search.residual, durations[k]);
+        };
+        calls.stopAfter = [&](std::size_t k, const double* row) {
+            if (!(row[Time] > search.faultStart)) {
+                before[k] = row[Delta];
+                return false;
+            }
+            slipped[k] = slipped[k] || std::fabs(row[Delta] - before[k]) > std::numbers::pi;
+            return static_cast<bool>(slipped[k]);
+        };
+        calls.done = [&](std::size_t k, ResultTable&&) { stable[k] = !slipped[k]; };
+        calls.failed = [&](std::size_t k, std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const Error&) {
+                stable[k] = 0;  // diverged: certainly out of step
+            } catch (...) {
+                errors[k] = failure;
+            }
+        };
+        RunMany(count, trial, calls, control);
+        for (const std::exception_ptr& error : errors)
+            if (error) std::rethrow_exception(error);
+        result.runs += static_cast<int>(count);
         ++result.rounds;
         return stable;
     };
@@ -151,7 +136,7 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
     }
     double stableAt = search.shortest;
     double unstableAt = search.longest;
-    const std::size_t k = ParallelThreadCount(std::size_t{1} << 20, search.threads);
+    const std::size_t k = ParallelThreadCount(std::size_t{1} << 20, search.threads) * LaneWidth(search.lanes);
     while (unstableAt - stableAt > search.accuracy) {
         std::vector<double> durations;
         const double width = unstableAt - stableAt;

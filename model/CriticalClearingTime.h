@@ -16,7 +16,8 @@ struct ClearingTimeSearch {
     double longest = 1.0;
     double accuracy = 1e-3;   // the bracket's width at the end, seconds
     double horizon = 5.0;     // seconds after the longest clearing that a run must keep in step
-    unsigned threads = 0;     // trial runs per round; 0: one per core
+    unsigned threads = 0;     // 0: one per core
+    unsigned lanes = 0;       // runs side by side in each core's vector registers (LaneWidth)
 };
 
 enum class ClearingTimeOutcome {
@@ -41,9 +42,11 @@ EventList FaultEvents(double faultStart, double residual, double duration);
 // duration after which the machine keeps in step (no pole slip, model/PoleSlip.h) over the
 // horizon. Every trial is an ordinary run of `settings` (its own events replaced by the fault's,
 // a single run of runDuration seconds, so every trial has the same step), made as Calculate makes
-// it on the table prepared once; a trial that slips ends at its slip. First the two ends of the range, then rounds of k-section: k = threads trial durations
-// spread evenly inside the bracket, run side by side; the bracket shrinks to the neighbours
-// around the shortest slipping trial, until it is no wider than the accuracy.
+// it on the table prepared once; a trial that slips ends at its slip. First the two ends of the
+// range, then rounds of k-section: k = threads x lanes trial durations spread evenly inside the
+// bracket, run side by side (model/ManyRuns.h); the bracket shrinks to the neighbours around the
+// shortest slipping trial, until it is no wider than the accuracy. Each trial's verdict is its
+// scalar run's, so the result depends on threads and lanes only through k.
 // A run that fails (a floating-point fault of a diverging machine) counts as out of step.
 // Throws Error for a settings problem (the RLC circuit, a bad range) and the preparation's
 // failures.

@@ -8,15 +8,18 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/Error.h"
 #include "core/LaneGroupIntegrate.h"
 #include "core/ParallelFor.h"
+#include "core/RungeKuttaIntegrate.h"
 #include "core/VectorRegisters.h"
 #include "model/Calculate.h"
 #include "model/DataSets.h"
 #include "model/GeneratorLaneDerivative.h"
+#include "model/ModelDerivative.h"
 #include "model/PrepareModel.h"
 
 namespace gentrans {
@@ -34,6 +37,20 @@ void CheckLaneCount(long long lanes) {
 
 namespace {
 
+
+// A run's equations as they are, ended where the caller's stopAfter accepts a row.
+template <class Equations>
+class StoppingAfter : public Equations {
+public:
+    StoppingAfter(const Equations& equations, const std::function<bool(std::size_t, const double*)>& stop,
+                  std::size_t run)
+        : Equations(equations), stop_(stop), run_(run) {}
+    bool stopAfter(const double* row) { return stop_(run_, row); }
+
+private:
+    const std::function<bool(std::size_t, const double*)>& stop_;
+    std::size_t run_;
+};
 
 // What every worker shares: the next run to start.
 struct Shared {
@@ -73,7 +90,17 @@ struct Shared {
     void integrateAlone(std::size_t run, const SimulationState& state, const Vector& y0) {
         ResultTable results;
         try {
-            results = Integrate(state, y0, settingsOf(run));
+            const RunSettings own = settingsOf(run);
+            if (calls.stopAfter) {
+                ModelDerivative derivative(state, &own.events);
+                results = derivative.visit([&](auto& equations) {
+                    StoppingAfter<std::remove_cvref_t<decltype(equations)>> f(equations, calls.stopAfter, run);
+                    return RungeKuttaIntegrate(own.scheme == IntegrationScheme::SixStage, OutputStartColumn, f, y0,
+                                               own.duration, StepCount(own));
+                });
+            } else {
+                results = Integrate(state, y0, own);
+            }
         } catch (...) {
             calls.failed(run, std::current_exception());
             return;
@@ -126,6 +153,8 @@ public:
     }
     void finished(int lane, ResultTable&& table) { shared_.calls.done(runs_[lane], std::move(table)); }
     void failed(int lane, std::exception_ptr failure) { shared_.calls.failed(runs_[lane], failure); }
+    bool stopsEarly() const { return static_cast<bool>(shared_.calls.stopAfter); }
+    bool stopAfter(int lane, const double* row) { return shared_.calls.stopAfter(runs_[lane], row); }
 
 private:
     Shared& shared_;

@@ -39,6 +39,10 @@ struct ManyRunsCalls {
     std::function<double(std::size_t run)> duration;
     // When set, changes run i's own settings (its events) before it is integrated.
     std::function<void(std::size_t run, RunSettings& own)> adjust;
+    // When set, run i ends after the first step whose row this accepts (true), as a model that
+    // StopsEarly (core/RungeKuttaIntegrate.h) ends it: its table keeps the rows up to that one.
+    // Called for every step of the run in order, from the thread that makes it.
+    std::function<bool(std::size_t run, const double* row)> stopAfter;
 };
 
 // Makes `count` runs with the settings' scheme, duration and step rate, spread over the worker

@@ -315,8 +315,9 @@ runner's line.
 
     module.def("critical_clearing_time", [](const ParameterTable& parameters, double faultStart, double residual,
                                             double shortest, double longest, double accuracy, double horizon,
-                                            unsigned threads, const std::string& problem, double dt,
+                                            unsigned threads, long long lanes, const std::string& problem, double dt,
                                             const std::string& method, bool dqSame, const std::string& runStart) {
+        const ManyRunsControl spread = SpreadOf(threads, lanes);
         RunSettings settings = SettingsOf(problem, 1.0, dt, method, "grid", dqSame);
         settings.start = ParseStart(runStart, "run_start");
         ClearingTimeSearch search;
@@ -326,7 +327,8 @@ runner's line.
         search.longest = longest;
         search.accuracy = accuracy;
         search.horizon = horizon;
-        search.threads = threads;
+        search.threads = spread.threads;
+        search.lanes = spread.lanes;
         ClearingTimeResult result;
         std::string failure;
         {
@@ -342,11 +344,12 @@ runner's line.
         return ClearingTime{result, ClearingTimeText(result, search)};
     }, py::arg("parameters"), py::kw_only(), py::arg("start"), py::arg("residual") = 0.0, py::arg("shortest") = 0.0,
        py::arg("longest") = 1.0, py::arg("accuracy") = 1e-3, py::arg("horizon") = 5.0, py::arg("threads") = 0,
-       py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("dq_same") = true,
+       py::arg("lanes") = 0, py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("dq_same") = true,
        py::arg("run_start") = "zero", R"doc(
 The critical clearing time of a fault, as ``gentrans-cli --cct``: the longest fault duration
 after which the machine keeps in step (no pole slip) for ``horizon`` seconds, by rounds of trial
-runs spread over ``threads`` cores (0: all).
+runs spread over ``threads`` cores (0: all), ``threads`` x ``lanes`` trials a round, ``lanes``
+side by side in each core's vector registers (1, 2 or 4; 0: the widest the processor has).
 
 Parameters
 ----------

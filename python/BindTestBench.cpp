@@ -139,12 +139,14 @@ CalculationError
 
     auto fit = [](const ParameterTable& parameters, const std::string& reference, const py::list& fitted,
                   const std::vector<std::string>& events, const std::string& problem, double dt, const std::string& method,
-                  const std::string& mode, bool dqSame, const std::string& start, bool shortCircuitScenario) {
+                  const std::string& mode, bool dqSame, const std::string& start, bool shortCircuitScenario,
+                  unsigned threads, long long lanes) {
         const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
+        const ManyRunsControl spread = SpreadOf(threads, lanes);
         std::vector<FittedParameter> list;
         for (const py::handle& item : fitted) list.push_back(fittedOf(parameters, item));
         const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
-        const IdentificationResult r = released([&] { return Identify(recording, list); });
+        const IdentificationResult r = released([&] { return Identify(recording, list, spread); });
         py::dict values, errors, halfWidths, starts;
         py::list names;
         for (const IdentifiedParameter& p : r.parameters) {
@@ -176,7 +178,7 @@ CalculationError
     module.def("fit", fit, py::arg("table"), py::arg("reference"), py::kw_only(), py::arg("parameters"),
                py::arg("events") = std::vector<std::string>{}, py::arg("problem") = "linear", py::arg("dt") = 1e-3,
                py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("start") = "zero",
-               py::arg("short_circuit_scenario") = false, R"doc(
+               py::arg("short_circuit_scenario") = false, py::arg("threads") = 0, py::arg("lanes") = 0, R"doc(
 Fits a few table parameters to a recorded CSV by weighted least squares, as ``gentrans-cli --fit``
 (Levenberg-Marquardt within bounds, derivatives by central differences on all cores; the same
 input gives the same bits).
@@ -193,6 +195,9 @@ events : list of str
     The events of the recording (``"T:WHAT"``, as ``--event``).
 start : {"zero", "steady"}
     The run's start; ``short_circuit_scenario=True`` when the recording is the short-circuit test.
+threads, lanes : int
+    The derivatives' runs on ``threads`` cores (0: all), ``lanes`` side by side in each (1, 2 or
+    4; 0: the widest); neither changes a bit of the result.
 
 Returns
 -------
@@ -213,10 +218,11 @@ CalculationError
     module.def("sensitivity", [](const ParameterTable& parameters, const std::string& reference,
                                  const std::vector<std::string>& events, const std::string& problem, double dt,
                                  const std::string& method, const std::string& mode, bool dqSame, const std::string& start,
-                                 bool shortCircuitScenario) {
+                                 bool shortCircuitScenario, unsigned threads, long long lanes) {
         const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
+        const ManyRunsControl spread = SpreadOf(threads, lanes);
         const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
-        const std::vector<ParameterSensitivity> ranking = released([&] { return SensitivityRanking(recording); });
+        const std::vector<ParameterSensitivity> ranking = released([&] { return SensitivityRanking(recording, spread); });
         py::list rows;
         for (const ParameterSensitivity& p : ranking) {
             py::dict row;
@@ -230,10 +236,11 @@ CalculationError
         return rows;
     }, py::arg("table"), py::arg("reference"), py::kw_only(), py::arg("events") = std::vector<std::string>{},
        py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("mode") = "grid",
-       py::arg("dq_same") = true, py::arg("start") = "zero", py::arg("short_circuit_scenario") = false, R"doc(
+       py::arg("dq_same") = true, py::arg("start") = "zero", py::arg("short_circuit_scenario") = false,
+       py::arg("threads") = 0, py::arg("lanes") = 0, R"doc(
 How strongly each parameter shapes a recording, strongest first, as ``gentrans-cli --sensitivity``:
 the rms change of the weighted residuals per relative change of the parameter (0.1 and more: well
-identifiable; below 0.001: not at all).
+identifiable; below 0.001: not at all). ``threads`` and ``lanes`` spread the runs as in ``fit``.
 
 Returns
 -------

@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/ResultTable.h"
+#include "model/ManyRuns.h"
 #include "model/Scenario.h"
 #include "python/ModelAdapter.h"
 
@@ -98,6 +99,20 @@ auto WithAnalysisKeywords(R (*f)(const RunSettings&, Args...)) {
         settings.transformer = transformer;
         return f(settings, std::forward<Args>(args)...);
     };
+}
+
+// How many threads and lanes the runs of a call take (threads=, lanes=, as study() takes them);
+// ValueError for a lane count other than 0, 1, 2 or 4.
+inline ManyRunsControl SpreadOf(unsigned threads, long long lanes) {
+    try {
+        CheckLaneCount(lanes);
+    } catch (const Error& e) {
+        throw py::value_error(e.what());
+    }
+    ManyRunsControl spread;
+    spread.threads = threads;
+    spread.lanes = static_cast<unsigned>(lanes);
+    return spread;
 }
 
 // A run's table, shared with the numpy arrays that view it.

@@ -122,9 +122,9 @@ TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
         {&dip, {{20, 0, 0, false}, {52, 0, 0, false}}},
     };
     for (const auto& [recording, parameters] : fits) {
-        const IdentificationResult first = Identify(*recording, parameters, 0);
-        const IdentificationResult again = Identify(*recording, parameters, 0);
-        const IdentificationResult alone = Identify(*recording, parameters, 1);
+        const IdentificationResult first = Identify(*recording, parameters, ManyRunsControl{.lanes = 0});
+        const IdentificationResult again = Identify(*recording, parameters, ManyRunsControl{.lanes = 0});
+        const IdentificationResult alone = Identify(*recording, parameters, ManyRunsControl{.threads = 1, .lanes = 1});
         for (const IdentificationResult* other : {&again, &alone}) {
             EXPECT_EQ(first.iterations, other->iterations);
             EXPECT_EQ(first.runs, other->runs);
@@ -135,8 +135,8 @@ TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
             }
         }
     }
-    const std::vector<ParameterSensitivity> inLanes = SensitivityRanking(dip, 0);
-    const std::vector<ParameterSensitivity> oneByOne = SensitivityRanking(dip, 1);
+    const std::vector<ParameterSensitivity> inLanes = SensitivityRanking(dip, ManyRunsControl{.threads = 2, .lanes = 0});
+    const std::vector<ParameterSensitivity> oneByOne = SensitivityRanking(dip, ManyRunsControl{.threads = 1, .lanes = 1});
     ASSERT_EQ(inLanes.size(), oneByOne.size());
     for (std::size_t k = 0; k < inLanes.size(); ++k) {
         EXPECT_EQ(inLanes[k].column, oneByOne[k].column);

@@ -76,6 +76,14 @@ TEST(DisturbanceCommands, ClearingTimeIsBracketedByRunsTheBatchRunnerRepeats) {
                                                shortest(2.0 + duration) + ":us=1", "--duration", match[4]});
         EXPECT_NE(again.out.find(expected), std::string::npos) << duration << '\n' << again.out;
     }
+    // Two trials a round, on two threads or in two lanes of one: the same verdicts, the same search.
+    auto search = [](const char* threads, const char* lanes) {
+        return RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.01", "--cct-horizon", "1",
+                              "--threads", threads, "--lanes", lanes});
+    };
+    const CliResult twoThreads = search("2", "1");
+    ASSERT_EQ(twoThreads.status, 0) << twoThreads.err;
+    EXPECT_EQ(search("1", "2").out, twoThreads.out);
     const CliResult above = RunCliForTest({"--dataset", "2", "--cct", "2:0.5", "--cct-range", "0:0.1", "--cct-horizon", "1"});
     EXPECT_EQ(above.out.substr(0, above.out.find('\n')),
               "critical clearing time: above 0.1 s (the machine keeps in step at 0.1 s)");

@@ -43,6 +43,10 @@ TEST(TestBenchCommands, FitOfTheShortCircuitScenario) {
     ASSERT_EQ(fit.status, 0) << fit.err;
     EXPECT_EQ(fit.out.rfind("Rf = 0.001128 \u00b1 ", 0), 0u) << fit.out;
     EXPECT_NE(fit.out.find("\nRMSE before "), std::string::npos);
+    // Threads and lanes spread the derivatives' runs and change no digit.
+    const CliResult alone = RunCliForTest({"--short-circuit-scenario", "--duration", "4.5", "--set", "36=0,0013", "--fit",
+                                           "Rf,RD1", "--reference", path, "--threads", "1", "--lanes", "1"});
+    EXPECT_EQ(alone.out, fit.out);
     const CliResult bounds = RunCliForTest({"--short-circuit-scenario", "--duration", "4.5", "--fit", "Rf:0.002:0.003",
                                             "--reference", path});
     EXPECT_EQ(bounds.status, 1);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/Error.h"
 #include "model/DataSets.h"
+#include "model/ManyRuns.h"
 #include "model/PoleSlip.h"
 #include "model/Study.h"
 
@@ -27,15 +32,17 @@ bool keepsInStep(const ClearingTimeSearch& search, const ClearingTimeResult& res
 }
 
 // The reported time is bracketed by a run that keeps in step and one that slips, no further apart
-// than the accuracy, whether one trial runs per round (bisection) or several (k-section).
+// than the accuracy, whether one trial runs per round (bisection) or several (k-section), one at
+// a time or in lanes.
 TEST(CriticalClearingTime, FoundTimeIsBracketedByAStableAndAnUnstableRun) {
     ClearingTimeSearch search;
     search.faultStart = 2.0;
     search.accuracy = 0.005;
     search.horizon = 2.0;
-    for (unsigned threads : {1u, 3u}) {
-        SCOPED_TRACE(threads);
+    for (auto [threads, lanes] : std::vector<std::pair<unsigned, unsigned>>{{1, 1}, {3, 1}, {1, 2}, {2, 0}}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + ", lanes " + std::to_string(lanes));
         search.threads = threads;
+        search.lanes = lanes;
         const ClearingTimeResult result = CriticalClearingTime(dataSet2(), RunSettings{}, search);
         ASSERT_EQ(result.outcome, ClearingTimeOutcome::Found);
         EXPECT_LT(result.stableDuration, result.unstableDuration);
@@ -45,6 +52,36 @@ TEST(CriticalClearingTime, FoundTimeIsBracketedByAStableAndAnUnstableRun) {
         EXPECT_FALSE(keepsInStep(search, result, result.unstableDuration));
         EXPECT_EQ(ClearingTimeText(result, search).rfind("critical clearing time: ", 0), 0u);
     }
+}
+
+// Every trial's verdict is that of its scalar run, so the search depends on threads and lanes
+// only through the trials per round: one at a time it keeps the bracket it always gave, and
+// threads x lanes trials in lanes give what as many threads give.
+TEST(CriticalClearingTime, TrialsInLanesGiveTheVerdictsOfTheirScalarRuns) {
+    ClearingTimeSearch search;
+    search.faultStart = 2.0;
+    search.accuracy = 0.005;
+    search.horizon = 2.0;
+    auto searchWith = [&](unsigned threads, unsigned lanes) {
+        search.threads = threads;
+        search.lanes = lanes;
+        return CriticalClearingTime(dataSet2(), RunSettings{}, search);
+    };
+    auto expectSame = [](const ClearingTimeResult& a, const ClearingTimeResult& b) {
+        EXPECT_EQ(a.outcome, b.outcome);
+        EXPECT_EQ(a.stableDuration, b.stableDuration);
+        EXPECT_EQ(a.unstableDuration, b.unstableDuration);
+        EXPECT_EQ(a.rounds, b.rounds);
+        EXPECT_EQ(a.runs, b.runs);
+    };
+    const ClearingTimeResult pairs = searchWith(2, 1);
+    EXPECT_EQ(pairs.stableDuration, 0.22633744855967078);
+    EXPECT_EQ(pairs.unstableDuration, 0.23045267489711932);
+    EXPECT_EQ(pairs.rounds, 6);
+    expectSame(searchWith(1, 2), pairs);
+    const unsigned wide = LaneWidth(4);
+    expectSame(searchWith(1, wide), searchWith(wide, 1));
+    expectSame(searchWith(2, wide), searchWith(2 * wide, 1));
 }
 
 TEST(CriticalClearingTime, OutcomesBeyondTheRangeAreStated) {

@@ -4,14 +4,18 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/Error.h"
+#include "core/RungeKuttaIntegrate.h"
 #include "core/VectorRegisters.h"
 #include "model/Calculate.h"
 #include "model/DataSets.h"
+#include "model/ModelDerivative.h"
 #include "model/NumberText.h"
 #include "model/Study.h"
 #include "tests/TemporaryFolder.h"
@@ -88,7 +92,8 @@ std::vector<Outcome> scalarOutcomes(const std::vector<RunCase>& runs, int dataSe
 }
 
 std::vector<Outcome> manyOutcomes(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings,
-                                  unsigned lanes, unsigned threads) {
+                                  unsigned lanes, unsigned threads,
+                                  std::function<bool(std::size_t, const double*)> stopAfter = {}) {
     std::vector<Outcome> outcomes(runs.size());
     std::vector<int> reports(runs.size(), 0);
     std::mutex mutex;
@@ -109,10 +114,12 @@ std::vector<Outcome> manyOutcomes(const std::vector<RunCase>& runs, int dataSet,
     };
     calls.duration = [&](std::size_t i) { return runs[i].duration; };
     calls.adjust = [&](std::size_t i, RunSettings& own) { own.events = ParseEvents(runs[i].events); };
+    calls.stopAfter = std::move(stopAfter);
     std::atomic<std::size_t> runsInLanes{0};
     RunMany(runs.size(), settings, calls, ManyRunsControl{threads, lanes, nullptr, &runsInLanes});
     for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(reports[i], 1) << "run " << i;
-    EXPECT_EQ(runsInLanes.load(), runs.size() - 1);  // all but the one whose constants fault
+    // All but the one whose constants fault.
+    EXPECT_EQ(runsInLanes.load(), lanes == 1 ? 0 : runs.size() - 1);
     return outcomes;
 }
 
@@ -212,6 +219,60 @@ TEST(ManyRunsTest, EveryLaneWithEventsGivesItsScalarRunBitForBit) {
     }
     EXPECT_GT(failures, 0);
     std::filesystem::remove_all(folder);
+}
+
+// The scalar run ended after its first row past `at`: its equations as they are, made a model
+// that StopsEarly.
+template <class Equations>
+struct EndingAfter : Equations {
+    double at;
+    bool stopAfter(const double* row) const { return row[0] > at; }
+};
+
+// Runs ended early (after the first row past a time of their own) are their scalar runs ended
+// there, in lanes or alone: some end early, some reach their end, some fail before their stop
+// and keep their scalar failure, and some would fail after it and end as tables instead.
+TEST(ManyRunsTest, RunsEndedEarlyAreTheirScalarRunsEndedThere) {
+    RunSettings settings = settingsFor(ProblemType::NonlinearGenerator, IntegrationScheme::SixStage, 1000,
+                                       OperatingMode::PowerSystem);
+    const std::vector<RunCase>& runs = Runs;
+    std::vector<double> stopAt(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) stopAt[i] = runs[i].duration * (i % 3 == 0 ? 0.3 : i % 3 == 1 ? 0.05 : 2);
+    auto stop = [&](std::size_t i, const double* row) { return row[0] > stopAt[i]; };
+
+    std::vector<Outcome> expected(runs.size());
+    const std::vector<Outcome> whole = scalarOutcomes(runs, 1, settings);
+    int stoppedBeforeFailing = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        RunSettings own = settings;
+        own.duration = runs[i].duration;
+        SimulationState state;
+        Vector y0;
+        try {
+            prepare(runs[i], 1, own, state, y0);
+            ModelDerivative derivative(state, &own.events);
+            expected[i].table = derivative.visit([&](auto& equations) {
+                EndingAfter<std::remove_cvref_t<decltype(equations)>> f{equations, stopAt[i]};
+                return RungeKuttaIntegrate(true, OutputStartColumn, f, y0, own.duration, StepCount(own));
+            });
+            stoppedBeforeFailing += whole[i].failed ? 1 : 0;
+        } catch (const std::exception& e) {
+            expected[i].failed = true;
+            expected[i].message = e.what();
+        }
+    }
+    EXPECT_GT(stoppedBeforeFailing, 0);
+    std::vector<unsigned> widths = {1, 2};
+    if (ProcessorHasAvx()) widths.push_back(4);
+    for (unsigned lanes : widths) {
+        const std::vector<Outcome> actual = manyOutcomes(runs, 1, settings, lanes, 1, stop);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            SCOPED_TRACE("lanes " + std::to_string(lanes) + ", run " + std::to_string(i));
+            EXPECT_EQ(actual[i].failed, expected[i].failed);
+            EXPECT_EQ(actual[i].message, expected[i].message);
+            EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
+        }
+    }
 }
 
 // A study with lanes gives every run's metrics and message exactly as one run at a time.

@@ -67,6 +67,12 @@ def test_critical_clearing_time_is_bracketed_by_runs_that_keep_in_step_and_slip(
     assert not math.isnan(again[1].pole_slip_time)
     above = gentrans.critical_clearing_time(gentrans.data_set(2), start=2, longest=0.05)
     assert above.outcome == "above" and above.stable == 0.05 and math.isnan(above.value)
+    # Trials in lanes are their scalar runs: two lanes on one thread search as two threads do.
+    pairs = [gentrans.critical_clearing_time(gentrans.data_set(2), start=2, accuracy=0.01, threads=t, lanes=l)
+             for t, l in ((2, 1), (1, 2))]
+    assert (pairs[0].stable, pairs[0].unstable, pairs[0].runs) == (pairs[1].stable, pairs[1].unstable, pairs[1].runs)
+    with pytest.raises(ValueError, match="^The number of lanes must be 1, 2 or 4"):
+        gentrans.critical_clearing_time(gentrans.data_set(2), start=2, lanes=3)
 
 
 def test_a_study_carries_the_events():

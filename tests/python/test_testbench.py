@@ -52,3 +52,11 @@ def test_fit_gives_the_recording_back_and_leaves_the_table(cli, tmp_path):
         gentrans.fit(p, str(path), parameters=[("Rf", 0.002, 0.003)], short_circuit_scenario=True)
     with pytest.raises(gentrans.ReferenceFileError):
         gentrans.fit(p, str(tmp_path / "missing.csv"), parameters=["Rf"])
+    alone = gentrans.fit(p, str(path), parameters=["Rf", ("RD1", 0.0002, 0.001)], short_circuit_scenario=True,
+                         threads=1, lanes=1)
+    assert alone["values"] == fit["values"] and alone["runs"] == fit["runs"]
+    ranking = gentrans.sensitivity(p, str(path), short_circuit_scenario=True, threads=2, lanes=2)
+    assert ranking == gentrans.sensitivity(p, str(path), short_circuit_scenario=True, threads=1, lanes=1)
+    for call in (gentrans.fit, gentrans.sensitivity):
+        with pytest.raises(ValueError, match="^The number of lanes must be 1, 2 or 4"):
+            call(p, str(path), **({"parameters": ["Rf"]} if call is gentrans.fit else {}), lanes=3)

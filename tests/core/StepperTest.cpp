@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/FourStageStepper.h"
@@ -31,7 +33,7 @@ Tableau sixStageTableau() {
              {4 / 25.0L, 6 / 25.0L},
              {1 / 4.0L, -3, 15 / 4.0L},
              {6 / 81.0L, 90 / 81.0L, -50 / 81.0L, 8 / 81.0L},
-             {6 / 75.0L, 36 / 75.0L, 10 / 75.0L, 8 / 75.0L}},
+             {6 / 75.0L, 36 / 75.0L, 10 / 75.0L, 8 / 75.0L, 0}},
             {23 / 192.0L, 0, 125 / 192.0L, 0, -81 / 192.0L, 125 / 192.0L},
             5};
 }

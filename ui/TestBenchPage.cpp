@@ -41,8 +41,12 @@ TestBenchPage* AddTestBenchPage(QTabWidget& pages, const TestBenchContext& conte
     page->layout()->activate();
     QTabWidget* tabs = page->tabs();
     const QRect inner = QRect(QPoint(0, 0), tabs->size()).adjusted(2, tabs->tabBar()->sizeHint().height() + 2, -2, -2);
+    // The stack of the inner pages too, or its layout puts the current page back in its default size.
+    tabs->widget(0)->parentWidget()->setGeometry(inner);
     for (int k = 0; k < tabs->count(); ++k) {
-        tabs->widget(k)->setGeometry(inner);
+        tabs->widget(k)->setGeometry(QRect(QPoint(0, 0), inner.size()));
+        // The current page was laid out already, in the stack's first size.
+        tabs->widget(k)->layout()->invalidate();
         tabs->widget(k)->layout()->activate();
     }
     return page;

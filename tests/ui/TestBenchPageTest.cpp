@@ -42,9 +42,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, 300000));
     }
 
-    QString cellText(const QTableWidget& table, int row, int column) const
+    QString cellText(const QTableWidget& shown, int row, int column) const
     {
-        const QTableWidgetItem* item = table.item(row, column);
+        const QTableWidgetItem* item = shown.item(row, column);
         return item != nullptr ? item->text() : QString();
     }
 };

@@ -21,7 +21,7 @@ namespace gentrans {
 
 // Whether the generator equations of this prepared model can run in a lane: its constant
 // products raise no floating-point flag (such a run fails in its first evaluation; it is left to
-// the scalar integrator, which reports it).
+// the scalar integrator, which reports it), and it has no transformer reactance.
 bool GeneratorFitsLane(const ModelConstantsRecord& constants);
 
 // The generator's right-hand sides for W runs side by side (see core/LaneGroupIntegrate.h): each

@@ -53,8 +53,7 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     messages.clear();
     click("MachineCalculate");
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
-    for (QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
-        EXPECT_TRUE(text->toPlainText().startsWith("operating point\n"));
+    EXPECT_TRUE(control<QPlainTextEdit>("OperatingPointText")->toPlainText().startsWith("operating point\n"));
 }
 
 TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed)

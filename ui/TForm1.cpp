@@ -29,6 +29,7 @@
 #include "ui/ParameterTableModel.h"
 #include "ui/ScreenFit.h"
 #include "ui/StatusPanels.h"
+#include "ui/TestBenchPage.h"
 #include "ui/chart/ResultChart.h"
 #include "ui_TForm1.h"
 
@@ -95,6 +96,9 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
         calculation_->keptRuns(), fileDialogs_,
         [this] { return calculation_->readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
+    AddTestBenchPage(*ui_->PageControl1, {table_, [this] { return calculation_->readRunSettings(); },
+        [this](const std::function<void()>& body) { runHandler(body); }, fileDialogs_,
+        [this](const QString& text, const std::function<void()>& write) { writeValues(text, write); }});
     calculation_->setHooks([this](RunSettings& settings) { analysisPages_->applyStart(settings); },
                            [this](const KeptRuns& runs) { analysisPages_->runFinished(runs); });
     // Every change of the value row (edits, loads, undo and redo) passes the history.

@@ -24,9 +24,12 @@ using AnalysisPagesTest = WindowTest;
 TEST_F(AnalysisPagesTest, PagesFollowTheExistingOnes)
 {
     auto* pages = control<QTabWidget>("PageControl1");
-    ASSERT_GE(pages->count(), 2);
-    EXPECT_EQ(pages->tabText(pages->count() - 2), "Machine");
-    EXPECT_EQ(pages->tabText(pages->count() - 1), "Modes");
+    QStringList names;
+    for (int k = 0; k < pages->count(); ++k)
+        names << pages->tabText(k);
+    // After the three stored pages, side by side.
+    EXPECT_EQ(names.indexOf("Machine"), 3) << names.join(", ").toStdString();
+    EXPECT_EQ(names.indexOf("Modes"), 4);
     EXPECT_FALSE(control<QCheckBox>("StartFromOperatingPoint")->isChecked());
 }
 
@@ -50,8 +53,7 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     messages.clear();
     click("MachineCalculate");
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
-    for (QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
-        EXPECT_TRUE(text->toPlainText().startsWith("operating point\n"));
+    EXPECT_TRUE(control<QPlainTextEdit>("OperatingPointText")->toPlainText().startsWith("operating point\n"));
 }
 
 TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed)

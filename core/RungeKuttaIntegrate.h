@@ -173,6 +173,8 @@ template <std::size_t StaticWidth, class F>
                 }
                 if (faulted) {
                     ClearFloatingPointFlags();
+                    // So that after the replay fx holds only what the replay evaluated.
+                    std::fill(fx, fx + width, 0.0);
                     std::copy(storedRow, storedRow + n, table.row(static_cast<std::size_t>(i - 1)));
                     f.rewindRunState(runStateBefore);
                     f.forgetKeptResults();
@@ -193,7 +195,13 @@ template <std::size_t StaticWidth, class F>
             }
         }
     } catch (const FloatingPointError& fault) {
-        throw IntegrationFailure(fault.message(), table, static_cast<std::size_t>(i), h);
+        // Every stage is tested once the fault is sought, so the evaluation that faulted is the
+        // last one made: a later stage's in fx, the first stage's in firstStage (fx is then
+        // still finite); a fault in the combination of the stages is in the new row.
+        int column = FirstNonFiniteEntry(fx, n);
+        if (column < 0) column = FirstNonFiniteEntry(firstStage, n);
+        if (column < 0) column = FirstNonFiniteEntry(table.row(static_cast<std::size_t>(i)), n);
+        throw IntegrationFailure(fault.message(), table, static_cast<std::size_t>(i), h, column);
     }
     return table;
 }

@@ -2,6 +2,7 @@
 #include <qcustomplot.h>
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -52,6 +53,15 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
     for (QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
         EXPECT_TRUE(text->toPlainText().startsWith("operating point\n"));
+    // Every value with its unit and a decimal comma; the damper currents, zero at a steady
+    // point but for rounding, as 0.
+    const QString report = window->findChild<QPlainTextEdit*>("OperatingPointText")->toPlainText();
+    for (const char* line : {"\n  iD1    0 rel.\n", "\n  iQ1    0 rel.\n"})
+        EXPECT_TRUE(report.contains(QString::fromLatin1(line))) << line << "\n" << report.toStdString();
+    static const QRegularExpression withUnit(QStringLiteral(
+        "\n  (Id|If|w|delta|P|Q|U|uf) +-?[0-9][0-9,e+-]* (rel\\.|rad/s|rad \\()"));
+    EXPECT_EQ(report.count(withUnit), 8) << report.toStdString();
+    EXPECT_FALSE(report.contains(QRegularExpression(QStringLiteral("[0-9]\\.[0-9]")))) << report.toStdString();
 }
 
 TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed)

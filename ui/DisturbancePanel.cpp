@@ -25,8 +25,8 @@ namespace gentrans {
 
 namespace {
 
-// Wide enough for a wrapped label's own width (80 average characters), so its text is never cut.
-constexpr int WrappedTextWidth = 560;
+// A wrapped label asks for no more than its maximum width: fixed, its text always fits.
+constexpr int WrappedTextWidth = 520;
 
 const QColor BadEntry(255, 220, 220);
 
@@ -62,7 +62,7 @@ QLabel* wrappedLabel(QWidget* parent, const char* name)
     if (name != nullptr)
         label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
-    label->setMinimumWidth(WrappedTextWidth);
+    label->setFixedWidth(WrappedTextWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

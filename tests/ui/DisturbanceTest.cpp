@@ -119,8 +119,8 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         pages->setCurrentIndex(0);
-        QTableWidget& table = eventTable();
-        EXPECT_EQ(table.item(table.rowCount() - 1, 0)->text(), text);
+        QTableWidget& events = eventTable();
+        EXPECT_EQ(events.item(events.rowCount() - 1, 0)->text(), text);
     }
     void setFault(double start, double duration, double residual)
     {

@@ -67,21 +67,23 @@ EventList DisturbanceEvents(const DisturbanceChoice& choice)
 std::vector<TimeInterval> FaultIntervals(const EventList& events, double end)
 {
     std::vector<TimeInterval> intervals;
-    std::optional<double> from;
+    bool open = false;
+    double from = 0;
     for (const Event& event : events) {
         if (!isVoltage(event))
             continue;
         const bool fault = event.kind == EventKind::Voltage && event.value < 1.0;
-        if (fault && !from)
+        if (fault && !open) {
+            open = true;
             from = event.time;
-        if (!fault && from) {
+        } else if (!fault && open) {
             const double to = event.kind == EventKind::VoltageRamp ? event.time + event.rampDuration : event.time;
-            intervals.push_back({*from, to});
-            from.reset();
+            intervals.push_back({from, to});
+            open = false;
         }
     }
-    if (from && *from < end)
-        intervals.push_back({*from, end});
+    if (open && from < end)
+        intervals.push_back({from, end});
     return intervals;
 }
 

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -26,7 +27,7 @@ namespace gentrans {
 namespace {
 
 // A wrapped label asks for no more than its maximum width: fixed, its text always fits.
-constexpr int WrappedTextWidth = 520;
+constexpr int WrappedTextWidth = 420;
 
 const QColor BadEntry(255, 220, 220);
 
@@ -107,7 +108,8 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     referenceForm->addRow(QStringLiteral("at [s]"), referenceTime_);
     referenceForm->addRow(QStringLiteral("to Ug_zad_r [rel.]"), referenceValue_);
 
-    transformer_ = new QCheckBox(QStringLiteral("Transformer between terminals and power system (Xtraf_r, column 58)"), this);
+    transformer_ = new QCheckBox(QStringLiteral("Transformer (Xtraf_r, column 58)"), this);
+    transformer_->setToolTip(QStringLiteral("A transformer of reactance Xtraf_r between the terminals and the power system"));
     transformer_->setObjectName(QStringLiteral("Transformer"));
 
     auto* cct = new QGroupBox(QStringLiteral("Critical clearing time of the fault above"), this);
@@ -122,7 +124,10 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     cctForm->addRow(QStringLiteral("durations from 0 to [s]"), longest_);
     cctForm->addRow(QStringLiteral("accuracy [s]"), accuracy_);
     cctForm->addRow(QStringLiteral("in step for [s] after"), horizon_);
-    cctForm->addRow(clearingTime_);
+    auto* cctButton = new QHBoxLayout;
+    cctButton->addWidget(clearingTime_);
+    cctButton->addStretch();
+    cctForm->addRow(cctButton);
     cctForm->addRow(clearingTimeResult_);
 
     auto* left = new QVBoxLayout;
@@ -159,13 +164,31 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     right->addWidget(inEffect_);
     right->addWidget(poleSlip_);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 1);
+    // Where the page is smaller than its controls need, it scrolls rather than cut them.
+    auto* content = new QWidget;
+    auto* columns = new QHBoxLayout(content);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 
     pages.addTab(this, QStringLiteral("Disturbance"));
+    // Laid out at once, as the other pages are: a hidden widget's own layout would wait for its
+    // first show, so each is activated here, outer ones first.
     setGeometry(pages.widget(0)->geometry());
     layout->activate();
+    content->resize(size().expandedTo(content->minimumSizeHint()));
+    QList<QWidget*> nested{content};
+    nested += content->findChildren<QWidget*>();
+    for (QWidget* widget : nested) {
+        if (widget->layout() != nullptr)
+            widget->layout()->activate();
+    }
 
     QObject::connect(add, &QPushButton::clicked, this, [this] {
         const int row = events_->rowCount();

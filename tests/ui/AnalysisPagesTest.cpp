@@ -25,9 +25,10 @@ using AnalysisPagesTest = WindowTest;
 TEST_F(AnalysisPagesTest, PagesFollowTheExistingOnes)
 {
     auto* pages = control<QTabWidget>("PageControl1");
-    ASSERT_GE(pages->count(), 2);
-    EXPECT_EQ(pages->tabText(pages->count() - 2), "Machine");
-    EXPECT_EQ(pages->tabText(pages->count() - 1), "Modes");
+    // The three stored pages, then the analysis; later pages (disturbances) come after them.
+    ASSERT_GE(pages->count(), 5);
+    EXPECT_EQ(pages->tabText(3), "Machine");
+    EXPECT_EQ(pages->tabText(4), "Modes");
     EXPECT_FALSE(control<QCheckBox>("StartFromOperatingPoint")->isChecked());
 }
 

@@ -13,7 +13,7 @@
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
 #include "analysis/ShortCircuitScenario.h"
-#include "core/ParallelFor.h"
+#include "model/ManyRuns.h"
 #include "model/NumberText.h"
 #include "model/ParameterNames.h"
 #include "model/Study.h"
@@ -85,6 +85,45 @@ ResultTable runFor(const Recording& recording, const Comparison& comparison, con
                                 comparison.duration);
 }
 
+// The settings of the recording's run of `table` (which the short-circuit scenario rewrites).
+RunSettings scenarioSettings(ParameterTable& table, const RunSettings& baseSettings, bool startSteady,
+                             bool shortCircuitScenario, double duration);
+
+// One parameter set of a batch: its columns and values side by side.
+struct ParameterSet {
+    std::vector<int> columns;
+    std::vector<double> values;
+};
+// What runFor gives for one set: its table or its failure.
+struct ScenarioRun {
+    ResultTable table;
+    std::exception_ptr failure;
+};
+
+// runFor for every set, the runs side by side on all cores and in the lanes of each.
+std::vector<ScenarioRun> runsFor(const Recording& recording, const Comparison& comparison,
+                                 const std::vector<ParameterSet>& sets, unsigned lanes) {
+    std::vector<ScenarioRun> runs(sets.size());
+    std::vector<RunSettings> own(sets.size());
+    ManyRunsCalls calls;
+    calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) {
+        ParameterTable table = recording.table;
+        for (std::size_t k = 0; k < sets[i].columns.size(); ++k)
+            table.setCell(sets[i].columns[k], 1, FormatRoundTrip(sets[i].values[k]));
+        own[i] = scenarioSettings(table, recording.settings, recording.startSteady, recording.shortCircuitScenario,
+                                  comparison.duration);
+        y0 = PrepareSingleRun(state, table, own[i]);
+    };
+    // Called after prepare, on its thread.
+    calls.adjust = [&](std::size_t i, RunSettings& settings) { settings = own[i]; };
+    calls.done = [&](std::size_t i, ResultTable&& table) { runs[i].table = std::move(table); };
+    calls.failed = [&](std::size_t i, std::exception_ptr failure) { runs[i].failure = failure; };
+    ManyRunsControl control;
+    control.lanes = lanes;
+    RunMany(sets.size(), recording.settings, calls, control);
+    return runs;
+}
+
 // The run linearly interpolated at the recorded times; exact where the times coincide.
 std::vector<double> residualsOf(const Recording& recording, const Comparison& comparison, const ResultTable& run) {
     const ReferenceCurves& curves = recording.curves;
@@ -126,8 +165,12 @@ double studentT975(double dof) {
 class RecordingModel {
 public:
     RecordingModel(const Recording& recording, const Comparison& comparison, std::vector<int> columns,
-                   std::vector<double> scales)
-        : recording_(recording), comparison_(comparison), columns_(std::move(columns)), scales_(std::move(scales)) {}
+                   std::vector<double> scales, unsigned lanes)
+        : recording_(recording),
+          comparison_(comparison),
+          columns_(std::move(columns)),
+          scales_(std::move(scales)),
+          lanes_(lanes) {}
 
     std::size_t parameterCount() const { return columns_.size(); }
     int runs() const { return runs_.load(); }
@@ -149,13 +192,20 @@ public:
     // Throws the first failing run's failure (in index order).
     void jacobian(const std::vector<double>& x, std::vector<double>& r, std::vector<double>& J) {
         const std::size_t n = columns_.size();
-        std::vector<std::vector<double>> results(2 * n + 1);
-        ParallelFor(2 * n + 1, [&](std::size_t job) {
+        std::vector<ParameterSet> sets(2 * n + 1);
+        for (std::size_t job = 0; job < sets.size(); ++job) {
             std::vector<double> moved = x;
             if (job > 0) moved[(job - 1) / 2] += (job % 2 ? JacobianStep : -JacobianStep);
-            results[job] = residualsOf(recording_, comparison_, runFor(recording_, comparison_, columns_, values(moved)));
-            ++runs_;
-        });
+            sets[job] = {columns_, values(moved)};
+        }
+        std::vector<ScenarioRun> runs = runsFor(recording_, comparison_, sets, lanes_);
+        for (const ScenarioRun& run : runs)
+            if (!run.failure) ++runs_;
+        for (const ScenarioRun& run : runs)
+            if (run.failure) std::rethrow_exception(run.failure);
+        std::vector<std::vector<double>> results(sets.size());
+        for (std::size_t job = 0; job < sets.size(); ++job)
+            results[job] = residualsOf(recording_, comparison_, runs[job].table);
         r = results[0];
         const std::size_t m = r.size();
         J.assign(m * n, 0.0);
@@ -178,6 +228,7 @@ private:
     const Comparison& comparison_;
     std::vector<int> columns_;
     std::vector<double> scales_;
+    unsigned lanes_;
     std::atomic<int> runs_{0};
     std::mutex mutex_;
     std::vector<double> lastX_;
@@ -214,9 +265,10 @@ private:
 
 }  // namespace
 
-ResultTable RunRecordingScenario(const ParameterTable& base, const RunSettings& baseSettings, bool startSteady,
-                                 bool shortCircuitScenario, double duration) {
-    ParameterTable table = base;
+namespace {
+
+RunSettings scenarioSettings(ParameterTable& table, const RunSettings& baseSettings, bool startSteady,
+                             bool shortCircuitScenario, double duration) {
     RunSettings settings = baseSettings;
     settings.sweepColumn.reset();
     settings.dataSet.reset();
@@ -233,6 +285,15 @@ ResultTable RunRecordingScenario(const ParameterTable& base, const RunSettings& 
         const ModelEvaluation model(table, settings);
         settings.initialState = FindOperatingPoint(model).runStart;
     }
+    return settings;
+}
+
+}  // namespace
+
+ResultTable RunRecordingScenario(const ParameterTable& base, const RunSettings& baseSettings, bool startSteady,
+                                 bool shortCircuitScenario, double duration) {
+    ParameterTable table = base;
+    const RunSettings settings = scenarioSettings(table, baseSettings, startSteady, shortCircuitScenario, duration);
     return RunOnce(table, settings);
 }
 
@@ -242,7 +303,8 @@ std::vector<double> RecordingResiduals(const Recording& recording, const std::ve
     return residualsOf(recording, comparison, runFor(recording, comparison, columns, values));
 }
 
-IdentificationResult Identify(const Recording& recording, const std::vector<FittedParameter>& parameters) {
+IdentificationResult Identify(const Recording& recording, const std::vector<FittedParameter>& parameters,
+                              unsigned lanes) {
     const std::size_t n = parameters.size();
     if (n == 0) throw AnalysisError("Name at least one parameter to fit");
     const Comparison comparison = comparisonOf(recording);
@@ -281,7 +343,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     if (m <= n) throw AnalysisError("The recording has " + std::to_string(m) + " values for " + std::to_string(n) +
                                     " parameters; it needs more values than parameters");
 
-    RecordingModel model(recording, comparison, columns, scales);
+    RecordingModel model(recording, comparison, columns, scales, lanes);
     std::vector<double> r, J;
     try {
         model.jacobian(x0, r, J);
@@ -364,7 +426,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     return result;
 }
 
-std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording) {
+std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording, unsigned lanes) {
     const Comparison comparison = comparisonOf(recording);
     const ParameterTable& table = recording.table;
     std::vector<ParameterSensitivity> ranking;
@@ -382,21 +444,23 @@ std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording)
         ranking.push_back({column, name, value, 0, ""});
     }
     const std::size_t count = ranking.size();
-    std::vector<std::vector<double>> results(2 * count + 1);
-    std::vector<std::string> failures(2 * count + 1);
-    ParallelFor(2 * count + 1, [&](std::size_t job) {
+    std::vector<ParameterSet> sets(2 * count + 1);
+    for (std::size_t job = 1; job < sets.size(); ++job) {
+        const ParameterSensitivity& p = ranking[(job - 1) / 2];
+        const double factor = job % 2 ? 1 + SensitivityStep : 1 - SensitivityStep;
+        sets[job] = {{p.column}, {p.value * factor}};
+    }
+    const std::vector<ScenarioRun> runs = runsFor(recording, comparison, sets, lanes);
+    std::vector<std::vector<double>> results(sets.size());
+    std::vector<std::string> failures(sets.size());
+    for (std::size_t job = 0; job < sets.size(); ++job) {
         try {
-            if (job == 0) {
-                results[0] = residualsOf(recording, comparison, runFor(recording, comparison, {}, {}));
-                return;
-            }
-            const ParameterSensitivity& p = ranking[(job - 1) / 2];
-            const double factor = job % 2 ? 1 + SensitivityStep : 1 - SensitivityStep;
-            results[job] = residualsOf(recording, comparison, runFor(recording, comparison, {p.column}, {p.value * factor}));
+            if (runs[job].failure) std::rethrow_exception(runs[job].failure);
+            results[job] = residualsOf(recording, comparison, runs[job].table);
         } catch (const std::exception& e) {
             failures[job] = e.what();
         }
-    });
+    }
     if (!failures[0].empty())
         throw AnalysisError("The model cannot reproduce the recording with the table's values: " + failures[0]);
     for (std::size_t k = 0; k < count; ++k) {

@@ -35,7 +35,8 @@ struct FittedParameter {
 // run_j linearly interpolated (exact where the run's times are the recording's). The parameters
 // move in units of their start values (p = x |p0|) within their bounds, by Levenberg-Marquardt
 // (Ceres, dense QR, one solver thread: the same input gives the same bits). Each Jacobian is taken
-// by central differences (step 1e-4 |p0|), its 2n runs side by side on all cores (ParallelFor).
+// by central differences (step 1e-4 |p0|), its 2n + 1 runs side by side on all cores and in the
+// lanes of each (model/ManyRuns.h; `lanes` as there, every run's bits the same whatever the lanes).
 // At the solution: sigma^2 = sum r^2 / (m - n), Cov = sigma^2 (J^T J)^-1, standard errors,
 // 95 % half-widths (Student's t), correlations.
 struct IdentifiedParameter {
@@ -58,11 +59,12 @@ struct IdentificationResult {
 // model does not read or that does not affect the recording, a parameter of 0 without bounds,
 // bounds that exclude the start, a singular Jacobian (parameters the recording cannot tell
 // apart), a run that fails at the start values. Nothing is written into recording.table.
-IdentificationResult Identify(const Recording& recording, const std::vector<FittedParameter>& parameters);
+IdentificationResult Identify(const Recording& recording, const std::vector<FittedParameter>& parameters,
+                              unsigned lanes = 0);
 
 // How strongly each parameter shapes the recording: the rms of dr/d(ln p) over the residuals
-// (central differences, 1e-3 relative), for every column the model reads whose value is not 0,
-// strongest first. A failed run leaves its column out with its message in `failure`.
+// (central differences, 1e-3 relative, the runs as Identify's), for every column the model reads
+// whose value is not 0, strongest first. A failed run leaves its column out with its message in `failure`.
 struct ParameterSensitivity {
     int column = 0;
     std::string name;
@@ -70,7 +72,7 @@ struct ParameterSensitivity {
     double sensitivity = 0;
     std::string failure;
 };
-std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording);
+std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording, unsigned lanes = 0);
 
 // One run of the recording's scenario for `duration` seconds from 0: the run a recording is
 // compared with, and how a synthetic recording is made. Throws the run's failures.

@@ -173,6 +173,12 @@ Vector ConsistentDerivative(const ModelEvaluation& model, Vector& y) {
     model.evaluate(0.0, y.data(), r.data());
     for (int k = 13; k <= 18; ++k) y[static_cast<std::size_t>(k)] = r[static_cast<std::size_t>(k)];
     model.evaluate(0.0, y.data(), r.data());
+    if (model.constants().Lt != 0.0) {
+        // The terminal voltage depends on the current derivatives, which the first pass formed
+        // from the stored voltages of the incoming row: one more pass makes it this row's own.
+        for (int k = 13; k <= 18; ++k) y[static_cast<std::size_t>(k)] = r[static_cast<std::size_t>(k)];
+        model.evaluate(0.0, y.data(), r.data());
+    }
     // The limiter on beta acts on the stored row; the search sees the unlimited lag so that it
     // can cross the limit, and the solution is judged against the limit afterwards.
     if (y[12] > HalfPi || !(y[12] >= 0)) r[12] = -(y[12] - y[11]) / model.constants().Tw2;

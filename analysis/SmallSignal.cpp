@@ -181,7 +181,8 @@ SmallSignalModel AnalyseSmallSignal(const ModelEvaluation& model, const Operatin
     result.states = ActiveStates(model);
     for (int k : result.states) result.stateNames.emplace_back(ResultColumnNames[static_cast<std::size_t>(k)]);
     const Eigen::MatrixXd numeric = centralDifferences(model, point.state, result.states, 1e-6);
-    if (!model.nonlinear() && !model.separateWork()) {
+    // With a transformer the regulated terminal voltage depends on the state: central differences.
+    if (!model.nonlinear() && !model.separateWork() && model.constants().Lt == 0.0) {
         const Eigen::MatrixXd full = analyticLinearGridJacobian(model, point.state);
         const Eigen::Index n = static_cast<Eigen::Index>(result.states.size());
         Eigen::MatrixXd A(n, n);

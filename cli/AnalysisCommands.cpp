@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "analysis/ModelEvaluation.h"
-#include "core/AtomicFile.h"
+#include "cli/Delivery.h"
 #include "model/ResultLayout.h"
 
 namespace gentrans {
@@ -14,15 +14,6 @@ namespace {
 std::string number(double value) { return ReportNumber(value); }
 std::string shortest(double value) { return ReportShortest(value); }
 std::string padded(std::string text, std::size_t width) { return ReportPadded(std::move(text), width); }
-
-// Text to standard output or a file written whole once complete.
-void deliver(const CliOptions& options, const std::string& text, std::ostream& out) {
-    if (options.csvPath && *options.csvPath != "-") {
-        WriteFileAtomically(*options.csvPath, text);
-        return;
-    }
-    out << text;
-}
 
 // A text as one CSV field: quoted when it holds a separator, a quote or a line end.
 std::string csvField(const std::string& text) {
@@ -35,20 +26,16 @@ std::string csvField(const std::string& text) {
     return field + "\"";
 }
 
-ModelEvaluation modelFor(const CliOptions& options, const ParameterTable& table) {
-    return ModelEvaluation(table, options.settings);
-}
-
 }  // namespace
 
 void RunMachineParameters(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
-    const ModelEvaluation model = modelFor(options, table);
+    const ModelEvaluation model(table, options.settings);
     const bool csv = options.csvPath.has_value();
-    deliver(options, MachineParametersText(StandardParametersOf(model), csv), out);
+    DeliverTable(options, MachineParametersText(StandardParametersOf(model), csv), out);
 }
 
 void RunOperatingPoint(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
-    const ModelEvaluation model = modelFor(options, table);
+    const ModelEvaluation model(table, options.settings);
     out << OperatingPointText(FindOperatingPoint(model), ActiveStates(model));
 }
 
@@ -83,13 +70,13 @@ void RunModes(const CliOptions& options, const ParameterTable& table, std::ostre
                             number(m.dampingRatio) + (em ? "  *" : "") + (m.unstable ? "  unstable" : "") + "\n";
             }
         }
-        deliver(options, text, out);
+        DeliverTable(options, text, out);
         return;
     }
-    const ModelEvaluation model = modelFor(options, table);
+    const ModelEvaluation model(table, options.settings);
     const OperatingPoint point = FindOperatingPoint(model);
     const SmallSignalModel linear = AnalyseSmallSignal(model, point);
-    if (csv) deliver(options, ModesText(linear, true), out);
+    if (csv) DeliverTable(options, ModesText(linear, true), out);
     else out << OperatingPointText(point, ActiveStates(model)) << ModesText(linear, false);
 }
 

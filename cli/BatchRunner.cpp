@@ -6,10 +6,14 @@
 #include <iostream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/HtmlReport.h"
 #include "cli/StudyCommand.h"
+#include "cli/TemporaryFile.h"
+#include "core/BoundedFileReader.h"
 #include "analysis/SteadyStart.h"
 #include "analysis/StepAdvice.h"
 #include "cli/AnalysisCommands.h"
@@ -144,6 +148,31 @@ MatrixGridTexts matrixGridsFor(const CliOptions& options, const SimulationState&
     return linearState.matrixGrids;
 }
 
+// The report's charts, one chart program call each, as --plot draws them, read back as SVG.
+SvgChart svgChartsThrough(const ChartPlotterFactory& makePlotter, std::ostream& err) {
+    return [&makePlotter, &err](const ResultTable& results, const std::string& column) {
+        TemporaryFile picture("gentrans-report", ".svg");
+        picture.close();
+        CliOptions chart;
+        chart.plotPath = picture.path().string();
+        chart.plotColumns = {column};
+        const std::unique_ptr<ChartPlotter> plotter = makePlotter ? makePlotter(err) : nullptr;
+        if (!plotter) throw Error("Charts cannot be drawn by this build");
+        plotter->runFinished(chart, results);
+        SimulationState noState;
+        ParameterTable noTable;
+        plotter->finish(chart, noState, noTable);
+        BoundedFileReader reader(chart.plotPath->c_str(), ReadLimits{});
+        std::string svg;
+        for (std::string_view piece;;) {
+            const BoundedFileReader::Status status = reader.next(piece);
+            if (status == BoundedFileReader::Status::Data) svg.append(piece);
+            else if (status == BoundedFileReader::Status::End) return svg;
+            else throw Error("Cannot read the chart of " + column + " from " + *chart.plotPath);
+        }
+    };
+}
+
 }  // namespace
 
 int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
@@ -192,6 +221,13 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
         const StepAdvice advice = AdviseStep(table, settings);
         if (!advice.resolved) err << StepWarningText(advice, "--dt") << std::endl;
         if (options.testBench.shortCircuitScenario) ApplyShortCircuitScenario(table, settings);
+        // Opened before the run, so that a bad path fails at once; linked into place only once
+        // the whole page is written.
+        std::optional<AtomicFileWriter> report;
+        if (options.reportPath) {
+            if (!makePlotter || !makePlotter(err)) throw Error("Charts cannot be drawn by this build");
+            report.emplace(*options.reportPath);
+        }
         std::unique_ptr<ChartPlotter> plotter;
         if (options.plotPath || options.inductancePlotPath) {
             if (makePlotter) plotter = makePlotter(err);
@@ -210,6 +246,16 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
         }
         if (reference) PrintComparison(*options.compareFile, state.StoredResults, *reference, csvToOutput ? err : out);
         if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);
+        if (report) {
+            CliOptions reported = options;
+            reported.settings = settings;
+            std::ostringstream runSummary;
+            printSummary(runSummary, reported, state, summary);
+            const ReportContents contents{reported, table, state.StoredResults, runSummary.str(),
+                                          reference ? &*reference : nullptr, UtcNowText()};
+            report->write(HtmlReportPage(contents, svgChartsThrough(makePlotter, err)));
+            report->commit();
+        }
     } catch (const std::exception& e) {
         err << FailureText(e) << std::endl;
         return 1;

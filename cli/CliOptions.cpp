@@ -14,10 +14,12 @@ namespace gentrans {
 const char* const CliUsage =
     "Usage: gentrans-cli [--problem rlc|linear|nonlinear] [--dataset 1|2] [--params FILE] [--set N=TEXT]...\n"
     "                    [--duration SECONDS] [--dt 1|0.5|0.2] [--method rk4|rk6] [--mode grid|separate]\n"
-    "                    [--dq-same|--no-dq-same] [--sweep N --band PERCENT] [--csv FILE|-] [--matrices]\n"
-    "                    [--save-params FILE] [--plot FILE --columns NAME,NAME...] [--plot-inductances FILE]\n"
+    "                    [--dq-same|--no-dq-same] [--transformer] [--sweep N --band PERCENT] [--csv FILE|-]\n"
+    "                    [--matrices] [--save-params FILE] [--plot FILE --columns NAME,NAME...]\n"
+    "                    [--plot-inductances FILE]\n"
     "                    [--vary N=FROM:TO:COUNT]... [--samples COUNT --seed SEED] [--threads N] [--lanes 1|2|4]\n"
     "                    [--start zero|steady] [--compare FILE] [--event T:WHAT]... [--scenario FILE]\n"
+    "                    [--report FILE.html [--columns NAME,NAME...]]\n"
     "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
     "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE]]\n"
@@ -29,6 +31,8 @@ const char* const CliUsage =
     "  --set N=TEXT     writes TEXT into the value cell of column N as typed in the window (decimal\n"
     "                   comma), after the data set and the parameter file; for --problem rlc use\n"
     "                   columns 0 to 5 (U, R, L, C, q0, I0)\n"
+    "  --transformer    a transformer of reactance Xtraf_r (column 58) between the terminals and\n"
+    "                   the power system; U is then the terminal voltage, which the regulator holds\n"
     "  --sweep N        varies column N by -PERCENT, 0 and +PERCENT (--band, default 25)\n"
     "  --csv FILE|-     the result table; a sweep adds a first column 'change' in percent\n"
     "  --matrices       prints the grids SG1 to SG4 (LD, LQ and their inverses)\n"
@@ -51,6 +55,9 @@ const char* const CliUsage =
     "                   --vary every run from its own; a run without one is a failed row)\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
     "                   (a time column and result variables by name); not with --vary\n"
+    "  --report FILE.html  a page on the run: options and scenario, parameters, standard\n"
+    "                   parameters, operating point, modes, charts of --columns (default If, Id,\n"
+    "                   w, delta, U, P), the comparison with --compare, and provenance\n"
     "  --event T:WHAT   a timed event, from the first evaluation with t > T on (repeat, in time\n"
     "                   order): us=X (power-system voltage X*Us), us=ramp:X:D, us=file:PATH,\n"
     "                   tmr=X, uref=X, field=hold, field=X, open; any event replaces the built-in\n"
@@ -80,6 +87,21 @@ const char* const CliUsage =
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {
+
+// An argument as a shell reads it back: bare when it holds only safe characters, else in single
+// quotes.
+std::string shellQuoted(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                        "0123456789-_=:,./%+@") == std::string::npos)
+        return argument;
+    std::string quoted(1, '\'');
+    for (char c : argument) {
+        if (c == '\'') quoted.append("'\\''");
+        else quoted.push_back(c);
+    }
+    quoted.push_back('\'');
+    return quoted;
+}
 
 // Numbers on the command line are for scripts: a point or a comma both read as the decimal mark.
 double parseOptionNumber(const std::string& option, std::string text) {
@@ -218,6 +240,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             options.settings.dqSameNonlinearity = true;
         } else if (option == "--no-dq-same") {
             options.settings.dqSameNonlinearity = false;
+        } else if (option == "--transformer") {
+            options.settings.transformer = true;
         } else if (option == "--sweep") {
             options.settings.sweepColumn = parseOptionInteger(option, value());
         } else if (option == "--band") {
@@ -257,6 +281,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             options.lanes = static_cast<unsigned>(lanes);
         } else if (option == "--start") {
             options.settings.start = ParseStart(value(), option);
+        } else if (option == "--report") {
+            options.reportPath = value();
         } else if (option == "--compare") {
             options.compareFile = value();
         } else if (option == "--event") {
@@ -345,7 +371,12 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         options.settings.problemType == ProblemType::RlcCircuit)
         throw UsageError("events act on the generator: --event and --scenario do not go with --problem rlc");
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
-    if (!options.plotPath && !options.plotColumns.empty()) throw UsageError("--columns needs --plot");
+    if (!options.plotPath && !options.reportPath && !options.plotColumns.empty())
+        throw UsageError("--columns needs --plot or --report");
+    if (options.reportPath && (!options.vary.empty() || cctGiven || analysisCommands > 0 ||
+                               options.testBench.anyCommand() || (options.csvPath && *options.csvPath == "-")))
+        throw UsageError("--report reports on one run: it goes with neither --vary, --cct, an analysis or test-bench "
+                         "command nor --csv -");
     CheckTestBenchOptions(options);
     return options;
 }
@@ -355,7 +386,10 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
 // The vocabulary's refusals are usage errors of the command line.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     try {
-        return parseArguments(arguments);
+        CliOptions options = parseArguments(arguments);
+        options.commandLine = "gentrans-cli";
+        for (const std::string& argument : arguments) options.commandLine.append(1, ' ').append(shellQuoted(argument));
+        return options;
     } catch (const SettingError& e) {
         throw UsageError(e.what());
     }

@@ -56,6 +56,8 @@ struct CliOptions {
     std::optional<std::string> scenarioFile;   // --scenario FILE
     std::optional<ClearingTimeSearch> clearingTime;  // --cct T[:X] with --cct-range, --cct-accuracy
     TestBenchOptions testBench;
+    std::optional<std::string> reportPath;  // --report FILE.html
+    std::string commandLine;                // the command as given, for the report
 };
 
 // A malformed command line; what() is the one-line reason.

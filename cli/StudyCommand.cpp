@@ -8,7 +8,7 @@
 
 #include "analysis/SteadyStart.h"
 #include "cli/AnalysisCommands.h"
-#include "core/AtomicFile.h"
+#include "cli/Delivery.h"
 #include "core/Error.h"
 #include "core/ParallelFor.h"
 #include "model/CriticalClearingTime.h"
@@ -33,17 +33,6 @@ void appendField(std::string& line, const std::string& text) {
         line += c;
     }
     line += '"';
-}
-
-void deliver(const CliOptions& options, std::ostream& out, const std::function<void(const CsvSink&)>& write) {
-    if (options.csvPath && *options.csvPath != "-") {
-        AtomicFileWriter file(*options.csvPath);
-        write([&file](std::string_view chunk) { file.write(chunk); });
-        file.commit();
-    } else {
-        write([&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
-        out.flush();
-    }
 }
 
 // The critical clearing time of every point of the study: the points side by side on all cores,
@@ -77,7 +66,7 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
     if (progress) *progress << "runs: " << count << " critical clearing times\n" << std::flush;
 
     header += ",cct,stable_duration,unstable_duration,outcome,message\n";
-    deliver(options, out, [&](const CsvSink& sink) {
+    DeliverTable(options, out, [&](const CsvSink& sink) {
         sink(header);
         const double nan = std::numeric_limits<double>::quiet_NaN();
         std::string line;
@@ -189,14 +178,7 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
             sink(line);
         }
     };
-    if (options.csvPath && *options.csvPath != "-") {
-        AtomicFileWriter file(*options.csvPath);
-        write([&file](std::string_view chunk) { file.write(chunk); });
-        file.commit();
-    } else {
-        write([&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
-        out.flush();
-    }
+    DeliverTable(options, out, write);
 }
 
 }  // namespace gentrans

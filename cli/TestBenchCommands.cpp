@@ -10,7 +10,7 @@
 #include "analysis/OpenCircuitCharacteristic.h"
 #include "analysis/ShortCircuitScenario.h"
 #include "analysis/ShortCircuitTest.h"
-#include "core/AtomicFile.h"
+#include "cli/Delivery.h"
 #include "core/Error.h"
 #include "model/ParameterNames.h"
 
@@ -20,11 +20,6 @@ namespace {
 std::string number(double value) { return ReportNumber(value); }
 std::string shortest(double value) { return ReportShortest(value); }
 std::string padded(std::string text, std::size_t width) { return ReportPadded(std::move(text), width); }
-
-void deliver(const CliOptions& options, const std::string& text, std::ostream& out) {
-    if (options.csvPath && *options.csvPath != "-") WriteFileAtomically(*options.csvPath, text);
-    else out << text;
-}
 
 std::string deviationText(double test, double exact) {
     if (!std::isfinite(exact) || exact == 0) return "";
@@ -40,7 +35,7 @@ void shortCircuitTest(const CliOptions& options, const ParameterTable& table, st
             text += shortest(c.time[i]) + "," + shortest(c.a[i]) + "," + shortest(c.b[i]) + "," + shortest(c.c[i]) + "," +
                     shortest(AcEnvelope(r.fitted, r.U, r.Xd, c.time[i])) + "," + shortest(DcComponent(r.fitted, c.time[i])) +
                     "\n";
-        deliver(options, text, out);
+        DeliverTable(options, text, out);
         return;
     }
     std::string text = "parameter  unit  test        exact       deviation\n";
@@ -72,7 +67,7 @@ void frequencyResponse(const CliOptions& options, const ParameterTable& table, s
         }
         text += "\n";
     }
-    deliver(options, text, out);
+    DeliverTable(options, text, out);
 }
 
 // NAME, N, NAME:LOW:HIGH or N:LOW:HIGH, comma-separated (bounds with a decimal point).
@@ -161,7 +156,7 @@ void sensitivity(const CliOptions& options, const ParameterTable& table, std::os
             text += padded(std::to_string(p.column), 8) + padded(p.name, 12) + padded(number(p.value), 13) +
                     padded(number(p.sensitivity), 13) + verdict + "\n";
     }
-    deliver(options, text, out);
+    DeliverTable(options, text, out);
 }
 
 void openCircuit(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
@@ -180,7 +175,7 @@ void openCircuit(const CliOptions& options, const ParameterTable& table, std::os
         text += (csv ? "# " : "") + std::string("Lad = ") + number(fit.Lad) + " fitted to " + path + ", residual " +
                 number(fit.residual) + " (rms of U)\n";
     }
-    deliver(options, text, out);
+    DeliverTable(options, text, out);
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ namespace gentrans {
 //   void operator()(const Lanes<W>& t, Lanes<W>* y, Lanes<W>* r)  every lane's evaluation, exactly the
 //       scalar model's operations in their order; may throw (the group then replays)
 //   const Lanes<W>& runStates() const                      each lane's runStateChanges()
-//   unsigned long laneRunState(int lane) const; void setLaneRunState(int lane, unsigned long)
+//   void setLaneRunState(int lane, unsigned long)          the lane's rewindRunState
 //   S scalarModel(int lane)                                the lane's scalar model (ReplaysSteps)
+//       with the lane's run state; adoptScalarState(lane, s) takes back the state s reached
 //   void copyLane(int from, int to)                        an idle lane repeats a live one
 // A feeder provides
 //   bool take(int lane, LaneRunStart& start)  loads the next run into the lane of the model
@@ -107,6 +108,7 @@ struct GroupRows {
     V y[N], stored[N], next[N], s[N], fx[N], firstStage[N];
     V k1[N], k2[N], k3[N], k4[N], k5[N], k6[N];
     V h, im1, ii;
+    V runStatesBefore;  // at the step's start, where a replay starts
 };
 
 // One group step from y to next: the scalar step's operations, lane by lane. Returns whether the
@@ -126,7 +128,7 @@ template <int W, std::size_t N, class F>
     V* const next = g.next;
 
     for (std::size_t j = 0; j < N; ++j) g.stored[j] = y[j];
-    const V runStateBefore = f.runStates();
+    const V runStateBefore = g.runStatesBefore = f.runStates();
     f(im1 * h, y, first);
     LaneMask<W> repeatable = SameBits<W>(y[0], g.stored[0]);
     for (std::size_t j = 1; j < N; ++j) repeatable &= SameBits<W>(y[j], g.stored[j]);
@@ -262,6 +264,7 @@ template <int W, class F, class Feeder>
                 double y[N];
                 double next[N];
                 for (std::size_t j = 0; j < N; ++j) y[j] = g.stored[j][l];
+                f.setLaneRunState(l, static_cast<unsigned long>(g.runStatesBefore[l]));
                 auto scalar = f.scalarModel(l);
                 try {
                     ClearFloatingPointFlags();
@@ -286,7 +289,7 @@ template <int W, class F, class Feeder>
                     lanesChanged = true;
                     continue;
                 }
-                f.setLaneRunState(l, scalar.runStateChanges());
+                f.adoptScalarState(l, scalar);
                 for (std::size_t j = 0; j < N; ++j) {
                     g.y[j][l] = y[j];
                     g.next[j][l] = next[j];

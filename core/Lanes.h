@@ -54,6 +54,13 @@ template <int W>
     return all;
 }
 
+template <int W>
+[[gnu::always_inline]] inline bool AnySet(LaneMask<W> mask) {
+    bool any = false;
+    for (int l = 0; l < W; ++l) any = any || mask[l] != 0;
+    return any;
+}
+
 #pragma GCC diagnostic pop
 
 }  // namespace gentrans

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "core/ParallelFor.h"
 #include "core/RungeKuttaIntegrate.h"
 #include "model/DataSets.h"
+#include "model/ManyRuns.h"
 #include "model/ModelDerivative.h"
 #include "model/NumberText.h"
 #include "model/RunVocabulary.h"
@@ -38,10 +38,10 @@ struct SweepRun {
 };
 
 // The runs of a sweep at once. Preparation stays in order on the command's state (it is cheap
-// and reads the table); the integrations run side by side, each on its own copy; the results are
-// handed over in order, as one run after the other would: up to the first failure (of a
-// preparation or a run), which then ends the command with the table cell and the state of that
-// run, as if the later runs had never started.
+// and reads the table); the integrations run side by side (model/ManyRuns.h), each on its own
+// copy; the results are handed over in order, as one run after the other would: up to the first
+// failure (of a preparation or a run), which then ends the command with the table cell and the
+// state of that run, as if the later runs had never started.
 void sweep(SimulationState& state, ParameterTable& table, const RunSettings& settings, const Vector& y0,
            const std::vector<double>& changes, RunObserver& observer) {
     const int n = *settings.sweepColumn;
@@ -63,13 +63,14 @@ void sweep(SimulationState& state, ParameterTable& table, const RunSettings& set
         runs.push_back({x, state, {}, nullptr});
     }
 
-    ParallelFor(runs.size(), [&](std::size_t k) {
-        try {
-            runs[k].results = Integrate(runs[k].prepared, y0, settings);
-        } catch (...) {
-            runs[k].failure = std::current_exception();
-        }
-    });
+    ManyRunsCalls calls;
+    calls.prepare = [&](std::size_t k, SimulationState& prepared, Vector& start) {
+        static_cast<PreparedModel&>(prepared) = runs[k].prepared;
+        start = y0;
+    };
+    calls.done = [&](std::size_t k, ResultTable&& results) { runs[k].results = std::move(results); };
+    calls.failed = [&](std::size_t k, std::exception_ptr failure) { runs[k].failure = failure; };
+    RunMany(runs.size(), settings, calls);
 
     const std::string lastPreparedText = table.cell(n, 1);
     for (SweepRun& finished : runs) {

@@ -90,6 +90,9 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     r[0] = 0.0;
     double ud;
     double uq;
+    // The voltage at the stator's terminals: the power system's, less the transformer's drop.
+    double terminalD;
+    double terminalQ;
     if (e.separate) {
         // No stator current flows: each stator current decays at omegaN * b, and the stator
         // voltage is whatever that takes.
@@ -116,6 +119,8 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
         // u = R i + (1/omegaN) dpsi/dt -/+ (w/omegaN) psi
         ud = ((c.R * x1 + r[1] * (Lmd + c.Ls) / omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / omegaN) - speed * psiQ;
         uq = ((c.R * x5 + r[5] * (Lmq + c.Ls) / omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / omegaN) + speed * psiD;
+        terminalD = ud;
+        terminalQ = uq;
     } else {
         // The power-system voltage in the rotor frame becomes the output; the circuits are
         // driven by the voltages stored with the row.
@@ -130,8 +135,19 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
         const LanePair u = LanePair{-Us * sinDelta, Us * cosDelta} / LanePair{c.Ub, c.Ub};
         ud = u[0];
         uq = u[1];
+        terminalD = ud;
+        terminalQ = uq;
 
-        v[0] = (x[13] + speed * psiQ) - c.R * x1;
+        // A transformer adds its reactance to the stator's in both axes: the circuit from the
+        // power system's voltage links psi + Lt i. The machine's own flux makes the torque.
+        double psiDNetwork = psiD;
+        double psiQNetwork = psiQ;
+        if (c.Lt != 0.0) [[unlikely]] {
+            psiDNetwork = psiD + c.Lt * x1;
+            psiQNetwork = psiQ + c.Lt * x5;
+        }
+
+        v[0] = (x[13] + speed * psiQNetwork) - c.R * x1;
         v[1] = uf - c.Rf * x2;
         v[2] = -c.RD1 * x3;
         v[3] = -c.RD2 * x4;
@@ -141,7 +157,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
         r[3] = omegaN * a[2];
         r[4] = omegaN * a[3];
 
-        v[0] = (x[14] - speed * psiD) - c.R * x5;
+        v[0] = (x[14] - speed * psiDNetwork) - c.R * x5;
         v[1] = -c.RQ1 * x6;
         v[2] = -c.RQ2 * x7;
         v[3] = -c.RQ3 * x8;
@@ -150,6 +166,12 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
         r[6] = omegaN * a[1];
         r[7] = omegaN * a[2];
         r[8] = omegaN * a[3];
+
+        if (c.Lt != 0.0) [[unlikely]] {
+            // u_terminal = u_system - (Lt/omegaN) di/dt -/+ (w/omegaN) Lt i_(other axis)
+            terminalD = ud - (c.Lt * r[1] / omegaN - speed * (c.Lt * x5));
+            terminalQ = uq - (c.Lt * r[5] / omegaN + speed * (c.Lt * x1));
+        }
     }
 
     const double Te = kT_ * (x5 * psiD - x1 * psiQ);
@@ -162,7 +184,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     const double ureg = c.K * (quotients[0] + (x[15] - e.Uref));
 
     const LanePair magnitudes =
-        LanePair{std::sqrt(ud * ud + uq * uq), std::sqrt(x1 * x1 + x5 * x5)} / LanePair{Sqrt3, Sqrt3};
+        LanePair{std::sqrt(terminalD * terminalD + terminalQ * terminalQ), std::sqrt(x1 * x1 + x5 * x5)} / LanePair{Sqrt3, Sqrt3};
     const double U = magnitudes[0];
     const double I = magnitudes[1];
 
@@ -196,7 +218,7 @@ void LinearGeneratorDerivative::operator()(double t, double* x, double* r) {
 NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(const ModelConstantsRecord& constants,
                                                            const Vector& parameterValues,
                                                            const EventList* events)
-    : GeneratorEquations(constants, events), parameters_(ExtractInductanceParameters(parameterValues)) {}
+    : GeneratorEquations(constants, events), parameters_(NetworkInductanceParameters(parameterValues, constants)) {}
 
 const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double* x) {
     double key[KeyLength];

@@ -40,6 +40,9 @@ public:
     void rewindRunState(unsigned long changes) { events_.rewind(changes); }
     // Nothing is kept between evaluations of the equations themselves.
     void forgetKeptResults() {}
+    // The event state itself, for a run handed between these equations and its lane.
+    const RunEvents& runEvents() const { return events_; }
+    void setRunEvents(const RunEvents& events) { events_ = events; }
 
 protected:
     // events: the run's events, or nullptr (or empty) for the built-in collapse; must outlive

@@ -19,7 +19,8 @@ bool GeneratorFitsLane(const ModelConstantsRecord& c) {
     const bool faults = std::fetestexcept(FloatingPointFaultFlags) != 0;
     std::feclearexcept(FE_ALL_EXCEPT);
     if (callerFlags) std::feraiseexcept(callerFlags);
-    return !faults;
+    // The lane equations have no transformer: such runs go one at a time.
+    return !faults && c.Lt == 0.0;
 }
 
 }  // namespace gentrans

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "core/FloatingPoint.h"
 #include "core/Lanes.h"
@@ -10,6 +11,7 @@
 #include "model/InductanceMatrices.h"
 #include "model/ModelConstants.h"
 #include "model/ResultLayout.h"
+#include "model/Scenario.h"
 #include "model/SimulationState.h"
 #include "model/ZeroVoltageFactors.h"
 
@@ -21,17 +23,17 @@ namespace gentrans {
 
 // Whether the generator equations of this prepared model can run in a lane: its constant
 // products raise no floating-point flag (such a run fails in its first evaluation; it is left to
-// the scalar integrator, which reports it).
+// the scalar integrator, which reports it), and it has no transformer reactance.
 bool GeneratorFitsLane(const ModelConstantsRecord& constants);
 
 // The generator's right-hand sides for W runs side by side (see core/LaneGroupIntegrate.h): each
 // lane does exactly the operations of LinearGeneratorDerivative (Saturated false) or
 // NonlinearGeneratorDerivative (true) for its own run, in their order, with its own choices made
-// by masks: the limit of x[12] and the latch of the power system's failure. What has no vector
-// form is done lane by lane with the scalar code: the cosine of x[12], the sine and cosine of
-// delta (with the same shortcut once the power system has failed), the square roots, the
-// product with the extended-precision third, and the saturated inverse matrices.
-// Every lane of a group shares the operating mode (separate work or not).
+// by masks: the limit of x[12] and the effects of its own events (model/Scenario.h), taken by
+// the scalar code when they fall due in that lane. What has no vector form is done lane by lane
+// with the scalar code: the cosine of x[12], the sine and cosine of delta (with the same shortcut
+// at zero voltage), a ramp's or a profile's voltage, the square roots, the product with the
+// extended-precision third, and the saturated inverse matrices.
 template <int W, bool Saturated>
 class GeneratorLaneDerivative {
 public:
@@ -39,36 +41,48 @@ public:
     static constexpr std::size_t RowWidth = ResultColumnCount;
 
     // dqSameNonlinearity: every saturated lane's (the q axis follows the d characteristic).
-    GeneratorLaneDerivative(bool separateWork, bool dqSameNonlinearity)
-        : separateWork_(separateWork), dqSame_(dqSameNonlinearity) {}
+    explicit GeneratorLaneDerivative(bool dqSameNonlinearity) : dqSame_(dqSameNonlinearity) {}
 
-    // The run of `model` (prepared for this kind and mode, and GeneratorFitsLane) takes the lane;
-    // its power system has not failed. model must outlive the lane's run.
-    void load(int lane, const PreparedModel& model);
+    // The run of `model` (prepared for this kind, and GeneratorFitsLane) with its events (nullptr
+    // or empty: the built-in collapse) takes the lane. Both must outlive the lane's run.
+    void load(int lane, const PreparedModel& model, const EventList* events);
     void copyLane(int from, int to);
 
-    const V& runStates() const { return failures_; }
-    void setLaneRunState(int lane, unsigned long changes) { failures_[lane] = static_cast<double>(changes); }
-    // The lane's run as the scalar model, with the lane's run state.
+    // Each lane's count of events taken.
+    const V& runStates() const { return taken_; }
+    // Sets the lane's events back to the state after `changes` of them.
+    void setLaneRunState(int lane, unsigned long changes) {
+        events_[lane]->rewind(changes);
+        refreshLane(lane);
+    }
+    // The lane's run as the scalar model, with the lane's event state.
     auto scalarModel(int lane) const {
         const PreparedModel& m = *models_[lane];
         if constexpr (Saturated) {
             NonlinearGeneratorDerivative f(m.ModelConstants, m.ParameterValues);
-            f.rewindRunState(static_cast<unsigned long>(failures_[lane]));
+            f.setRunEvents(*events_[lane]);
             return f;
         } else {
             LinearGeneratorDerivative f(m.ModelConstants, m.LD_1, m.LQ_1);
-            f.rewindRunState(static_cast<unsigned long>(failures_[lane]));
+            f.setRunEvents(*events_[lane]);
             return f;
         }
+    }
+    // The lane goes on with the event state the scalar model reached (a replayed step).
+    template <class S>
+    void adoptScalarState(int lane, const S& scalar) {
+        *events_[lane] = scalar.runEvents();
+        refreshLane(lane);
     }
 
     [[gnu::always_inline]] inline void operator()(const V& t, V* x, V* r);
 
 private:
+    using Mask = LaneMask<W>;
+
     // Every constant the equations read, lane by lane.
     struct Constants {
-        V omegaN, Ub, Ls, R, Rf, RD1, RD2, RQ1, RQ2, RQ3, b, Us, Ug_zad_r, TI, p, omegaS, D, Tmr, torqueBase, K;
+        V omegaN, Ub, Ls, R, Rf, RD1, RD2, RQ1, RQ2, RQ3, b, TI, p, omegaS, D, torqueBase, K;
         V Tw1, Tw2, Lad, Laq;
         V kT, rotorFactor, fieldVoltageScale, decayRate;  // formed as GeneratorEquations forms them
         V Md[4][4], Mq[4][4];                             // the linear model's inverses
@@ -76,18 +90,34 @@ private:
         V Ls2, Lsf, LD1, Lsf1, LD2, Lsf2, LQ1, Lsmf1, LQ2, Lsmf2, LQ3;
     };
 
+    // The lane's events in effect, read from its RunEvents into the registers below.
+    void refreshLane(int lane);
+    [[gnu::noinline, gnu::cold]] void takeDueEvents(const Mask& due, const V& t, const V& uf);
+
+    // Separate work (no stator current) and work on the power system: r[1..8], ud and uq.
+    [[gnu::always_inline]] inline void separateEquations(const V* x, const V& uf, const V& speed, const V& psiD,
+                                                         const V& psiQ, const V& Lmd, const V& Lmq,
+                                                         const V (*Md)[4], const V (*Mq)[4], V* r, V& ud, V& uq);
+    [[gnu::always_inline]] inline void connectedEquations(const V& t, const V* x, const V& uf, const V& speed,
+                                                          const V& psiD, const V& psiQ, const V (*Md)[4],
+                                                          const V (*Mq)[4], V* r, V& ud, V& uq);
+
     // The saturated inverses of every lane as BuildSaturatedInverses forms them, side by side
     // where all lanes keep the same windings and need no row exchange; lane by lane otherwise.
     [[gnu::always_inline]] inline void saturatedInverses(const V* x, V& Ld, V& Lq, V (&Md)[4][4], V (&Mq)[4][4]);
     template <int n>
     [[gnu::always_inline]] inline bool invertSideBySide(const V* x, V& Ld, V& Lq, V (&Md)[4][4], V (&Mq)[4][4]);
 
-    bool separateWork_;
     bool dqSame_;
     Constants c_{};
-    V failures_{};
     const PreparedModel* models_[W] = {};
     InductanceParameters parameters_[W];
+    std::optional<RunEvents> events_[W];
+
+    // The events' effects, lane by lane (EventEffects).
+    V taken_{}, nextTime_{}, Us_{}, Tmr_{}, Uref_{}, fieldVoltage_{};
+    Mask separate_{}, fieldFixed_{}, varying_{};
+    bool anySeparate_ = false, allSeparate_ = false, anyFieldFixed_ = false, anyVarying_ = false;
 };
 
 namespace generator_lane_detail {
@@ -109,7 +139,7 @@ template <class V>
 }  // namespace generator_lane_detail
 
 template <int W, bool Saturated>
-void GeneratorLaneDerivative<W, Saturated>::load(int lane, const PreparedModel& model) {
+void GeneratorLaneDerivative<W, Saturated>::load(int lane, const PreparedModel& model, const EventList* events) {
     const ModelConstantsRecord& c = model.ModelConstants;
     Constants& k = c_;
     models_[lane] = &model;
@@ -124,13 +154,10 @@ void GeneratorLaneDerivative<W, Saturated>::load(int lane, const PreparedModel& 
     k.RQ2[lane] = c.RQ2;
     k.RQ3[lane] = c.RQ3;
     k.b[lane] = c.b;
-    k.Us[lane] = c.Us;
-    k.Ug_zad_r[lane] = c.Ug_zad_r;
     k.TI[lane] = c.TI;
     k.p[lane] = c.p;
     k.omegaS[lane] = c.omegaS;
     k.D[lane] = c.D;
-    k.Tmr[lane] = c.Tmr;
     k.torqueBase[lane] = c.torqueBase;
     k.K[lane] = c.K;
     k.Tw1[lane] = c.Tw1;
@@ -162,16 +189,52 @@ void GeneratorLaneDerivative<W, Saturated>::load(int lane, const PreparedModel& 
             }
         }
     }
-    failures_[lane] = 0.0;
+    events_[lane].emplace(events, c);
+    refreshLane(lane);
 }
 
 template <int W, bool Saturated>
 void GeneratorLaneDerivative<W, Saturated>::copyLane(int from, int to) {
     V* entries = reinterpret_cast<V*>(&c_);
     for (std::size_t e = 0; e < sizeof(Constants) / sizeof(V); ++e) entries[e][to] = entries[e][from];
-    failures_[to] = failures_[from];
     models_[to] = models_[from];
     parameters_[to] = parameters_[from];
+    events_[to] = events_[from];
+    refreshLane(to);
+}
+
+template <int W, bool Saturated>
+void GeneratorLaneDerivative<W, Saturated>::refreshLane(int lane) {
+    const RunEvents& events = *events_[lane];
+    const EventEffects& e = events.effects();
+    taken_[lane] = static_cast<double>(events.taken());
+    nextTime_[lane] = events.nextTime();
+    Us_[lane] = e.Us;
+    Tmr_[lane] = e.Tmr;
+    Uref_[lane] = e.Uref;
+    fieldVoltage_[lane] = e.fieldVoltage;
+    separate_[lane] = e.separate ? -1 : 0;
+    fieldFixed_[lane] = e.fieldFixed ? -1 : 0;
+    varying_[lane] = e.shape != EventEffects::VoltageShape::Constant ? -1 : 0;
+    anySeparate_ = allSeparate_ = false;
+    anyFieldFixed_ = anyVarying_ = false;
+    allSeparate_ = true;
+    for (int l = 0; l < W; ++l) {
+        anySeparate_ = anySeparate_ || separate_[l] != 0;
+        allSeparate_ = allSeparate_ && separate_[l] != 0;
+        anyFieldFixed_ = anyFieldFixed_ || fieldFixed_[l] != 0;
+        anyVarying_ = anyVarying_ || varying_[l] != 0;
+    }
+}
+
+// Each due lane takes its events with the scalar code, seeing its own t and field voltage.
+template <int W, bool Saturated>
+void GeneratorLaneDerivative<W, Saturated>::takeDueEvents(const Mask& due, const V& t, const V& uf) {
+    for (int l = 0; l < W; ++l) {
+        if (!due[l]) continue;
+        events_[l]->takeDue(t[l], uf[l]);
+        refreshLane(l);
+    }
 }
 
 // Every expression keeps the scalar order; do not regroup or factor anything out.
@@ -205,87 +268,46 @@ template <int W, bool Saturated>
         if (!(beta >= 0)) beta = 0.0;
         x12[l] = beta;
     }
-    const V uf = (((c.fieldVoltageScale * cosBeta) * x9) / omegaN) / c.Ub;
+    V uf = (((c.fieldVoltageScale * cosBeta) * x9) / omegaN) / c.Ub;
     const V speed = x9 / omegaN;
 
     const V psiD = x1 * (Lmd + c.Ls) + Lmd * ((x2 + x3) + x4);
     const V psiQ = x5 * (Lmq + c.Ls) + Lmq * ((x6 + x7) + x8);
     x[12] = x12;
 
-    failures_ = Select<W>(t > 4.0, V{} + 1.0, failures_);
+    const Mask due = t > nextTime_;
+    if (AnySet<W>(due)) [[unlikely]]
+        takeDueEvents(due, t, uf);
+    if (anyFieldFixed_) [[unlikely]]
+        uf = Select<W>(fieldFixed_, fieldVoltage_, uf);
 
-    V v[4];
-    V a[4];
     r[0] = V{};
     V ud;
     V uq;
-    if (separateWork_) {
-        v[1] = uf - c.Rf * x2;
-        v[2] = -c.RD1 * x3;
-        v[3] = -c.RD2 * x4;
-        v[0] = (((c.b * x1 - Md[0][1] * v[1]) - Md[0][2] * v[2]) - Md[0][3] * v[3]) / Md[0][0];
-        multiply(reinterpret_cast<const V(&)[4][4]>(*Md), v, a);
-        r[1] = x1 * c.decayRate;
-        r[2] = omegaN * a[1];
-        r[3] = omegaN * a[2];
-        r[4] = omegaN * a[3];
-
-        v[1] = -c.RQ1 * x6;
-        v[2] = -c.RQ2 * x7;
-        v[3] = -c.RQ3 * x8;
-        v[0] = (((c.b * x5 - Mq[0][1] * v[1]) - Mq[0][2] * v[2]) - Mq[0][3] * v[3]) / Mq[0][0];
-        multiply(reinterpret_cast<const V(&)[4][4]>(*Mq), v, a);
-        r[5] = x5 * c.decayRate;
-        r[6] = omegaN * a[1];
-        r[7] = omegaN * a[2];
-        r[8] = omegaN * a[3];
-
-        ud = ((c.R * x1 + r[1] * (Lmd + c.Ls) / omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / omegaN) - speed * psiQ;
-        uq = ((c.R * x5 + r[5] * (Lmq + c.Ls) / omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / omegaN) + speed * psiD;
+    if (allSeparate_) {
+        separateEquations(x, uf, speed, psiD, psiQ, Lmd, Lmq, Md, Mq, r, ud, uq);
+    } else if (!anySeparate_) {
+        connectedEquations(t, x, uf, speed, psiD, psiQ, Md, Mq, r, ud, uq);
     } else {
-        const V Us = Select<W>(failures_ != 0.0, V{}, c.Us);
-        V sinDelta{}, cosDelta{};
-        for (int l = 0; l < W; ++l) {
-            double s, co;
-            if (!(Us[l] == 0.0 && ZeroVoltageFactors(x[10][l], s, co))) {
-                s = std::sin(x[10][l]);
-                co = std::cos(x[10][l]);
-            }
-            sinDelta[l] = s;
-            cosDelta[l] = co;
-        }
-        ud = (-Us * sinDelta) / c.Ub;
-        uq = (Us * cosDelta) / c.Ub;
-
-        v[0] = (x[13] + speed * psiQ) - c.R * x1;
-        v[1] = uf - c.Rf * x2;
-        v[2] = -c.RD1 * x3;
-        v[3] = -c.RD2 * x4;
-        multiply(reinterpret_cast<const V(&)[4][4]>(*Md), v, a);
-        r[1] = omegaN * a[0];
-        r[2] = omegaN * a[1];
-        r[3] = omegaN * a[2];
-        r[4] = omegaN * a[3];
-
-        v[0] = (x[14] - speed * psiD) - c.R * x5;
-        v[1] = -c.RQ1 * x6;
-        v[2] = -c.RQ2 * x7;
-        v[3] = -c.RQ3 * x8;
-        multiply(reinterpret_cast<const V(&)[4][4]>(*Mq), v, a);
-        r[5] = omegaN * a[0];
-        r[6] = omegaN * a[1];
-        r[7] = omegaN * a[2];
-        r[8] = omegaN * a[3];
+        // Lanes in both modes (a breaker opened in some): both sets of equations, each lane
+        // keeping its own.
+        V rSeparate[9];
+        V udSeparate, uqSeparate;
+        separateEquations(x, uf, speed, psiD, psiQ, Lmd, Lmq, Md, Mq, rSeparate, udSeparate, uqSeparate);
+        connectedEquations(t, x, uf, speed, psiD, psiQ, Md, Mq, r, ud, uq);
+        for (int j = 1; j < 9; ++j) r[j] = Select<W>(separate_, rSeparate[j], r[j]);
+        ud = Select<W>(separate_, udSeparate, ud);
+        uq = Select<W>(separate_, uqSeparate, uq);
     }
 
     const V Te = c.kT * (x5 * psiD - x1 * psiQ);
     const V dt = t - x[0];
-    const V IU = x[19] + (x[15] - c.Ug_zad_r) * dt;
+    const V IU = x[19] + (x[15] - Uref_) * dt;
     const V integral = IU / c.TI;
     const V damping = ((x9 - c.omegaS) * c.D) / c.p;
-    r[9] = ((Te - c.Tmr) * c.torqueBase - damping) * c.rotorFactor;
+    r[9] = ((Te - Tmr_) * c.torqueBase - damping) * c.rotorFactor;
     r[10] = c.omegaS - x9;
-    const V ureg = c.K * (integral + (x[15] - c.Ug_zad_r));
+    const V ureg = c.K * (integral + (x[15] - Uref_));
 
     const V uSquares = ud * ud + uq * uq;
     const V iSquares = x1 * x1 + x5 * x5;
@@ -299,6 +321,11 @@ template <int W, bool Saturated>
 
     r[11] = -(x11 - ureg) / c.Tw1;
     r[12] = -(x12 - x11) / c.Tw2;
+    if (anyFieldFixed_) [[unlikely]] {
+        // The regulator is off: its angles stay where they were.
+        r[11] = Select<W>(fieldFixed_, V{}, r[11]);
+        r[12] = Select<W>(fieldFixed_, V{}, r[12]);
+    }
 
     r[13] = ud;
     r[14] = uq;
@@ -310,6 +337,90 @@ template <int W, bool Saturated>
     r[17] = power;
     r[18] = Te;
     r[19] = IU;
+}
+
+template <int W, bool Saturated>
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::separateEquations(
+    const V* x, const V& uf, const V& speed, const V& psiD, const V& psiQ, const V& Lmd, const V& Lmq,
+    const V (*Md)[4], const V (*Mq)[4], V* r, V& ud, V& uq) {
+    using namespace generator_lane_detail;
+    const Constants& c = c_;
+    const V omegaN = c.omegaN;
+    const V x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
+    V v[4];
+    V a[4];
+    v[1] = uf - c.Rf * x2;
+    v[2] = -c.RD1 * x3;
+    v[3] = -c.RD2 * x4;
+    v[0] = (((c.b * x1 - Md[0][1] * v[1]) - Md[0][2] * v[2]) - Md[0][3] * v[3]) / Md[0][0];
+    multiply(reinterpret_cast<const V(&)[4][4]>(*Md), v, a);
+    r[1] = x1 * c.decayRate;
+    r[2] = omegaN * a[1];
+    r[3] = omegaN * a[2];
+    r[4] = omegaN * a[3];
+
+    v[1] = -c.RQ1 * x6;
+    v[2] = -c.RQ2 * x7;
+    v[3] = -c.RQ3 * x8;
+    v[0] = (((c.b * x5 - Mq[0][1] * v[1]) - Mq[0][2] * v[2]) - Mq[0][3] * v[3]) / Mq[0][0];
+    multiply(reinterpret_cast<const V(&)[4][4]>(*Mq), v, a);
+    r[5] = x5 * c.decayRate;
+    r[6] = omegaN * a[1];
+    r[7] = omegaN * a[2];
+    r[8] = omegaN * a[3];
+
+    ud = ((c.R * x1 + r[1] * (Lmd + c.Ls) / omegaN) + Lmd * ((r[2] + r[3]) + r[4]) / omegaN) - speed * psiQ;
+    uq = ((c.R * x5 + r[5] * (Lmq + c.Ls) / omegaN) + Lmq * ((r[6] + r[7]) + r[8]) / omegaN) + speed * psiD;
+}
+
+template <int W, bool Saturated>
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::connectedEquations(
+    const V& t, const V* x, const V& uf, const V& speed, const V& psiD, const V& psiQ, const V (*Md)[4],
+    const V (*Mq)[4], V* r, V& ud, V& uq) {
+    using namespace generator_lane_detail;
+    const Constants& c = c_;
+    const V omegaN = c.omegaN;
+    const V x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
+    V Us = Us_;
+    if (anyVarying_) [[unlikely]] {
+        for (int l = 0; l < W; ++l)
+            if (varying_[l]) Us[l] = events_[l]->varyingVoltage(t[l]);
+    }
+    V sinDelta{}, cosDelta{};
+    for (int l = 0; l < W; ++l) {
+        if (separate_[l]) continue;  // a lane in separate work keeps the other equations
+        double s, co;
+        if (!(Us[l] == 0.0 && ZeroVoltageFactors(x[10][l], s, co))) {
+            s = std::sin(x[10][l]);
+            co = std::cos(x[10][l]);
+        }
+        sinDelta[l] = s;
+        cosDelta[l] = co;
+    }
+    ud = (-Us * sinDelta) / c.Ub;
+    uq = (Us * cosDelta) / c.Ub;
+
+    V v[4];
+    V a[4];
+    v[0] = (x[13] + speed * psiQ) - c.R * x1;
+    v[1] = uf - c.Rf * x2;
+    v[2] = -c.RD1 * x3;
+    v[3] = -c.RD2 * x4;
+    multiply(reinterpret_cast<const V(&)[4][4]>(*Md), v, a);
+    r[1] = omegaN * a[0];
+    r[2] = omegaN * a[1];
+    r[3] = omegaN * a[2];
+    r[4] = omegaN * a[3];
+
+    v[0] = (x[14] - speed * psiD) - c.R * x5;
+    v[1] = -c.RQ1 * x6;
+    v[2] = -c.RQ2 * x7;
+    v[3] = -c.RQ3 * x8;
+    multiply(reinterpret_cast<const V(&)[4][4]>(*Mq), v, a);
+    r[5] = omegaN * a[0];
+    r[6] = omegaN * a[1];
+    r[7] = omegaN * a[2];
+    r[8] = omegaN * a[3];
 }
 
 

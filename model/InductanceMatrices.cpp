@@ -27,6 +27,12 @@ InductanceParameters ExtractInductanceParameters(const Vector& pv) {
     return p;
 }
 
+InductanceParameters NetworkInductanceParameters(const Vector& parameterValues, const ModelConstantsRecord& constants) {
+    InductanceParameters p = ExtractInductanceParameters(parameterValues);
+    if (constants.Lt != 0.0) p.Ls = p.Ls + constants.Lt;
+    return p;
+}
+
 Matrix4 BuildLD(const InductanceParameters& p, double L, double Ldyn) {
     return {{
         {p.Ls + Ldyn, L, L, L},

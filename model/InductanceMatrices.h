@@ -25,6 +25,9 @@ struct InductanceParameters {
 
 // parameterValues must hold at least 50 entries (slot c = table column c).
 InductanceParameters ExtractInductanceParameters(const Vector& parameterValues);
+// The windings as the power system's circuit sees them: the transformer's reactance constants.Lt
+// in series with the stator, so it adds to the stator leakage Ls (the same bits without it).
+InductanceParameters NetworkInductanceParameters(const Vector& parameterValues, const ModelConstantsRecord& constants);
 
 // Winding order: d axis stator, field, D1, D2; q axis stator, Q1, Q2, Q3.
 // Every winding links the magnetising flux L * (sum of the axis currents) plus its leakages.

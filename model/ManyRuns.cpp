@@ -99,7 +99,6 @@ public:
         while (shared_.nextRun(run)) {
             if (!shared_.prepare(run, state, y0)) continue;
             const bool fits = state.currentDerivative == kind_ && y0.size() == LaneModel::RowWidth &&
-                              state.ModelConstants.separateWork == separateWork() &&
                               (kind_ != DerivativeKind::NonlinearGenerator ||
                                state.ModelConstants.dqSameNonlinearity == shared_.settings.dqSameNonlinearity) &&
                               GeneratorFitsLane(state.ModelConstants);
@@ -107,11 +106,18 @@ public:
                 shared_.integrateAlone(run, state, y0);
                 continue;
             }
-            model_.load(lane, state);
+            RunSettings own;
+            try {
+                own = shared_.settingsOf(run);
+            } catch (...) {
+                shared_.calls.failed(run, std::current_exception());
+                continue;
+            }
+            events_[lane] = std::move(own.events);
+            model_.load(lane, state, &events_[lane]);
             if (shared_.control.runsInLanes) shared_.control.runsInLanes->fetch_add(1, std::memory_order_relaxed);
             runs_[lane] = run;
             start.y0 = y0.data();
-            const RunSettings own = shared_.settingsOf(run);
             start.tEnd = own.duration;
             start.stepCount = StepCount(own);
             return true;
@@ -122,20 +128,18 @@ public:
     void failed(int lane, std::exception_ptr failure) { shared_.calls.failed(runs_[lane], failure); }
 
 private:
-    bool separateWork() const { return shared_.settings.operatingMode == OperatingMode::Separate; }
-
     Shared& shared_;
     LaneModel& model_;
     DerivativeKind kind_;
     std::unique_ptr<SimulationState> states_[W];
     Vector y0_[W];
+    EventList events_[W];  // each lane's run's own
     std::size_t runs_[W] = {};
 };
 
 template <int W, bool Saturated>
 void runLanes(Shared& shared) {
-    const bool separateWork = shared.settings.operatingMode == OperatingMode::Separate;
-    GeneratorLaneDerivative<W, Saturated> model(separateWork, shared.settings.dqSameNonlinearity);
+    GeneratorLaneDerivative<W, Saturated> model(shared.settings.dqSameNonlinearity);
     LaneFeeder<W, GeneratorLaneDerivative<W, Saturated>> feeder(
         shared, model, Saturated ? DerivativeKind::NonlinearGenerator : DerivativeKind::LinearGenerator);
     const bool sixStage = shared.settings.scheme == IntegrationScheme::SixStage;
@@ -148,8 +152,7 @@ void runLanes(Shared& shared) {
 void worker(Shared& shared, unsigned width) {
     const ProblemType type = shared.settings.problemType;
     const bool generator = type == ProblemType::LinearGenerator || type == ProblemType::NonlinearGenerator;
-    // The lane equations know only the built-in collapse: runs with timed events go one at a time.
-    if (width > 1 && generator && shared.settings.events.empty() && !shared.calls.adjust) {
+    if (width > 1 && generator) {
         const bool saturated = type == ProblemType::NonlinearGenerator;
         if (width == 4)
             saturated ? runLanes<4, true>(shared) : runLanes<4, false>(shared);

@@ -37,8 +37,7 @@ struct ManyRunsCalls {
     std::function<void(std::size_t run, std::exception_ptr failure)> failed;
     // When set, run i lasts duration(i) seconds instead of the settings' duration (same step rate).
     std::function<double(std::size_t run)> duration;
-    // When set, changes run i's own settings (its events) before it is integrated; such runs go
-    // one at a time, as the lane equations know no timed events.
+    // When set, changes run i's own settings (its events) before it is integrated.
     std::function<void(std::size_t run, RunSettings& own)> adjust;
 };
 

@@ -21,6 +21,16 @@ void SetOperatingOptions(ModelConstantsRecord& constants, bool separateWork) {
     constants.separateWork = separateWork;
 }
 
+void SetTransformer(ModelConstantsRecord& constants, const Vector& parameterValues, bool transformer) {
+    constants.Lt = 0.0;
+    if (!transformer) return;
+    const double Lt = parameterValues[58];
+    if (!(Lt >= 0.0) || !std::isfinite(Lt))
+        throw Error("Parameter 58 (Xtraf_r [-]) is the transformer's reactance and must be 0 or more, not " +
+                    std::to_string(Lt));
+    constants.Lt = Lt;
+}
+
 void SetMagneticConstants(ModelConstantsRecord& constants, const Vector& parameterValues) {
     constants.modelType = TruncateModelType(parameterValues[30]);
     constants.Lad = parameterValues[31];

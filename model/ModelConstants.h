@@ -25,6 +25,9 @@ struct ModelConstantsRecord {
     double Us = 0, fs = 0;  // Us drops to 0 during a run once t > 4 s
     double R = 0, Rf = 0, RD1 = 0, RD2 = 0, RQ1 = 0, RQ2 = 0, RQ3 = 0;
     double Lad = 0, Laq = 0, Ls = 0;
+    // The transformer between terminals and power system (Xtraf_r, c58) when that option is on;
+    // 0 without it: the stator then meets the power system directly.
+    double Lt = 0;
     double b = 0, p = 0, J = 0, D = 0, Tmr = 0, torqueBase = 0;
     double Ug_zad_r = 0, kF = 0, K = 0, TI = 0, Tw1 = 0, Tw2 = 0;
     bool separateWork = false;
@@ -37,6 +40,8 @@ int TruncateModelType(double value);
 
 // separateWork: the generator works alone (item "sepatated work" chosen).
 void SetOperatingOptions(ModelConstantsRecord& constants, bool separateWork);
+// Lt: c58 when the transformer is on, else 0. Throws Error naming the column for a negative value.
+void SetTransformer(ModelConstantsRecord& constants, const Vector& parameterValues, bool transformer);
 // modelType, Lad, Laq, Ls in this order.
 void SetMagneticConstants(ModelConstantsRecord& constants, const Vector& parameterValues);
 // The remaining fields in the fixed order Pn, Un, In, fn, omegaN, Us, fs, omegaS, p, torqueBase,

@@ -41,7 +41,7 @@ Matrix toMatrix(const Matrix4& m) {
 // The constant matrices are the saturated ones with both inductances at the unsaturated value.
 void prepareLinearMatrices(PreparedModel& state) {
     const ModelConstantsRecord& constants = state.ModelConstants;
-    const InductanceParameters parameters = ExtractInductanceParameters(state.ParameterValues);
+    const InductanceParameters parameters = NetworkInductanceParameters(state.ParameterValues, constants);
     ClearFloatingPointFlags();
     Matrix4 LD = BuildLD(parameters, constants.Lad, constants.Lad);
     Matrix4 LQ = BuildLQ(parameters, constants.Laq, constants.Laq);
@@ -73,6 +73,7 @@ void PrepareModel(PreparedModel& state, ParameterTable& table, const Preparation
             SetOperatingOptions(state.ModelConstants, options.separateWork);
             table.setColumnCount(GeneratorColumnCount);
             readGeneratorValues(state, table);
+            SetTransformer(state.ModelConstants, state.ParameterValues, options.transformer);
             SetMagneticConstants(state.ModelConstants, state.ParameterValues);
             prepareLinearMatrices(state);
             SetRemainingConstants(state.ModelConstants, state.ParameterValues);
@@ -83,6 +84,7 @@ void PrepareModel(PreparedModel& state, ParameterTable& table, const Preparation
             table.setColumnCount(GeneratorColumnCount);
             state.ModelConstants.dqSameNonlinearity = options.dqSameNonlinearity;
             readGeneratorValues(state, table);
+            SetTransformer(state.ModelConstants, state.ParameterValues, options.transformer);
             SetMagneticConstants(state.ModelConstants, state.ParameterValues);
             SetRemainingConstants(state.ModelConstants, state.ParameterValues);
             return;

@@ -9,7 +9,8 @@ namespace gentrans {
 // Turns the table into the model of the chosen problem type: sets currentDerivative first,
 // adapts the table's columns (6 with the RLC headers, or 60), parses the value row into
 // ParameterValues and computes ModelConstants; the linear generator also builds, inverts and
-// shows LD and LQ (state.matrixGrids, LD_1, LQ_1).
+// shows LD and LQ (state.matrixGrids, LD_1, LQ_1); with the transformer their stator entries
+// hold Ls + Xtraf_r.
 // Throws Error("'<text>' is not a valid floating point value") at the first unreadable cell,
 // FloatingPointError from the constants, Error("Inductance matrix LD is singular") (or LQ)
 // after the grids of LD and LQ were written.

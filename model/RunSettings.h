@@ -28,6 +28,7 @@ struct PreparationOptions {
     ProblemType problemType = ProblemType::LinearGenerator;
     bool separateWork = false;       // OperatingMode::Separate
     bool dqSameNonlinearity = true;  // the q axis follows the d-axis saturation characteristic
+    bool transformer = false;        // RunSettings::transformer
 };
 
 // Everything a Calculate command reads besides the parameter table. Each front end (the window,
@@ -49,9 +50,12 @@ struct RunSettings {
     std::optional<Vector> initialState;
     // Timed events of every generator run (model/Scenario.h); empty: the built-in collapse.
     EventList events;
+    // A transformer of reactance Xtraf_r (table column 58) between the terminals and the power
+    // system; off: the stator is connected directly, as the table's own equations have it.
+    bool transformer = false;
 
     PreparationOptions preparation() const {
-        return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity};
+        return {problemType, operatingMode == OperatingMode::Separate, dqSameNonlinearity, transformer};
     }
 };
 

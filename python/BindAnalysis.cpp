@@ -23,7 +23,9 @@ method : {"rk6", "rk4"}
 mode : {"grid", "separate"}
     Work in the power system (before it fails) or separate work.
 dq_same : bool
-    The same nonlinearity for axes d and q (nonlinear generator only).)doc";
+    The same nonlinearity for axes d and q (nonlinear generator only).
+transformer : bool
+    A transformer of reactance Xtraf_r (column 58) between the terminals and the power system.)doc";
 
 std::string stateName(int entry) { return std::string(ResultColumnNames[static_cast<std::size_t>(entry)]); }
 

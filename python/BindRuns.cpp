@@ -32,7 +32,10 @@ method : {"rk6", "rk4"}
 mode : {"grid", "separate"}
     Work in the power system (which fails after 4 s) or separate work.
 dq_same : bool
-    The same nonlinearity for axes d and q (nonlinear generator only).)doc";
+    The same nonlinearity for axes d and q (nonlinear generator only).
+transformer : bool
+    A transformer of reactance Xtraf_r (column 58) between the terminals and the power system;
+    U is then the terminal voltage, which the regulator holds.)doc";
 
 std::string withOptions(const std::string& head, const std::string& tail) {
     return head + OptionsDoc + tail;

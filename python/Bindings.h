@@ -66,7 +66,8 @@ auto released(Compute compute) -> decltype(compute()) {
 // pybind11 here, their types in WithRunKeywords. A bad value raises ValueError (SettingError).
 #define GENTRANS_RUN_KEYWORD_ARGS                                                                   \
     py::arg("problem") = "linear", py::arg("duration") = 5.0, py::arg("dt") = 1e-3,                 \
-        py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("events") = py::none()
+        py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("events") = py::none(), \
+        py::arg("transformer") = false
 
 // The timed events of a run from texts 'T:WHAT' or pairs (T, 'WHAT'); None: the built-in collapse.
 // TypeError for another shape, ValueError naming the event that cannot be read.
@@ -76,9 +77,10 @@ EventList EventsOf(const py::handle& events);
 template <class R, class... Args>
 auto WithRunKeywords(R (*f)(const RunSettings&, Args...)) {
     return [f](Args... args, const std::string& problem, double duration, double dt, const std::string& method,
-               const std::string& mode, bool dqSame, const py::object& events) -> R {
+               const std::string& mode, bool dqSame, const py::object& events, bool transformer) -> R {
         RunSettings settings = SettingsOf(problem, duration, dt, method, mode, dqSame);
         settings.events = EventsOf(events);
+        settings.transformer = transformer;
         return f(settings, std::forward<Args>(args)...);
     };
 }
@@ -86,13 +88,15 @@ auto WithRunKeywords(R (*f)(const RunSettings&, Args...)) {
 // The analysis takes the run keywords but the duration: it looks at the machine, not at a run.
 #define GENTRANS_ANALYSIS_KEYWORD_ARGS                                                               \
     py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("mode") = "grid", \
-        py::arg("dq_same") = true
+        py::arg("dq_same") = true, py::arg("transformer") = false
 
 template <class R, class... Args>
 auto WithAnalysisKeywords(R (*f)(const RunSettings&, Args...)) {
     return [f](Args... args, const std::string& problem, double dt, const std::string& method, const std::string& mode,
-               bool dqSame) -> R {
-        return f(SettingsOf(problem, RunSettings{}.duration, dt, method, mode, dqSame), std::forward<Args>(args)...);
+               bool dqSame, bool transformer) -> R {
+        RunSettings settings = SettingsOf(problem, RunSettings{}.duration, dt, method, mode, dqSame);
+        settings.transformer = transformer;
+        return f(settings, std::forward<Args>(args)...);
     };
 }
 

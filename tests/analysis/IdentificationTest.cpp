@@ -104,17 +104,47 @@ INSTANTIATE_TEST_SUITE_P(
                   true, false, 2.0, {{20, 6100}, {21, 200000}, {52, 11}}, {1.15, 0.8, 1.2}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(Identification, SameInputSameBits) {
-    RunSettings settings;
+// The same input gives the same bits, whether the runs of each Jacobian go in lanes or one at a
+// time: a short circuit, and a dip (timed events) from the operating point.
+TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
     const ParameterTable truth = AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table();
-    Recording recording = syntheticRecording(truth, settings, false, true, 4.6, 0.01);
-    recording.table.setCell(36, 1, "0,0013");
-    const std::vector<FittedParameter> parameters{{36, 0, 0, false}, {38, 0, 0, false}};
-    const IdentificationResult first = Identify(recording, parameters);
-    const IdentificationResult second = Identify(recording, parameters);
-    for (std::size_t k = 0; k < 2; ++k) {
-        EXPECT_EQ(first.parameters[k].value, second.parameters[k].value);
-        EXPECT_EQ(first.parameters[k].standardError, second.parameters[k].standardError);
+    Recording shortCircuit = syntheticRecording(truth, RunSettings{}, false, true, 4.6, 0.01);
+    shortCircuit.table.setCell(36, 1, "0,0013");
+    RunSettings dipSettings;
+    dipSettings.events = ParseEvents({"0.1:us=0.3", "0.25:us=1"});
+    const ParameterTable onTheGrid =
+        AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {{16, "16537,5"}, {22, "-0,1"}, {21, "200000"}}}
+            .table();
+    Recording dip = syntheticRecording(onTheGrid, dipSettings, true, false, 0.6, 0.01);
+    dip.table.setCell(20, 1, "6500");
+    const std::pair<const Recording*, std::vector<FittedParameter>> fits[] = {
+        {&shortCircuit, {{36, 0, 0, false}, {38, 0, 0, false}}},
+        {&dip, {{20, 0, 0, false}, {52, 0, 0, false}}},
+    };
+    for (const auto& [recording, parameters] : fits) {
+        const IdentificationResult first = Identify(*recording, parameters, 0);
+        const IdentificationResult again = Identify(*recording, parameters, 0);
+        const IdentificationResult alone = Identify(*recording, parameters, 1);
+        for (const IdentificationResult* other : {&again, &alone}) {
+            EXPECT_EQ(first.iterations, other->iterations);
+            EXPECT_EQ(first.runs, other->runs);
+            EXPECT_EQ(first.rmseAfter, other->rmseAfter);
+            for (std::size_t k = 0; k < 2; ++k) {
+                EXPECT_EQ(first.parameters[k].value, other->parameters[k].value);
+                EXPECT_EQ(first.parameters[k].standardError, other->parameters[k].standardError);
+            }
+        }
+    }
+    const std::vector<ParameterSensitivity> inLanes = SensitivityRanking(dip, 0);
+    const std::vector<ParameterSensitivity> oneByOne = SensitivityRanking(dip, 1);
+    ASSERT_EQ(inLanes.size(), oneByOne.size());
+    for (std::size_t k = 0; k < inLanes.size(); ++k) {
+        EXPECT_EQ(inLanes[k].column, oneByOne[k].column);
+        EXPECT_EQ(std::isnan(inLanes[k].sensitivity), std::isnan(oneByOne[k].sensitivity));
+        if (!std::isnan(inLanes[k].sensitivity)) {
+            EXPECT_EQ(inLanes[k].sensitivity, oneByOne[k].sensitivity);
+        }
+        EXPECT_EQ(inLanes[k].failure, oneByOne[k].failure);
     }
 }
 

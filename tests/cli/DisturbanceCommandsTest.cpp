@@ -1,5 +1,6 @@
 // Events, pole slips and the critical clearing time through the batch runner.
 #include "tests/cli/RunCliForTest.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,36 @@ TEST(DisturbanceCommands, ClearingTimeIsBracketedByRunsTheBatchRunnerRepeats) {
     const CliResult above = RunCliForTest({"--dataset", "2", "--cct", "2:0.5", "--cct-range", "0:0.1", "--cct-horizon", "1"});
     EXPECT_EQ(above.out.substr(0, above.out.find('\n')),
               "critical clearing time: above 0.1 s (the machine keeps in step at 0.1 s)");
+}
+
+// A recording of a fault from the operating point is met exactly by the run with the same
+// events, with --compare and with --fit, and clearly missed by the run without them.
+TEST(DisturbanceCommands, ComparisonsRunWithTheRunsEvents) {
+    const std::filesystem::path folder = test::EmptyTemporaryFolder("ComparisonsRunWithTheRunsEvents");
+    const std::string recording = (folder / "fault.csv").string();
+    const std::vector<std::string> run = {"--dataset", "2", "--start", "steady", "--duration", "1.5"};
+    const std::vector<std::string> fault = {"--event", "1:us=0,2", "--event", "1.1:us=1"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    ASSERT_EQ(RunCliForTest(with(with(run, fault), {"--csv", recording})).status, 0);
+
+    const CliResult same = RunCliForTest(with(with(run, fault), {"--compare", recording}));
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("\nIf        1501      0            0            0\n"), std::string::npos) << same.out;
+    EXPECT_NE(same.out.find("\ndelta     1501      0            0            0\n"), std::string::npos) << same.out;
+
+    const CliResult without = RunCliForTest(with(run, {"--compare", recording}));
+    ASSERT_EQ(without.status, 0) << without.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(without.out, match, std::regex("\ndelta     1501      (\\S+)"))) << without.out;
+    EXPECT_GT(std::stod(match[1]), 1e-3);
+
+    const CliResult fitted = RunCliForTest(with(with(run, fault), {"--fit", "TI", "--reference", recording}));
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    EXPECT_NE(fitted.out.find("RMSE before 0,"), std::string::npos) << fitted.out;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DisturbanceCommands, StudiesVaryTheFaultAndReportSlipsAndClearingTimes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,15 +14,18 @@
 #include "model/DataSets.h"
 #include "model/NumberText.h"
 #include "model/Study.h"
+#include "tests/TemporaryFolder.h"
 
 namespace gentrans {
 namespace {
 
-// One run of a group: a cell of data set 1 changed and the run's own length.
+// One run of a group: a cell of data set 1 changed, the run's own length and its own events
+// (none: the built-in collapse).
 struct RunCase {
     int column;  // 0: the data set as it is
     double value;
     double duration;
+    std::vector<std::string> events = {};
 };
 
 // Runs that end in every way, at different times, in one group: through the power system's
@@ -64,15 +68,16 @@ std::string messageOf(std::exception_ptr failure) {
 }
 
 // Each run by the scalar integrator alone.
-std::vector<Outcome> scalarOutcomes(int dataSet, const RunSettings& settings) {
-    std::vector<Outcome> outcomes(Runs.size());
-    for (std::size_t i = 0; i < Runs.size(); ++i) {
+std::vector<Outcome> scalarOutcomes(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings) {
+    std::vector<Outcome> outcomes(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
         RunSettings own = settings;
-        own.duration = Runs[i].duration;
+        own.duration = runs[i].duration;
+        own.events = ParseEvents(runs[i].events);
         SimulationState state;
         Vector y0;
         try {
-            prepare(Runs[i], dataSet, own, state, y0);
+            prepare(runs[i], dataSet, own, state, y0);
             outcomes[i].table = Integrate(state, y0, own);
         } catch (const std::exception& e) {
             outcomes[i].failed = true;
@@ -82,13 +87,14 @@ std::vector<Outcome> scalarOutcomes(int dataSet, const RunSettings& settings) {
     return outcomes;
 }
 
-std::vector<Outcome> manyOutcomes(int dataSet, const RunSettings& settings, unsigned lanes, unsigned threads) {
-    std::vector<Outcome> outcomes(Runs.size());
-    std::vector<int> reports(Runs.size(), 0);
+std::vector<Outcome> manyOutcomes(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings,
+                                  unsigned lanes, unsigned threads) {
+    std::vector<Outcome> outcomes(runs.size());
+    std::vector<int> reports(runs.size(), 0);
     std::mutex mutex;
     ManyRunsCalls calls;
     calls.prepare = [&](std::size_t i, SimulationState& state, Vector& y0) {
-        prepare(Runs[i], dataSet, settings, state, y0);
+        prepare(runs[i], dataSet, settings, state, y0);
     };
     calls.done = [&](std::size_t i, ResultTable&& table) {
         std::lock_guard lock(mutex);
@@ -101,11 +107,12 @@ std::vector<Outcome> manyOutcomes(int dataSet, const RunSettings& settings, unsi
         outcomes[i].failed = true;
         outcomes[i].message = messageOf(failure);
     };
-    calls.duration = [](std::size_t i) { return Runs[i].duration; };
+    calls.duration = [&](std::size_t i) { return runs[i].duration; };
+    calls.adjust = [&](std::size_t i, RunSettings& own) { own.events = ParseEvents(runs[i].events); };
     std::atomic<std::size_t> runsInLanes{0};
-    RunMany(Runs.size(), settings, calls, ManyRunsControl{threads, lanes, nullptr, &runsInLanes});
-    for (std::size_t i = 0; i < Runs.size(); ++i) EXPECT_EQ(reports[i], 1) << "run " << i;
-    EXPECT_EQ(runsInLanes.load(), Runs.size() - 1);  // all but the one whose constants fault
+    RunMany(runs.size(), settings, calls, ManyRunsControl{threads, lanes, nullptr, &runsInLanes});
+    for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(reports[i], 1) << "run " << i;
+    EXPECT_EQ(runsInLanes.load(), runs.size() - 1);  // all but the one whose constants fault
     return outcomes;
 }
 
@@ -117,12 +124,13 @@ bool sameBits(const ResultTable& a, const ResultTable& b) {
 
 // Compares every run of one configuration in lanes of each width with its scalar run; returns
 // how many of the scalar runs failed.
-int compareWithScalarRuns(int dataSet, const RunSettings& settings, const std::vector<unsigned>& widths) {
-    const std::vector<Outcome> expected = scalarOutcomes(dataSet, settings);
+int compareWithScalarRuns(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings,
+                          const std::vector<unsigned>& widths) {
+    const std::vector<Outcome> expected = scalarOutcomes(runs, dataSet, settings);
     for (unsigned lanes : widths) {
         const unsigned threads = lanes == 4 && settings.stepsPerSecond == 2000 ? 2 : 1;
-        const std::vector<Outcome> actual = manyOutcomes(dataSet, settings, lanes, threads);
-        for (std::size_t i = 0; i < Runs.size(); ++i) {
+        const std::vector<Outcome> actual = manyOutcomes(runs, dataSet, settings, lanes, threads);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
             SCOPED_TRACE("lanes " + std::to_string(lanes) + ", run " + std::to_string(i));
             EXPECT_EQ(actual[i].failed, expected[i].failed);
             EXPECT_EQ(actual[i].message, expected[i].message);
@@ -151,14 +159,59 @@ TEST(ManyRunsTest, EveryLaneGivesItsScalarRunBitForBit) {
                                      std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
                                      std::to_string(stepsPerSecond) + " steps/s, separate " +
                                      std::to_string(mode == OperatingMode::Separate));
-                        failures += compareWithScalarRuns(dataSet, settingsFor(type, scheme, stepsPerSecond, mode),
-                                                          widths);
+                        failures += compareWithScalarRuns(
+                            Runs, dataSet, settingsFor(type, scheme, stepsPerSecond, mode), widths);
                     }
                 }
             }
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+// Runs with their own timed events, side by side: lanes whose events fall at different times
+// (a fault cleared sooner or later), a ramp, a recorded profile, an opened breaker beside lanes
+// still on the power system, a held and a fixed field, torque and reference steps, several
+// events at one time, and lanes failing with events pending.
+TEST(ManyRunsTest, EveryLaneWithEventsGivesItsScalarRunBitForBit) {
+    const std::filesystem::path folder = test::EmptyTemporaryFolder("ManyRunsEvents");
+    const std::string profile = (folder / "dip.csv").string();
+    std::ofstream(profile) << "time,U\n0,1\n0.05,0.2\n0.2,0.4\n0.3,1\n";
+    const std::vector<RunCase> runs = {
+        {0, 0, 1.0, {"0.2:us=0.3", "0.35:us=1"}},
+        {0, 0, 0.9, {"0.2:us=0.3", "0.31:us=1"}},
+        {0, 0, 0.9, {"0.1:us=0.5", "0.3:us=ramp:1:0.2"}},
+        {0, 0, 0.8, {"0.15:us=file:" + profile}},
+        {0, 0, 0.7, {"0.25:open"}},
+        {53, 0, 0.5, {"0.1:us=0.5"}},
+        {0, 0, 0.8, {"0.2:field=hold", "0.4:tmr=0.5"}},
+        {20, 0.0001, 0.8, {"0.3:us=0", "0.5:us=1"}},
+        {0, 0, 0.6, {"0.1:field=1.5", "0.3:uref=1.05"}},
+        {55, 0, 0.6, {"0.1:open"}},
+        {22, 5, 1.2, {"0.3:us=0", "0.5:open", "0.9:us=1"}},
+        {0, 0, 0.5, {"0:us=0.9", "0.2:us=0.2", "0.2:tmr=0.8"}},
+        {21, -1e5, 1.0, {"0.05:uref=1.1"}},
+        {7, 0, 0.4, {"0.1:open"}},
+    };
+    std::vector<unsigned> widths = {2};
+    if (ProcessorHasAvx()) widths.push_back(4);
+    int failures = 0;
+    for (ProblemType type : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator}) {
+        for (IntegrationScheme scheme : {IntegrationScheme::FourStage, IntegrationScheme::SixStage}) {
+            for (int stepsPerSecond : {1000, 5000}) {
+                for (OperatingMode mode : {OperatingMode::PowerSystem, OperatingMode::Separate}) {
+                    SCOPED_TRACE("type " + std::to_string(static_cast<int>(type)) + ", six-stage " +
+                                 std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
+                                 std::to_string(stepsPerSecond) + " steps/s, separate " +
+                                 std::to_string(mode == OperatingMode::Separate));
+                    failures +=
+                        compareWithScalarRuns(runs, 1, settingsFor(type, scheme, stepsPerSecond, mode), widths);
+                }
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+    std::filesystem::remove_all(folder);
 }
 
 // A study with lanes gives every run's metrics and message exactly as one run at a time.

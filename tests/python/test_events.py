@@ -73,3 +73,26 @@ def test_a_study_carries_the_events():
     base = gentrans.data_set(2)
     table = gentrans.study(base, {"Tmr": [-0.5, -0.9]}, duration=3, events=["1:us=0", "1.2:us=1"], as_pandas=True)
     assert len(table) == 2
+
+
+def test_a_comparison_runs_with_the_runs_events(cli, tmp_path):
+    fault = ["1:us=0.2", "1.1:us=1"]
+    path = tmp_path / "fault.csv"
+    status, _, err = cli("--dataset", "2", "--start", "steady", "--duration", "1.5", "--event", fault[0], "--event",
+                         fault[1], "--csv", str(path))
+    assert status == 0, err
+    same = gentrans.run(gentrans.data_set(2), start="steady", duration=1.5, events=fault).compare(path)
+    assert same["delta"]["rmse"] == 0 and same["If"]["largest"] == 0
+    without = gentrans.run(gentrans.data_set(2), start="steady", duration=1.5).compare(path)
+    assert without["delta"]["rmse"] > 1e-3
+
+
+def test_a_transformer_of_no_reactance_changes_no_bit_and_one_moves_the_terminal_voltage():
+    base = gentrans.data_set(2)
+    base["Ug_zad_r [-]"] = 0.9  # room for the regulator behind the transformer
+    plain = gentrans.run(base, duration=1)
+    assert bits(gentrans.run(base, duration=1, transformer=True).to_numpy()).tolist() == bits(plain.to_numpy()).tolist()
+    base["Xtraf_r [-]"] = 0.12
+    assert gentrans.operating_point(base, transformer=True)["U"] != gentrans.operating_point(base)["U"]
+    assert bits(gentrans.run(base, duration=1).to_numpy()).tolist() == bits(plain.to_numpy()).tolist()
+    assert gentrans.run(base, duration=1, transformer=True)["U"][-1] != plain["U"][-1]

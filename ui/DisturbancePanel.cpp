@@ -68,14 +68,6 @@ QLabel* wrappedLabel(QWidget* parent, const char* name)
     return label;
 }
 
-// The transformer option goes into the run settings of a model that has it.
-template <class Settings>
-void chooseTransformer(Settings& settings, bool on)
-{
-    if constexpr (requires { settings.transformer = on; })
-        settings.transformer = on;
-}
-
 }  // namespace
 
 DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const ParameterTable& table,
@@ -239,7 +231,7 @@ DisturbanceChoice DisturbancePanel::choice() const
 
 void DisturbancePanel::applyOptions(RunSettings& settings) const
 {
-    chooseTransformer(settings, transformer_->isChecked());
+    settings.transformer = transformer_->isChecked();
 }
 
 void DisturbancePanel::applyTo(RunSettings& settings)

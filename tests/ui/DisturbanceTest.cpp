@@ -230,25 +230,15 @@ TEST_F(DisturbancePageTest, TheCriticalClearingTimeIsTheModelsOffTheWindowsThrea
     EXPECT_TRUE(shown.startsWith(WithDecimalCommas(ClearingTimeText(expected, search)) + '\n')) << shown.toStdString();
 }
 
-// Where the run settings have the transformer option, the box sets it.
-template <class Settings>
-void expectTransformerBoxSetsTheOption(DisturbancePanel& panel, QCheckBox& box)
-{
-    if constexpr (requires(Settings s) { s.transformer; }) {
-        Settings settings;
-        panel.applyTo(settings);
-        EXPECT_FALSE(settings.transformer);
-        box.setChecked(true);
-        panel.applyTo(settings);
-        EXPECT_TRUE(settings.transformer);
-    } else {
-        GTEST_SKIP() << "the run settings have no transformer option yet";
-    }
-}
-
 TEST_F(DisturbancePageTest, TheTransformerBoxSetsTheRunOption)
 {
-    expectTransformerBoxSetsTheOption<RunSettings>(panel(), *control<QCheckBox>("Transformer"));
+    RunSettings settings;
+    panel().applyTo(settings);
+    EXPECT_FALSE(settings.transformer);
+    EXPECT_TRUE(settings.events.empty());
+    control<QCheckBox>("Transformer")->setChecked(true);
+    panel().applyTo(settings);
+    EXPECT_TRUE(settings.transformer);
 }
 
 }  // namespace

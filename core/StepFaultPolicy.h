@@ -40,6 +40,8 @@ public:
             }
             if (faulted) {
                 ClearFloatingPointFlags();
+                // So that after the replay fx holds only what the replay evaluated.
+                std::fill(w.fx, w.fx + n, 0.0);
                 std::copy(w.storedRow, w.storedRow + n, y);
                 f.rewindRunState(w.runStateBefore);
                 f.forgetKeptResults();

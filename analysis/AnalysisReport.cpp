@@ -25,6 +25,11 @@ std::string shortest(double value) {
     return std::string(text, end);
 }
 
+// A value below 1e-12 of the largest of its kind is the rounding of a solve, not a result.
+std::string reported(double value, double scale) {
+    return std::abs(value) < 1e-12 * std::abs(scale) ? "0" : number(value);
+}
+
 // A column never runs into the next: a text that fills its width still gets one blank.
 std::string padded(std::string text, std::size_t width) {
     text.append(text.size() < width ? width - text.size() : 1, ' ');
@@ -44,18 +49,27 @@ std::string MachineParametersText(const MachineStandardParameters& parameters, b
 
 std::string OperatingPointText(const OperatingPoint& point, const std::vector<int>& activeStates) {
     const Vector& y = point.state;
+    // Each kind of quantity has the scale of its largest value: the currents, the speed, the angles.
+    auto kind = [](int k) { return k <= 8 ? 0 : k == 9 ? 1 : 2; };
+    double scale[3] = {0, 0, 0};
+    for (int k : activeStates)
+        scale[kind(k)] = std::max(scale[kind(k)], std::abs(y[static_cast<std::size_t>(k)]));
     std::string text = "operating point\n";
     for (int k : activeStates) {
         const std::string name(ResultColumnNames[static_cast<std::size_t>(k)]);
-        text += "  " + padded(name, 7) + number(y[static_cast<std::size_t>(k)]);
+        const double value = y[static_cast<std::size_t>(k)];
+        const double s = scale[kind(k)];
+        text += "  " + padded(name, 7) + reported(value, s);
+        if (kind(k) == 0) text += " rel.";
         if (k == 9) text += " rad/s";
-        if (k >= 10) text += " rad (" + number(y[static_cast<std::size_t>(k)] * 180 / Pi) + " deg)";
+        if (k >= 10) text += " rad (" + reported(value * 180 / Pi, s * 180 / Pi) + " deg)";
         text += "\n";
     }
-    text += "  uf     " + number(point.fieldVoltage) + "  (field voltage)\n";
-    text += "  P      " + number(point.activePower) + "\n";
-    text += "  Q      " + number(point.reactivePower) + "\n";
-    text += "  U      " + number(point.terminalVoltage) + "\n";
+    const double power = std::max(std::abs(point.activePower), std::abs(point.reactivePower));
+    text += "  uf     " + reported(point.fieldVoltage, point.fieldVoltage) + " rel. (field voltage)\n";
+    text += "  P      " + reported(point.activePower, power) + " rel. (active power)\n";
+    text += "  Q      " + reported(point.reactivePower, power) + " rel. (reactive power)\n";
+    text += "  U      " + reported(point.terminalVoltage, point.terminalVoltage) + " rel. (terminal voltage)\n";
     text += point.stable ? "stable: every eigenvalue of the linearised model has a negative real part\n"
                          : "unstable: the largest real part of its eigenvalues is " + number(point.largestRealPart) +
                                " 1/s; no stable equilibrium was found\n";

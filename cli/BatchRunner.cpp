@@ -21,6 +21,7 @@
 #include "model/CsvText.h"
 #include "core/Error.h"
 #include "core/AtomicFile.h"
+#include "core/Version.h"
 #include "model/Calculate.h"
 #include "model/DataSets.h"
 #include "model/ParameterFile.h"
@@ -273,6 +274,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Ch
     }
     if (options.help) {
         out << CliUsage;
+        return 0;
+    }
+    if (options.version) {
+        out << "gentrans-cli " << ProgramVersion << '\n';
         return 0;
     }
     return RunBatch(options, out, err, makePlotter);

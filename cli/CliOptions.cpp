@@ -23,7 +23,7 @@ const char* const CliUsage =
     "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
     "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE]]\n"
-    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario] [--help]\n"
+    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario] [--help] [--version]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -213,6 +213,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         };
         if (option == "--help" || option == "-h") {
             options.help = true;
+        } else if (option == "--version") {
+            options.version = true;
         } else if (option == "--problem") {
             options.settings.problemType = ParseProblem(value(), option);
         } else if (option == "--dataset") {

@@ -41,6 +41,7 @@ struct CliOptions {
     std::vector<std::string> plotColumns;
     std::optional<std::string> inductancePlotPath;
     bool help = false;
+    bool version = false;
     std::vector<VaryOption> vary;         // a study: a grid, or random draws with samples
     std::optional<std::size_t> samples;
     std::uint64_t seed = 0;

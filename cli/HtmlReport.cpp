@@ -12,6 +12,7 @@
 #include "analysis/SmallSignal.h"
 #include "analysis/StandardParameters.h"
 #include "core/Error.h"
+#include "core/Version.h"
 #include "model/CsvText.h"
 #include "model/ResultLayout.h"
 #include "model/RunVocabulary.h"
@@ -272,7 +273,7 @@ std::string HtmlReportPage(const ReportContents& contents, const SvgChart& chart
     if (contents.reference) comparisonSection(page, contents);
 
     page.open("provenance", "Provenance");
-    page.table({{"gentrans", GENTRANS_VERSION}, {"made", contents.made}, {"command", options.commandLine}}, false);
+    page.table({{"gentrans", ProgramVersion}, {"made", contents.made}, {"command", options.commandLine}}, false);
     page.close();
     page.text() += "</body>\n</html>\n";
     return std::move(page.text());

@@ -15,7 +15,7 @@
 #include "model/ResultLayout.h"
 #include "model/CsvText.h"
 #include "model/InductanceCurves.h"
-#include "plot/ResultColumnsFormat.h"
+#include "model/ResultColumnsFormat.h"
 
 namespace gentrans {
 namespace {

@@ -4,11 +4,9 @@
 #include <concepts>
 #include <cstdint>
 
-namespace gentrans {
+#include "core/LanePair.h"
 
-// Two doubles side by side: two independent systems eliminated together, lane by lane. Every
-// lane sees exactly the operations of the scalar code, so each gives the scalar bits.
-using LanePair = double __attribute__((vector_size(16)));
+namespace gentrans {
 
 namespace elimination_detail {
 

@@ -1,6 +1,7 @@
 #include "core/IntegrationFailure.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gentrans {
 
@@ -16,8 +17,14 @@ std::shared_ptr<const ResultTable> firstRows(const ResultTable& table, std::size
 }  // namespace
 
 IntegrationFailure::IntegrationFailure(const std::string& message, const ResultTable& table, std::size_t finishedRows,
-                                       double h)
+                                       double h, int nonFiniteColumn)
     : FloatingPointError(message), finished_(firstRows(table, finishedRows)),
-      failureTime_((*finished_)(finished_->rowCount() - 1, 0) + h) {}
+      failureTime_((*finished_)(finished_->rowCount() - 1, 0) + h), nonFiniteColumn_(nonFiniteColumn) {}
+
+int FirstNonFiniteEntry(const double* values, std::size_t n) {
+    for (std::size_t j = 1; j < n; ++j)
+        if (!std::isfinite(values[j])) return static_cast<int>(j);
+    return -1;
+}
 
 }  // namespace gentrans

@@ -14,17 +14,26 @@ namespace gentrans {
 // can tell when the run failed and show how it got there.
 class IntegrationFailure : public FloatingPointError {
 public:
-    // Keeps a copy of rows 0 .. finishedRows - 1 of `table` (at least row 0); h is the step.
-    IntegrationFailure(const std::string& message, const ResultTable& table, std::size_t finishedRows, double h);
+    // Keeps a copy of rows 0 .. finishedRows - 1 of `table` (at least row 0); h is the step;
+    // nonFiniteColumn the column of the row whose value went non-finite, -1 when not known.
+    IntegrationFailure(const std::string& message, const ResultTable& table, std::size_t finishedRows, double h,
+                       int nonFiniteColumn = -1);
 
     // The rows before the faulting step, complete (at least the start row).
     const ResultTable& finished() const { return *finished_; }
     // The time the faulting step was to reach: the last finished row's time + h.
     double failureTime() const { return failureTime_; }
+    // The column (of the result row) whose derivative or value went non-finite in the faulting
+    // step, or -1 when the fault left no non-finite number behind.
+    int nonFiniteColumn() const { return nonFiniteColumn_; }
 
 private:
     std::shared_ptr<const ResultTable> finished_;  // shared: exceptions are copied
     double failureTime_;
+    int nonFiniteColumn_;
 };
+
+// The first of values[1 .. n - 1] (entry 0 is the time) that is not finite, or -1.
+int FirstNonFiniteEntry(const double* values, std::size_t n);
 
 }  // namespace gentrans

@@ -10,7 +10,7 @@
 #include "core/IntegrationFailure.h"
 #include "core/Lanes.h"
 #include "core/ResultTable.h"
-#include "core/RungeKuttaIntegrate.h"
+#include "core/StepFaultPolicy.h"
 #include "core/VectorRegisters.h"
 
 namespace gentrans {
@@ -51,58 +51,8 @@ struct LaneRunStart {
 
 namespace lane_detail {
 
-using rk_detail::OneSixth;
-using rk_detail::OneThird;
-
-// The scalar integrator's step from y (row i - 1, changed in place as the model changes it) to
-// next, with a fault test after every stage and at the end: what RungeKuttaIntegrate does when
-// it replays a faulted step. Throws the step's failure.
-template <std::size_t N, class S>
-void ReplayScalarStep(bool useSixStage, int outputStartColumn, S& f, double* y, double* next, double h, int i) {
-    std::array<double, N> k1, k2, k3, k4, k5, k6, s, fx, firstStage, storedRow;
-    const double im1 = static_cast<double>(i - 1);
-    const double ii = static_cast<double>(i);
-    auto stage = [&](double t, double* state, double* k) {
-        f(t, state, fx.data());
-        for (std::size_t j = 0; j < N; ++j) k[j] = fx[j] * h;
-        ThrowOnFloatingPointFault();
-    };
-    std::copy(y, y + N, storedRow.begin());
-    const unsigned long runStateBefore = f.runStateChanges();
-    f(im1 * h, y, firstStage.data());
-    const bool firstStageRepeatable = std::memcmp(y, storedRow.data(), N * sizeof(double)) == 0;
-    for (std::size_t j = 0; j < N; ++j) k1[j] = firstStage[j] * h;
-    ThrowOnFloatingPointFault();
-    if (!useSixStage) {
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * 0.5;
-        stage((ii - 0.5) * h, s.data(), k2.data());
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k2[j] * 0.5;
-        stage((ii - 0.5) * h, s.data(), k3.data());
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k3[j];
-        stage(ii * h, s.data(), k4.data());
-        for (std::size_t j = 0; j < N; ++j)
-            next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
-    } else {
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * OneThird;
-        stage((im1 + OneThird) * h, s.data(), k2.data());
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (k1[j] * 4 + k2[j] * 6) * 0.04;
-        stage((im1 + 0.4) * h, s.data(), k3.data());
-        for (std::size_t j = 0; j < N; ++j) s[j] = ((y[j] + (k3[j] * 15) * 0.25) - k2[j] * 3) + k1[j] * 0.25;
-        stage(ii * h, s.data(), k4.data());
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (((k4[j] * 8 - k3[j] * 50) + k2[j] * 90) + k1[j] * 6) / 81;
-        stage((ii - OneThird) * h, s.data(), k5.data());
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (((k4[j] * 8 + k3[j] * 10) + k2[j] * 36) + k1[j] * 6) / 75;
-        stage((ii - 0.2) * h, s.data(), k6.data());
-        for (std::size_t j = 0; j < N; ++j)
-            next[j] = y[j] + (((k1[j] * 23 + k3[j] * 125) - k5[j] * 81) + k6[j] * 125) / 192;
-    }
-    next[0] = y[0] + h;
-    const bool reuseFirstStage = firstStageRepeatable && f.runStateChanges() == runStateBefore;
-    const double* outputs = reuseFirstStage ? firstStage.data() : fx.data();
-    if (!reuseFirstStage) f(im1 * h, y, fx.data());
-    for (std::size_t j = static_cast<std::size_t>(std::max(outputStartColumn, 0)); j < N; ++j) next[j] = outputs[j];
-    ThrowOnFloatingPointFault();
-}
+using stepper::OneSixth;
+using stepper::OneThird;
 
 // The work of one group: every row entry as W lanes.
 template <int W, std::size_t N>

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/DiagonalPivotInverse.h"
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
+#include "core/LanePair.h"
 #include "model/Saturation.h"
 #include "model/ZeroVoltageFactors.h"
 

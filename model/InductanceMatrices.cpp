@@ -6,6 +6,7 @@
 #include "core/DiagonalPivotInverse.h"
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
+#include "core/LanePair.h"
 #include "model/Saturation.h"
 
 namespace gentrans {

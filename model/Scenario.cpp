@@ -1,4 +1,5 @@
 #include "model/Scenario.h"
+#include "model/ScenarioText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -170,10 +171,15 @@ EventList ParseEvents(const std::vector<std::string>& texts, const ReadLimits& l
 }
 
 EventList ReadScenarioFile(const std::string& path, const ReadLimits& limits) {
-    const std::string text = readBounded(path, limits);
+    EventList events = ParseScenarioText(readBounded(path, limits), FullPath(path), limits);
+    if (events.empty()) throw Error(FullPath(path) + " holds no event");
+    return events;
+}
+
+EventList ParseScenarioText(std::string_view text, const std::string& source, const ReadLimits& limits) {
     EventList events;
     forEachLine(text, [&](std::size_t number, std::string_view line) {
-        const std::string where = FullPath(path) + ", line " + std::to_string(number) + ": ";
+        const std::string where = source + ", line " + std::to_string(number) + ": ";
         try {
             Event event = ParseEvent(line, limits);
             checkOrder(events, event, "");
@@ -182,7 +188,6 @@ EventList ReadScenarioFile(const std::string& path, const ReadLimits& limits) {
             throw Error(where + e.message());
         }
     });
-    if (events.empty()) throw Error(FullPath(path) + " holds no event");
     return events;
 }
 

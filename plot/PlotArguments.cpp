@@ -4,6 +4,7 @@ namespace gentrans {
 
 const char* const PlotUsage =
     "Usage: gentrans-plot [--results DATA --plot FILE] [--inductances DATA --plot-inductances FILE]\n"
+    "       gentrans-plot --help|--version\n"
     "\n"
     "Draws the charts of gentrans-cli --plot and --plot-inductances into picture files (.wmf, .png,\n"
     ".svg, .pdf); gentrans-cli starts it with data files of its own. Without a display and without\n"
@@ -23,13 +24,14 @@ PlotArguments ParsePlotArguments(const std::vector<std::string>& arguments) {
             return arguments[++i];
         };
         if (option == "--help" || option == "-h") parsed.help = true;
+        else if (option == "--version") parsed.version = true;
         else if (option == "--results") parsed.resultData = value();
         else if (option == "--plot") parsed.resultPicture = value();
         else if (option == "--inductances") parsed.inductanceData = value();
         else if (option == "--plot-inductances") parsed.inductancePicture = value();
         else throw PlotUsageError("unknown option '" + option + "'");
     }
-    if (parsed.help) return parsed;
+    if (parsed.help || parsed.version) return parsed;
     if (parsed.resultData.has_value() != parsed.resultPicture.has_value())
         throw PlotUsageError("--results and --plot go together");
     if (parsed.inductanceData.has_value() != parsed.inductancePicture.has_value())

@@ -14,6 +14,7 @@ struct PlotArguments {
     std::optional<std::string> inductanceData;  // x,Ladr,Laqr
     std::optional<std::string> inductancePicture;
     bool help = false;
+    bool version = false;
 };
 
 // A malformed command line; what() is the one-line reason.

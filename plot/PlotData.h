@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/InductanceCurves.h"
-#include "plot/ResultColumnsFormat.h"
+#include "model/ResultColumnsFormat.h"
 #include "ui/chart/RunColumns.h"
 
 namespace gentrans {
@@ -15,7 +15,7 @@ namespace gentrans {
 //  - text: a header "run,time,NAME..." naming the columns by their chart series, then one line
 //    per stored row; a new run number starts a new run. Numbers have a decimal point and read
 //    back bit for bit.
-//  - binary, as the batch runner hands them over (plot/ResultColumnsFormat.h).
+//  - binary, as the batch runner hands them over (model/ResultColumnsFormat.h).
 struct ResultCurves {
     std::vector<std::string> names;
     // Per run: column 0 the time, column c + 1 the values of names[c].

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/Version.h"
 #include "plot/ChartFiles.h"
 #include "plot/PlotArguments.h"
 #include "plot/PlotData.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     }
     if (arguments.help) {
         std::cout << PlotUsage;
+        return 0;
+    }
+    if (arguments.version) {
+        std::cout << "gentrans-plot " << ProgramVersion << '\n';
         return 0;
     }
 

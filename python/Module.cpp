@@ -1,3 +1,4 @@
+#include "core/Version.h"
 #include "model/RunVocabulary.h"
 #include "python/Bindings.h"
 
@@ -32,7 +33,7 @@ std::string PathOf(const py::handle& path) {
 PYBIND11_MODULE(_core, module) {
     using namespace gentrans::python;
     module.doc() = "The compiled core of gentrans; use the package gentrans.";
-    module.attr("__version__") = GENTRANS_VERSION;
+    module.attr("__version__") = gentrans::ProgramVersion;
     ErrorTypes& errors = Errors();
     errors.error = py::exception<std::exception>(module, "Error", PyExc_RuntimeError);
     errors.error.attr("__doc__") = "Base class of the errors gentrans raises; str(e) is the program's message.";

@@ -16,6 +16,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MachinePage.h"
 #include "ui/ModesPage.h"
+#include "ui/ShownNumber.h"
 #include "ui/chart/ResultChart.h"
 
 namespace gentrans {
@@ -84,9 +85,9 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
             machine_->showStandardParameters(StandardParametersOf(model));
             machine_->showOperatingPoint(QString());  // a failure below leaves no old report
             withOperatingPointAdvice([&] {
-                // The report's numbers with the window's decimal comma; its words hold no point.
+                // The report's numbers with the window's decimal comma.
                 machine_->showOperatingPoint(
-                    QString::fromStdString(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))).replace('.', ','));
+                    WithDecimalCommas(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))));
             });
         });
     });

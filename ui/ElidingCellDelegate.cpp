@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTableView>
 #include <QToolTip>
 
@@ -18,14 +19,31 @@ constexpr int MinimumColumnWidth = 8;
 
 }  // namespace
 
+int ElisionMarkWidth(const QFontMetrics& metrics)
+{
+    return metrics.horizontalAdvance(QChar(0x2026)) + 6;
+}
+
+bool CellIsCut(const QString& text, const QFontMetrics& metrics, int textWidth)
+{
+    return metrics.horizontalAdvance(text) > textWidth;
+}
+
 QString ShownCellText(const QString& text, const QFontMetrics& metrics, int textWidth)
 {
-    return metrics.elidedText(text, Qt::ElideRight, std::max(textWidth, 0));
+    if (!CellIsCut(text, metrics, textWidth))
+        return text;
+    // One pixel between the text and the mark.
+    const int room = textWidth - ElisionMarkWidth(metrics) - 1;
+    QString kept = text;
+    while (!kept.isEmpty() && metrics.horizontalAdvance(kept) > room)
+        kept.chop(1);
+    return kept;
 }
 
 QString CellToolTip(const QString& text, const QFontMetrics& metrics, int textWidth)
 {
-    return metrics.horizontalAdvance(text) > textWidth ? text : QString();
+    return CellIsCut(text, metrics, textWidth) ? text : QString();
 }
 
 ElidingCellDelegate::ElidingCellDelegate(QTableView* view)
@@ -49,10 +67,29 @@ void ElidingCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 {
     QStyleOptionViewItem item(option);
     initStyleOption(&item, index);
-    item.text = ShownCellText(item.text, item.fontMetrics, textWidth(item.rect.width()));
+    const int width = textWidth(item.rect.width());
+    const bool cut = CellIsCut(item.text, item.fontMetrics, width);
+    item.text = ShownCellText(item.text, item.fontMetrics, width);
+    if (cut)
+        item.displayAlignment = Qt::AlignLeft | (item.displayAlignment & Qt::AlignVertical_Mask);
     const QWidget* widget = item.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    if (!cut)
+        return;
+    const int margin = (item.rect.width() - width) / 2;
+    const int markWidth = ElisionMarkWidth(item.fontMetrics);
+    const int height = std::min(item.rect.height() - 2, item.fontMetrics.height() + 2);
+    const QRect mark(item.rect.right() + 1 - margin - markWidth, item.rect.center().y() - height / 2, markWidth, height);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgb(ElisionMarkColour));
+    painter->drawRoundedRect(mark, 2, 2);
+    painter->setPen(Qt::white);
+    painter->setFont(item.font);
+    painter->drawText(mark, Qt::AlignCenter, QString(QChar(0x2026)));
+    painter->restore();
 }
 
 bool ElidingCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 class QFontMetrics;
@@ -7,14 +8,20 @@ class QTableView;
 
 namespace gentrans {
 
-// The text a cell of the given text width shows: the whole text when it fits, else its start
-// and "…". A number cut without a sign would read as another number.
+// A cut cell ends in a mark of its own: a white "…" on a red tag, which no one can take for a
+// digit or a decimal point. A number cut without a sign would read as another number.
+int ElisionMarkWidth(const QFontMetrics& metrics);
+// The start of the text that a cell of the given text width shows: the whole text when it
+// fits, else as much as leaves room for the mark.
 QString ShownCellText(const QString& text, const QFontMetrics& metrics, int textWidth);
+// Whether the cell shows the mark.
+bool CellIsCut(const QString& text, const QFontMetrics& metrics, int textWidth);
+inline constexpr QRgb ElisionMarkColour = 0xffc0392b;
 // The tooltip of such a cell: the whole text when it does not fit, else nothing.
 QString CellToolTip(const QString& text, const QFontMetrics& metrics, int textWidth);
 
-// Draws the parameter grid's cells elided with "…" and gives a cut cell its whole text as a
-// tooltip, above the model's own tooltip (a header's meaning). Also lets the user widen a column by dragging its right grid line, as the grid has
+// Draws the parameter grid's cells, a cut one with the elision mark, and gives a cut cell its
+// whole text as a tooltip, above the model's own tooltip (a header's meaning). Also lets the user widen a column by dragging its right grid line, as the grid has
 // no header to drag.
 class ElidingCellDelegate : public QStyledItemDelegate {
     Q_OBJECT

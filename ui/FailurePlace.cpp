@@ -4,7 +4,10 @@
 
 #include <QRegularExpression>
 
+#include "core/IntegrationFailure.h"
 #include "model/NumberText.h"
+#include "model/ResultLayout.h"
+#include "ui/ShownNumber.h"
 
 namespace gentrans {
 
@@ -133,6 +136,23 @@ std::optional<FailurePlace> ValueCellOfFailure(const ParameterTable& table, cons
     if (withComma != table.cell(column, 1) && TryParseNumber(withComma, value))
         description += QStringLiteral(": use a decimal comma");
     return FailurePlace{description, column};
+}
+
+std::optional<FailurePlace> FloatingPointFailurePlace(const std::exception& failure)
+{
+    if (const auto* run = dynamic_cast<const IntegrationFailure*>(&failure)) {
+        QString description = QStringLiteral("At t = ") + ShownNumber(run->failureTime()) + QStringLiteral(" s");
+        const int column = run->nonFiniteColumn();
+        if (column > 0 && column < ResultColumnCount)
+            description += QStringLiteral(", where ")
+                + QString::fromUtf8(ResultColumnNames[static_cast<std::size_t>(column)].data(),
+                                    static_cast<qsizetype>(ResultColumnNames[static_cast<std::size_t>(column)].size()))
+                + QStringLiteral(" became infinite or not a number");
+        return FailurePlace{description, -1};
+    }
+    if (dynamic_cast<const FloatingPointError*>(&failure) != nullptr)
+        return FailurePlace{QStringLiteral("Before the first step (t = 0)"), -1};
+    return std::nullopt;
 }
 
 std::optional<int> lineOfMessage(const std::string& message, std::size_t* at = nullptr)

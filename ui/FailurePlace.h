@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,11 @@ QString ColumnName(const ParameterTable& table, int column);
 // cell whose text the message quotes, or the swept column that cannot be varied. A cell that
 // would be a number with a decimal comma in place of its point says so.
 std::optional<FailurePlace> ValueCellOfFailure(const ParameterTable& table, const std::string& message);
+
+// When a floating-point failure happened: "At t = 0,001 s, where alfa became infinite or not a
+// number" for a fault part way through a run (the variable where the run knows it), "Before the
+// first step (t = 0)" for one of the preparation or of forming the step; nothing for others.
+std::optional<FailurePlace> FloatingPointFailurePlace(const std::exception& failure);
 
 // The line of a parameter file behind a failure of reading it, from the message's
 // " (line N)" tail; WithoutFileLine is the message without that tail.

@@ -101,4 +101,11 @@ QString ParameterMeaning(int column, bool rlc)
     return column < GeneratorColumnCount ? describe(GeneratorMeanings[static_cast<std::size_t>(column)]) : QString();
 }
 
+QString ParameterUnit(int column)
+{
+    if (column < 0 || column >= GeneratorColumnCount)
+        return {};
+    return QString::fromUtf8(GeneratorMeanings[static_cast<std::size_t>(column)].unit);
+}
+
 }  // namespace gentrans

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cmath>
+#include <string>
 
+#include <QRegularExpression>
 #include <QString>
 
 #include "model/NumberText.h"
@@ -17,6 +19,14 @@ inline QString ShownNumber(double value) { return QString::fromStdString(FormatG
 inline QString ShownNumber(double value, double scale)
 {
     return std::abs(value) < 1e-12 * std::abs(scale) ? QStringLiteral("0") : ShownNumber(value);
+}
+
+// A text of the model's for the window: every decimal point between digits becomes a comma;
+// points in words ("rel.") stay.
+inline QString WithDecimalCommas(const std::string& text)
+{
+    static const QRegularExpression decimalPoint(QStringLiteral("(\\d)\\.(\\d)"));
+    return QString::fromStdString(text).replace(decimalPoint, QStringLiteral("\\1,\\2"));
 }
 
 }  // namespace gentrans

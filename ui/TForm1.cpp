@@ -19,6 +19,7 @@
 #include "core/Error.h"
 #include "ui/AnalysisPages.h"
 #include "ui/CalculationView.h"
+#include "ui/DisturbancePanel.h"
 #include "ui/ChartExportActions.h"
 #include "ui/chart/CommaLocale.h"
 #include "ui/ElidingCellDelegate.h"
@@ -29,6 +30,7 @@
 #include "ui/ParameterTableModel.h"
 #include "ui/ScreenFit.h"
 #include "ui/StatusPanels.h"
+#include "ui/TestBenchPage.h"
 #include "ui/chart/ResultChart.h"
 #include "ui_TForm1.h"
 
@@ -94,9 +96,20 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     createChartMenus();
     analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
         calculation_->keptRuns(), fileDialogs_,
-        [this] { return calculation_->readRunSettings(); }, [this](const std::function<void()>& body) { runHandler(body); });
-    calculation_->setHooks([this](RunSettings& settings) { analysisPages_->applyStart(settings); },
-                           [this](const KeptRuns& runs) { analysisPages_->runFinished(runs); });
+        [this] { RunSettings settings = calculation_->readRunSettings(); disturbance_->applyOptions(settings); return settings; },
+        [this](const std::function<void()>& body) { runHandler(body); });
+    disturbance_ = new DisturbancePanel(*ui_->PageControl1, *ui_->Chart1, table_, [this] {
+        RunSettings settings = calculation_->readRunSettings();
+        disturbance_->applyOptions(settings);
+        analysisPages_->applyStart(settings);
+        return settings;
+    }, [this](const std::function<void()>& body) { runHandler(body); });
+    AddTestBenchPage(*ui_->PageControl1, {table_,
+        [this] { RunSettings settings = calculation_->readRunSettings(); disturbance_->applyOptions(settings); return settings; },
+        [this](const std::function<void()>& body) { runHandler(body); }, fileDialogs_,
+        [this](const QString& text, const std::function<void()>& write) { writeValues(text, write); }});
+    calculation_->setHooks([this](RunSettings& settings) { disturbance_->applyTo(settings); analysisPages_->applyStart(settings); },
+                           [this](const KeptRuns& runs) { analysisPages_->runFinished(runs); disturbance_->runFinished(runs); });
     // Every change of the value row (edits, loads, undo and redo) passes the history.
     connect(&history_->stack(), &QUndoStack::indexChanged, this, [this] { analysisPages_->parametersChanged(); });
     updateTitle();
@@ -392,11 +405,13 @@ void TForm1::updateParameterName()
 void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter, FailureSource source)
 {
     std::string failure;
+    std::optional<FailurePlace> when;
     bool failed = false;
     try {
         body();
     } catch (const std::exception& error) {
         failure = FailureText(error);
+        when = FloatingPointFailurePlace(error);
         failed = true;
     } catch (...) {
         failure = "Unknown error";
@@ -405,13 +420,15 @@ void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter, Fa
     if (refreshAfter)
         refreshViews();
     if (failed)
-        showFailure(failure, source);
+        showFailure(failure, source, when);
 }
 
 // The message keeps the system's wording; a second line and the selected cell say where.
-void TForm1::showFailure(const std::string& message, FailureSource source)
+void TForm1::showFailure(const std::string& message, FailureSource source, const std::optional<FailurePlace>& when)
 {
     QString text = VisibleMessageText(message);
+    if (when)
+        text += QLatin1Char('\n') + when->description;
     std::optional<FailurePlace> place;
     if (source == FailureSource::ValueRow) {
         place = ValueCellOfFailure(table_, message);

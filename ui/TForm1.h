@@ -40,12 +40,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 
 #include "model/ParameterTable.h"
 #include "model/RunSettings.h"
 #include "model/SimulationState.h"
+#include "ui/FailurePlace.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageDisplay.h"
 #include "ui/UnsavedEditsPrompt.h"
@@ -63,12 +65,12 @@ class AnalysisPages;
 class CalculationView;
 class ChartContextMenu;
 class ChartExportActions;
+class DisturbancePanel;
 class GrowingLayout;
 class ParameterFileActions;
 class ParameterHistory;
 class ParameterTableModel;
 class StatusPanels;
-struct FailurePlace;
 
 // The state and the table belong to the caller and outlive the window.
 class TForm1 : public QMainWindow {
@@ -183,7 +185,8 @@ private:
     // With refreshViews, the grids show the table and the matrices afterwards, failed or not.
     void runHandler(const std::function<void()>& body, bool refreshViews = false,
                     FailureSource source = FailureSource::None);
-    void showFailure(const std::string& message, FailureSource source);
+    // when: the time of a floating-point failure, as a further line.
+    void showFailure(const std::string& message, FailureSource source, const std::optional<FailurePlace>& when = {});
     void selectValueCell(int column);
     void refreshViews();
     void refreshDataGrid();
@@ -216,6 +219,7 @@ private:
     bool activated_ = false;
     bool surfacePressed_ = false;
     std::unique_ptr<AnalysisPages> analysisPages_;
+    DisturbancePanel* disturbance_ = nullptr;  // a page of PageControl1
 };
 
 }  // namespace gentrans

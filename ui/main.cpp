@@ -1,18 +1,29 @@
+#include <cstring>
 #include <exception>
+#include <iostream>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 
 #include "core/Error.h"
+#include "core/Version.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 #include "ui/TForm1.h"
 
 int main(int argc, char* argv[])
 {
+    // Answered before Qt starts: it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "gentrans " << gentrans::ProgramVersion << '\n';
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gentrans"));
+    QApplication::setApplicationVersion(QString::fromLatin1(gentrans::ProgramVersion));
     QApplication::setOrganizationName(QStringLiteral("gentrans"));
     try {
         // Created before the window and destroyed after it.

@@ -3,7 +3,7 @@
 import math
 
 from . import _core
-from ._study import run_chunk
+from ._chunk import run_chunk
 
 
 def _run_on_worker(values, first, state, columns, user, threads, options, lanes=0):

@@ -6,7 +6,7 @@ import os
 import pathlib
 import tempfile
 
-from . import _checks, _core
+from . import _api, _checks, _core
 
 _TEMPLATE = """<!DOCTYPE html>
 <html lang="en">
@@ -109,11 +109,9 @@ def _analysis_keywords(function, options):
 
 
 def _section(id, title, compute, figure=None):
-    from . import Error
-
     try:
         answer = compute()
-    except Error as error:
+    except _core.Error as error:
         return {"id": id, "title": title, "failure": str(error)}
     return {"id": id, "title": title, "html": answer._repr_html_(), "figure": figure(answer) if figure else None}
 
@@ -147,8 +145,6 @@ def report(parameters, path, *, compare=None, columns=None, title=None, **option
         The page written.
     """
     import jinja2
-
-    from . import _api
 
     path = pathlib.Path(os.fspath(path))
     _checks.check_run_options(options, parameters)

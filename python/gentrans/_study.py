@@ -1,7 +1,6 @@
 """Studies over many parameters: the plan, the runs in chunks on all cores, and the table."""
 
 import difflib
-import math
 import numbers
 import os
 from dataclasses import dataclass
@@ -9,6 +8,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _checks, _core
+from ._chunk import run_chunk
 from ._progress import Progress
 from ._result import Results
 
@@ -112,37 +112,6 @@ def _user_metrics(metrics):
         if not callable(function):
             raise TypeError(f"metric {name!r} is not a function of a Result")
     return pairs
-
-
-def apply_metrics(results, user, failed, messages, first=0):
-    """Per user metric, its value for every run (NaN for a failed run). A metric that raises
-    makes its run failed, with the metric's error and the run's index, and the study goes on."""
-    values = [[math.nan] * len(results) for _ in user]
-    for i, result in enumerate(results):
-        if result is None:
-            continue
-        for k, (name, function) in enumerate(user):
-            try:
-                values[k][i] = float(function(result))
-            except Exception as error:
-                failed[i] = True
-                text = f"metric {name!r} failed on run {first + i}: {type(error).__name__}: {error}"
-                messages[i] = text if messages[i] is None else messages[i] + "; " + text
-    return values
-
-
-def run_chunk(base, columns, values, user, keep, threads, progress, options, first=0, lanes=0):
-    """One chunk on this machine's cores: (metrics, (failed, failed_at, last_row), messages,
-    user values, results); `first` is the study's index of the chunk's first run."""
-    metrics, failed, messages, results, failed_at, last_row = _core._run_study(
-        base, columns, values, keep=keep or bool(user), threads=threads, lanes=lanes, progress=progress, **options)
-    if results is not None:
-        for result in results:
-            if result is not None:
-                result.options = _checks.options_of_call(_core._run_study, options)
-    failed = np.array(failed, dtype=bool)
-    user_values = apply_metrics(results, user, failed, messages, first) if user else []
-    return metrics, (failed, failed_at, last_row), messages, user_values, results if keep else None
 
 
 def _table(names, values, metrics, failed, messages, user, user_values, as_pandas):

@@ -1,6 +1,7 @@
 #include "cli/BatchRunner.h"
 #include "tests/cli/RunCliForTest.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "core/Version.h"
 
 namespace gentrans {
 namespace {
@@ -114,6 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--matrices", "--csv", "-"}, ""}));
 
 TEST(BatchRunner, HelpExitsZero) { EXPECT_EQ(runCli({"--help"}).status, 0); }
+
+// GNU style: name and version alone on standard output, whatever else the line asks for.
+TEST(BatchRunner, VersionPrintsNameAndVersion) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"}, std::vector<std::string>{"--duration", "1", "--version"}}) {
+        const CliResult result = runCli(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, std::string("gentrans-cli ") + ProgramVersion + "\n");
+        EXPECT_THAT(result.out, ::testing::MatchesRegex("gentrans-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+        EXPECT_EQ(result.err, "");
+    }
+}
 
 // A duration that is no multiple of the nominal step stretches the step; the summary says so.
 struct SummaryCase {

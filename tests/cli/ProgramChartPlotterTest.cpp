@@ -1,7 +1,7 @@
 // The batch runner's side of the chart options, with a stand-in for the chart program that keeps
 // what it was handed.
 #include "cli/ProgramChartPlotter.h"
-#include "plot/ResultColumnsFormat.h"
+#include "model/ResultColumnsFormat.h"
 #include "tests/cli/RunCliForTest.h"
 
 #include <gtest/gtest.h>

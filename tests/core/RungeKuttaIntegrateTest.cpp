@@ -255,9 +255,12 @@ struct FaultingModel {
 };
 
 template <class F>
-std::string failureOf(F&& f) {
+std::string failureOf(F&& f, int* nonFiniteColumn = nullptr) {
     try {
         RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 1.0, 10);
+    } catch (const IntegrationFailure& e) {
+        if (nonFiniteColumn) *nonFiniteColumn = e.nonFiniteColumn();
+        return e.what();
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -277,12 +280,27 @@ TEST(RungeKuttaIntegrate, ReplayedStepReportsTheFaultOfTheFirstFaultyStage) {
         {FaultingModel::ErrorAfterFault, "Floating point overflow"},
     };
     for (const auto& c : cases) {
+        // The faulting stage's non-finite entry is named, not one the fault spread to later.
+        int column = -1;
         FaultingModel replaying{c.plan};
-        EXPECT_EQ(failureOf(replaying), c.message) << c.plan;
+        EXPECT_EQ(failureOf(replaying, &column), c.message) << c.plan;
+        EXPECT_EQ(column, 2) << c.plan;
         // The same model tested after every stage: a lambda replays nothing.
         FaultingModel inner{c.plan};
-        EXPECT_EQ(failureOf([&inner](double t, double* y, double* r) { inner(t, y, r); }), c.message) << c.plan;
+        column = -1;
+        EXPECT_EQ(failureOf([&inner](double t, double* y, double* r) { inner(t, y, r); }, &column), c.message) << c.plan;
+        EXPECT_EQ(column, 2) << c.plan;
     }
+    // A fault that leaves every number finite names none.
+    int column = 0;
+    EXPECT_EQ(failureOf(model([](double t, double* y, double* r) {
+                  volatile double zero = 0.0;
+                  volatile double sink = t > 0.43 && t < 0.435 ? 1.0 / zero : 0.0;
+                  (void)sink;
+                  r[1] = y[1];
+              }), &column),
+              "Floating point division by zero");
+    EXPECT_EQ(column, -1);
 }
 
 // A fault keeps what came before it: the rows before the faulting step, as a run without the

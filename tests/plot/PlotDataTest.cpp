@@ -143,6 +143,7 @@ TEST(PlotArguments, EachChartNeedsItsDataAndItsPicture) {
     EXPECT_EQ(both.inductanceData, "i.csv");
     EXPECT_EQ(both.inductancePicture, "i.wmf");
     EXPECT_TRUE(ParsePlotArguments({"--help"}).help);
+    EXPECT_TRUE(ParsePlotArguments({"--version"}).version);  // nothing to draw, yet no usage error
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
              {}, {"--results", "r.csv"}, {"--plot-inductances", "i.wmf"}, {"--plot"}, {"--bogus"}})
         EXPECT_THROW(ParsePlotArguments(wrong), PlotUsageError) << (wrong.empty() ? "" : wrong[0]);

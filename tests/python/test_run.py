@@ -48,6 +48,10 @@ def test_run_equals_batch_runner_bit_for_bit(cli, tmp_path, options, python_run)
     assert np.array_equal(bits(result.to_numpy()), bits(expected))
 
 
+def test_version_is_the_batch_runners(cli):
+    assert cli("--version") == (0, f"gentrans-cli {gentrans.__version__}\n", "")
+
+
 def test_sweep_equals_batch_runner_bit_for_bit(cli, tmp_path):
     header, expected = cli_table(cli, tmp_path, "--problem", "nonlinear", "--duration", "0.5", "--sweep", "17",
                                  "--band", "10")

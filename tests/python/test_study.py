@@ -138,3 +138,56 @@ def test_progress_bar_counts_every_run(with_tqdm, monkeypatch, capsys):
         assert "gentrans study" in shown and "3/3" in shown
     else:
         assert shown.rstrip().endswith("gentrans study: 3/3 runs (100 %), 0 s left")
+
+
+def _package_imports():
+    """Module of gentrans to the package's modules it imports, anywhere in its text; a name taken
+    from the package itself (``from . import Error``) is an import of __init__."""
+    import ast
+    import pathlib
+
+    folder = pathlib.Path(gentrans.__file__).parent
+    modules = {path.stem for path in folder.glob("*.py")} | {"_core"}
+    graph = {}
+    for path in folder.glob("*.py"):
+        edges = set()
+        for node in ast.walk(ast.parse(path.read_text())):
+            if isinstance(node, ast.ImportFrom) and node.level == 1:
+                if node.module:
+                    edges.add(node.module.split(".")[0])
+                else:
+                    edges |= {a.name if a.name in modules else "__init__" for a in node.names}
+            elif isinstance(node, (ast.Import, ast.ImportFrom)):
+                names = [a.name for a in node.names] if isinstance(node, ast.Import) else [node.module or ""]
+                if any(n == "gentrans" or n.startswith("gentrans.") for n in names) and path.stem != "__init__":
+                    edges.add("__init__")
+        graph[path.stem] = edges - {path.stem}
+    return graph
+
+
+def test_the_package_has_no_import_circle():
+    graph = _package_imports()
+    state = {}
+
+    def visit(module, path):
+        if state.get(module) == "open":
+            raise AssertionError("import circle: " + " -> ".join(path[path.index(module):] + [module]))
+        if state.get(module) == "done":
+            return
+        state[module] = "open"
+        for imported in sorted(graph.get(module, ())):
+            visit(imported, path + [module])
+        state[module] = "done"
+
+    for module in sorted(graph):
+        visit(module, [])
+
+
+@pytest.mark.parametrize("module", sorted(m for m in _package_imports() if m != "__init__"))
+def test_each_module_imports_alone(module):
+    import subprocess
+    import sys
+
+    done = subprocess.run([sys.executable, "-c", f"import importlib; importlib.import_module('gentrans.{module}')"],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr

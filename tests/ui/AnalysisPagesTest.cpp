@@ -2,6 +2,7 @@
 #include <qcustomplot.h>
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -24,9 +25,10 @@ using AnalysisPagesTest = WindowTest;
 TEST_F(AnalysisPagesTest, PagesFollowTheExistingOnes)
 {
     auto* pages = control<QTabWidget>("PageControl1");
-    ASSERT_GE(pages->count(), 2);
-    EXPECT_EQ(pages->tabText(pages->count() - 2), "Machine");
-    EXPECT_EQ(pages->tabText(pages->count() - 1), "Modes");
+    // The three stored pages, then the analysis; later pages (disturbances) come after them.
+    ASSERT_GE(pages->count(), 5);
+    EXPECT_EQ(pages->tabText(3), "Machine");
+    EXPECT_EQ(pages->tabText(4), "Modes");
     EXPECT_FALSE(control<QCheckBox>("StartFromOperatingPoint")->isChecked());
 }
 
@@ -50,8 +52,16 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     messages.clear();
     click("MachineCalculate");
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
-    for (QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>())
-        EXPECT_TRUE(text->toPlainText().startsWith("operating point\n"));
+    EXPECT_TRUE(control<QPlainTextEdit>("OperatingPointText")->toPlainText().startsWith("operating point\n"));
+    // Every value with its unit and a decimal comma; the damper currents, zero at a steady
+    // point but for rounding, as 0.
+    const QString report = control<QPlainTextEdit>("OperatingPointText")->toPlainText();
+    for (const char* line : {"\n  iD1    0 rel.\n", "\n  iQ1    0 rel.\n"})
+        EXPECT_TRUE(report.contains(QString::fromLatin1(line))) << line << "\n" << report.toStdString();
+    static const QRegularExpression withUnit(QStringLiteral(
+        "\n  (Id|If|w|delta|P|Q|U|uf) +-?[0-9][0-9,e+-]* (rel\\.|rad/s|rad \\()"));
+    EXPECT_EQ(report.count(withUnit), 8) << report.toStdString();
+    EXPECT_FALSE(report.contains(QRegularExpression(QStringLiteral("[0-9]\\.[0-9]")))) << report.toStdString();
 }
 
 TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed)

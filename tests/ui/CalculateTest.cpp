@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include "model/ParameterTable.h"
+#include "model/ResultLayout.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/chart/ChartInteraction.h"
 
@@ -251,7 +252,7 @@ TEST_F(CalcClickTest, ZeroDurationFailsAndThePanelSaysTheRunHasEnded)
     control<QSlider>("TrackBar2")->setValue(0);
     calculate();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Invalid floating point operation");
+    EXPECT_EQ(messages[0], "Invalid floating point operation\nBefore the first step (t = 0)");
     EXPECT_TRUE(window->statusPanelText(1).startsWith(FailedPrefix));
     EXPECT_NE(window->statusPanelText(1), WorkingText);
     EXPECT_EQ(state.StoredResults.rowCount(), 0u);
@@ -260,6 +261,22 @@ TEST_F(CalcClickTest, ZeroDurationFailsAndThePanelSaysTheRunHasEnded)
     calculate();
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
+}
+
+// A run that diverges says when, and which variable went first; the legend it asked for does
+// not stay behind as an empty box.
+TEST_F(CalcClickTest, AFloatingPointFailureNamesItsTimeAndVariable)
+{
+    control<QCheckBox>("Show_Legend")->setChecked(true);
+    editCell(56, 1, "0");  // Tw2
+    calculate();
+    ASSERT_EQ(messages.size(), 1u);
+    static const QRegularExpression named(
+        QStringLiteral("^Invalid floating point operation\nAt t = 0,001 s, where (\\w+) became infinite or not a number$"));
+    const QRegularExpressionMatch match = named.match(messages[0]);
+    ASSERT_TRUE(match.hasMatch()) << messages[0].toStdString();
+    EXPECT_NE(ResultColumn(match.captured(1).toStdString()), -1) << match.captured(1).toStdString();
+    EXPECT_FALSE(chart().legend->visible());
 }
 
 TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices)

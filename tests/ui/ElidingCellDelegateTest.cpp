@@ -8,8 +8,6 @@
 namespace gentrans::test {
 namespace {
 
-const QString Ellipsis = QString(QChar(0x2026));
-
 TEST(CellTextTest, TextsAndWidthsGiveTheWholeTextOrAnElisionWithATooltip)
 {
     const QFontMetrics metrics{QFont()};
@@ -28,14 +26,15 @@ TEST(CellTextTest, TextsAndWidthsGiveTheWholeTextOrAnElisionWithATooltip)
         const int width = metrics.horizontalAdvance(c.text) + c.extra;
         const QString shown = ShownCellText(c.text, metrics, width);
         const QString tip = CellToolTip(c.text, metrics, width);
+        EXPECT_EQ(CellIsCut(c.text, metrics, width), !c.whole);
         if (c.whole) {
             EXPECT_EQ(shown, c.text);
             EXPECT_TRUE(tip.isEmpty());
         } else {
-            // Never a cut number that reads as another one: the cut is marked.
-            EXPECT_TRUE(shown.endsWith(Ellipsis)) << shown.toStdString();
-            EXPECT_TRUE(c.text.startsWith(shown.chopped(1)));
-            EXPECT_LE(metrics.horizontalAdvance(shown), width);
+            // Never a cut number that reads as another one: the cut start leaves room for the mark.
+            EXPECT_NE(shown, c.text);
+            EXPECT_TRUE(c.text.startsWith(shown));
+            EXPECT_LE(metrics.horizontalAdvance(shown) + ElisionMarkWidth(metrics), width);
             EXPECT_EQ(tip, c.text);
         }
     }
@@ -68,6 +67,30 @@ TEST_F(ParameterGridTest, ColumnsFitTheirTextsAtStartAndWidenByDragging)
     EXPECT_EQ(view->columnWidth(2), before + 40);
     EXPECT_EQ(gridText(2, 1), text);  // the drag edited nothing
     EXPECT_FALSE(window->isWindowModified());
+}
+
+// Pixels of the elision mark's colour in a cell as the grid paints it.
+int markPixels(QTableView& view, int column)
+{
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect cell(view.columnViewportPosition(column), view.rowViewportPosition(1), view.columnWidth(column),
+                     view.rowHeight(1));
+    int count = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right() && x < image.width(); ++x)
+            count += image.pixel(x, y) == ElisionMarkColour ? 1 : 0;
+    return count;
+}
+
+TEST_F(ParameterGridTest, ACutCellShowsTheRedMarkAndAWholeOneNone)
+{
+    auto* view = control<QTableView>("Data");
+    const int column = 1;  // Sn, the longest number
+    EXPECT_EQ(markPixels(*view, column), 0);
+    view->setColumnWidth(column, view->fontMetrics().horizontalAdvance(gridText(column, 1)) / 2 + 12);
+    EXPECT_GT(markPixels(*view, column), 20);
+    view->resizeColumnToContents(column);
+    EXPECT_EQ(markPixels(*view, column), 0);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 namespace gentrans {
 namespace {
 
@@ -104,8 +106,11 @@ std::vector<ErrorCase> errorCases() {
     return cases;
 }
 
+// Named after the process too: ctest runs the tests of one case list side by side, and one
+// would read or remove the other's file.
 std::filesystem::path scratchFile(const std::string& name) {
-    return std::filesystem::temp_directory_path() / ("gentrans-reference-" + name + ".csv");
+    return std::filesystem::temp_directory_path() /
+           ("gentrans-reference-" + std::to_string(::getpid()) + "-" + name + ".csv");
 }
 
 // Runs the case's options with `extra` appended and compares the kept rows with the case's file.

@@ -40,7 +40,8 @@ QCustomPlot* MakeBenchPlot(QWidget* parent, const QString& name, const QString& 
     plot->yAxis->setLabel(yTitle);
     plot->setMinimumSize(200, 120);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->legend->setVisible(true);
+    // Shown with the first curve: an empty legend box reads as a missing curve.
+    plot->legend->setVisible(false);
     plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     plot->setToolTip(QStringLiteral("Wheel: zoom; drag: move; double click: all curves"));
     QObject::connect(plot, &QCustomPlot::mouseDoubleClick, plot, [plot] { FitBenchPlot(*plot); });
@@ -53,6 +54,7 @@ QCPGraph* AddBenchGraph(QCustomPlot& plot, const QString& name, const QColor& co
 {
     QCPGraph* graph = plot.addGraph();
     graph->setName(name);
+    plot.legend->setVisible(true);
     graph->setPen(QPen(colour, 1.5));
     if (points) {
         graph->setLineStyle(QCPGraph::lsNone);

@@ -63,6 +63,7 @@ TEST_F(TestBenchPageTest, FollowsTheAnalysisPages)
 TEST_F(TestBenchPageTest, ShortCircuitShowsTheTestsNumbers)
 {
     ShortCircuitPanel& panel = page().shortCircuit();
+    EXPECT_FALSE(panel.currentsPlot()->legend->visible()) << "no empty legend box before a run";
     panel.runButton()->click();
     EXPECT_FALSE(panel.runButton()->isEnabled()) << "runs off the GUI thread";
     waitFor(panel);
@@ -82,6 +83,7 @@ TEST_F(TestBenchPageTest, ShortCircuitShowsTheTestsNumbers)
     }
     EXPECT_TRUE(panel.fitLabel()->text().contains(ShownNumber(expected.fitted.acResidual)));
     ASSERT_EQ(panel.currentsPlot()->graphCount(), 3);
+    EXPECT_TRUE(panel.currentsPlot()->legend->visible());
     EXPECT_EQ(panel.currentsPlot()->graph(0)->dataCount(), static_cast<int>(expected.currents.time.size()));
     EXPECT_EQ(panel.envelopePlot()->graphCount(), 4);
     EXPECT_EQ(panel.envelopePlot()->graph(0)->dataCount(), static_cast<int>(expected.envelopes.time.size()));

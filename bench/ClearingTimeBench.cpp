@@ -25,7 +25,9 @@ void BM_CriticalClearingTimeSaturated(benchmark::State& bench) {
     ClearingTimeResult result;
     for (auto _ : bench) {
         result = CriticalClearingTime(table, settings, search);
-        benchmark::DoNotOptimize(result.stableDuration);
+        // The whole result: kept in a register as a lone double, the clearing time came out
+        // as garbage under GCC 12.
+        benchmark::DoNotOptimize(result);
     }
     bench.counters["trial_runs"] = result.runs;
     bench.counters["rounds"] = result.rounds;

@@ -163,14 +163,32 @@ def test_help_reads_well():
 
 
 def test_other_threads_go_on_while_a_run_computes():
+    import sys
     import threading
+    import time
 
-    worker = threading.Thread(target=gentrans.run, args=(gentrans.data_set(1),),
-                              kwargs=dict(problem="nonlinear", duration=20, dt=0.2e-3))
-    worker.start()
-    spins = 0
-    while worker.is_alive():
-        spins += 1
-    worker.join()
-    # Holding the lock for the whole run would leave this thread one switch interval at most.
-    assert spins > 200_000
+    running = [False]
+
+    def work():
+        running[0] = True
+        gentrans.run(gentrans.data_set(1), problem="nonlinear", duration=40, dt=0.2e-3)
+        running[0] = False
+
+    # Counts the milliseconds in which this thread ran while the worker was inside the run. A run
+    # that held the lock throughout would leave it a switch interval at the run's start and end
+    # only, however fast or loaded the machine; a run that lets go leaves it nearly every one.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(0.0005)
+    try:
+        worker = threading.Thread(target=work)
+        begun = time.perf_counter()
+        worker.start()
+        milliseconds_seen = set()
+        while worker.is_alive():
+            if running[0]:
+                milliseconds_seen.add(int((time.perf_counter() - begun) * 1000))
+        worker.join()
+        elapsed_ms = (time.perf_counter() - begun) * 1000
+    finally:
+        sys.setswitchinterval(interval)
+    assert len(milliseconds_seen) > max(10, elapsed_ms / 10)

@@ -1,7 +1,7 @@
 #include "analysis/AnalysisReport.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "core/ResultTable.h"
@@ -41,8 +41,11 @@ std::string padded(std::string text, std::size_t width) {
 std::string MachineParametersText(const MachineStandardParameters& parameters, bool csv) {
     std::string text = csv ? "parameter,unit,exact,classical\n" : "parameter  unit  exact       classical\n";
     for (const StandardParameterRow& row : StandardParameterRows(parameters)) {
-        if (csv) text += row.name + "," + row.unit + "," + shortest(row.exact) + "," + shortest(row.classical) + "\n";
-        else text += padded(row.name, 11) + padded(row.unit, 6) + padded(number(row.exact), 12) + number(row.classical) + "\n";
+        if (csv)
+            text += row.name + "," + row.unit + "," + shortest(row.exact) + "," + shortest(row.classical) + "\n";
+        else
+            text += padded(row.name, 11) + padded(row.unit, 6) + padded(number(row.exact), 12) + number(row.classical) +
+                    "\n";
     }
     return text;
 }
@@ -52,8 +55,7 @@ std::string OperatingPointText(const OperatingPoint& point, const std::vector<in
     // Each kind of quantity has the scale of its largest value: the currents, the speed, the angles.
     auto kind = [](int k) { return k <= 8 ? 0 : k == 9 ? 1 : 2; };
     double scale[3] = {0, 0, 0};
-    for (int k : activeStates)
-        scale[kind(k)] = std::max(scale[kind(k)], std::abs(y[static_cast<std::size_t>(k)]));
+    for (int k : activeStates) scale[kind(k)] = std::max(scale[kind(k)], std::abs(y[static_cast<std::size_t>(k)]));
     std::string text = "operating point\n";
     for (int k : activeStates) {
         const std::string name(ResultColumnNames[static_cast<std::size_t>(k)]);
@@ -95,8 +97,9 @@ std::string OperatingPointText(const OperatingPoint& point, const std::vector<in
 
 std::string ModesText(const SmallSignalModel& linear, bool csv) {
     std::string text = csv ? "real,imaginary,frequency,damping,time_constant,electromechanical,dominant,unstable\n"
-                           : std::string("Jacobian: ") + (linear.analyticJacobian ? "analytic" : "central differences") +
-                                 ", checked to " + number(linear.jacobianDiscrepancy) + "\n" +
+                           : std::string("Jacobian: ") +
+                                 (linear.analyticJacobian ? "analytic" : "central differences") + ", checked to " +
+                                 number(linear.jacobianDiscrepancy) + "\n" +
                                  "  real 1/s     imag 1/s     f Hz       damping    tau s      dominant states\n";
     std::size_t growing = 0;
     double largestRealPart = -INFINITY;
@@ -106,9 +109,10 @@ std::string ModesText(const SmallSignalModel& linear, bool csv) {
         if (m.unstable) ++growing;
         largestRealPart = std::max(largestRealPart, m.eigenvalue.real());
         if (csv) {
-            text += shortest(m.eigenvalue.real()) + "," + shortest(m.eigenvalue.imag()) + "," + shortest(m.frequencyHz) + "," +
-                    shortest(m.dampingRatio) + "," + (std::isinf(m.timeConstant) ? "inf" : shortest(m.timeConstant)) + "," +
-                    (em ? "1" : "0") + ",\"" + m.dominantStates + "\"," + (m.unstable ? "1" : "0") + "\n";
+            text += shortest(m.eigenvalue.real()) + "," + shortest(m.eigenvalue.imag()) + "," +
+                    shortest(m.frequencyHz) + "," + shortest(m.dampingRatio) + "," +
+                    (std::isinf(m.timeConstant) ? "inf" : shortest(m.timeConstant)) + "," + (em ? "1" : "0") + ",\"" +
+                    m.dominantStates + "\"," + (m.unstable ? "1" : "0") + "\n";
         } else {
             text += std::string(em ? "* " : "  ") + padded(number(m.eigenvalue.real()), 13) +
                     padded(number(m.eigenvalue.imag()), 13) + padded(number(m.frequencyHz), 11) +

@@ -3,9 +3,9 @@
 #include "core/BoundedFileReader.h"
 #include "model/ResultLayout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <filesystem>
 
 #include "core/AtomicFile.h"
@@ -26,7 +26,8 @@ std::vector<std::string_view> split(std::string_view line, char separator) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = line.find(separator, start);
-        fields.push_back(trim(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+        fields.push_back(
+            trim(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
         if (end == std::string_view::npos) return fields;
         start = end + 1;
     }
@@ -78,7 +79,7 @@ ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& sour
     const std::string_view header = lines[0].second;
     const char separator = header.find(';') != std::string_view::npos    ? ';'
                            : header.find('\t') != std::string_view::npos ? '\t'
-                                                                          : ',';
+                                                                         : ',';
     const bool decimalComma = separator != ',';
     const std::vector<std::string_view> names = split(header, separator);
 
@@ -89,12 +90,16 @@ ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& sour
         const int found = ResultColumn(names[f]);
         if (found < 0)
             throw fail(lines[0].first, f + 1,
-                       "unknown variable '" + std::string(names[f]) + "' (the names are those of the result columns: time, Id, If, … IU)");
+                       "unknown variable '" + std::string(names[f]) +
+                           "' (the names are those of the result columns: time, Id, If, … IU)");
         for (std::size_t g = 0; g < f; ++g)
-            if (fieldColumn[g] == found) throw fail(lines[0].first, f + 1, "variable '" + std::string(names[f]) + "' appears twice");
+            if (fieldColumn[g] == found)
+                throw fail(lines[0].first, f + 1, "variable '" + std::string(names[f]) + "' appears twice");
         fieldColumn[f] = found;
-        if (found == 0) timeField = static_cast<int>(f);
-        else curves.columns.push_back(found);
+        if (found == 0)
+            timeField = static_cast<int>(f);
+        else
+            curves.columns.push_back(found);
     }
     if (timeField < 0) throw fail(lines[0].first, 0, "no time column (the header needs a column named time)");
     if (curves.columns.empty()) throw fail(lines[0].first, 0, "no variable besides time");
@@ -104,7 +109,8 @@ ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& sour
         const auto [lineNumber, line] = lines[l];
         const std::vector<std::string_view> fields = split(line, separator);
         if (fields.size() != names.size())
-            throw fail(lineNumber, 0, std::to_string(fields.size()) + " fields where the header has " + std::to_string(names.size()));
+            throw fail(lineNumber, 0,
+                       std::to_string(fields.size()) + " fields where the header has " + std::to_string(names.size()));
         std::size_t j = 0;
         for (std::size_t f = 0; f < fields.size(); ++f) {
             double value = 0;
@@ -112,8 +118,9 @@ ReferenceCurves ParseReferenceCsv(std::string_view text, const std::string& sour
                 throw fail(lineNumber, f + 1, "'" + std::string(fields[f]) + "' is not a number");
             if (static_cast<int>(f) == timeField) {
                 if (!curves.time.empty() && !(value > curves.time.back()))
-                    throw fail(lineNumber, f + 1, "the time " + shortest(value) + " does not increase (the line before has " +
-                                                      shortest(curves.time.back()) + ")");
+                    throw fail(lineNumber, f + 1,
+                               "the time " + shortest(value) + " does not increase (the line before has " +
+                                   shortest(curves.time.back()) + ")");
                 curves.time.push_back(value);
             } else {
                 curves.values[j++].push_back(value);
@@ -133,8 +140,11 @@ ReferenceCurves ReadReferenceCsv(const std::string& path, const ReadLimits& limi
         BoundedFileReader file(path, limits);
         for (std::string_view piece;;) {
             switch (file.next(piece)) {
-                case BoundedFileReader::Status::Data: text += piece; continue;
-                case BoundedFileReader::Status::End: return ParseReferenceCsv(text, path);
+                case BoundedFileReader::Status::Data:
+                    text += piece;
+                    continue;
+                case BoundedFileReader::Status::End:
+                    return ParseReferenceCsv(text, path);
                 case BoundedFileReader::Status::TooLarge:
                     throw ReferenceFileError(FullPath(path) + " is larger than " + sizeText(limits.maxBytes) +
                                              ", more than a reference CSV can be");
@@ -143,7 +153,8 @@ ReferenceCurves ReadReferenceCsv(const std::string& path, const ReadLimits& limi
                                              (limits.stallMilliseconds % 1000 == 0
                                                   ? std::to_string(limits.stallMilliseconds / 1000) + " s"
                                                   : std::to_string(limits.stallMilliseconds) + " ms"));
-                case BoundedFileReader::Status::Failed: throw ReferenceFileError("Cannot read file " + FullPath(path));
+                case BoundedFileReader::Status::Failed:
+                    throw ReferenceFileError("Cannot read file " + FullPath(path));
             }
         }
     } catch (const ReferenceFileError&) {
@@ -178,9 +189,10 @@ std::vector<Deviation> CompareWithReference(const ResultTable& run, const Refere
             const double t = std::clamp(runTime, time.front(), time.back());
             while (segment + 1 < time.size() && time[segment + 1] <= t) ++segment;
             // At a reference time point its own value, exactly; between two, the line joining them.
-            const double expected = time[segment] == t ? values[segment]
-                                                       : values[segment] + (values[segment + 1] - values[segment]) *
-                                                                               ((t - time[segment]) / (time[segment + 1] - time[segment]));
+            const double expected =
+                time[segment] == t ? values[segment]
+                                   : values[segment] + (values[segment + 1] - values[segment]) *
+                                                           ((t - time[segment]) / (time[segment + 1] - time[segment]));
             const double difference = run(row, static_cast<std::size_t>(deviation.column)) - expected;
             sumOfSquares += difference * difference;
             if (deviation.points == 0 || std::abs(difference) > deviation.largest) {

@@ -19,8 +19,8 @@ public:
 
 // Reference curves: a time column and any of the 20 result variables, by name.
 struct ReferenceCurves {
-    std::vector<double> time;             // strictly increasing
-    std::vector<int> columns;             // result columns, in the file's order (time excluded)
+    std::vector<double> time;                 // strictly increasing
+    std::vector<int> columns;                 // result columns, in the file's order (time excluded)
     std::vector<std::vector<double>> values;  // values[j][i]: column j at time i
 };
 
@@ -41,10 +41,10 @@ ReferenceCurves ReadReferenceCsv(const std::string& path, const ReadLimits& limi
 // reference interpolated linearly onto the run's time points there.
 struct Deviation {
     int column = 0;
-    std::size_t points = 0;        // run time points in the common span (0: no overlap)
-    double rmse = 0;               // sqrt(mean (run - reference)^2)
-    double largest = 0;            // max |run - reference|
-    double largestAt = 0;          // time of the largest deviation (s)
+    std::size_t points = 0;  // run time points in the common span (0: no overlap)
+    double rmse = 0;         // sqrt(mean (run - reference)^2)
+    double largest = 0;      // max |run - reference|
+    double largestAt = 0;    // time of the largest deviation (s)
 };
 // Spans meet within 1e-9 of the longer one. Throws ReferenceFileError naming both spans when
 // they do not meet at all.

@@ -38,8 +38,8 @@ std::string parameterLabel(const ParameterTable& table, int column) {
 struct Comparison {
     std::vector<std::size_t> variables;  // indices into curves.columns
     std::vector<double> scales;
-    std::size_t points = 0;              // reference times used (from the first)
-    double duration = 0;                 // of the runs
+    std::size_t points = 0;  // reference times used (from the first)
+    double duration = 0;     // of the runs
     std::size_t residualCount() const { return variables.size() * points; }
 };
 
@@ -63,9 +63,11 @@ Comparison comparisonOf(const Recording& recording) {
         c.scales.push_back(std::max(std::sqrt(squares / static_cast<double>(c.points)), ScaleFloor));
     }
     if (c.variables.empty())
-        throw AnalysisError("The recording has no usable variable: it needs at least one of the 19 result variables "
-                            "besides time");
-    if (c.points < 2) throw AnalysisError("The recording has " + std::to_string(c.points) + " time point; it needs at least 2");
+        throw AnalysisError(
+            "The recording has no usable variable: it needs at least one of the 19 result variables "
+            "besides time");
+    if (c.points < 2)
+        throw AnalysisError("The recording has " + std::to_string(c.points) + " time point; it needs at least 2");
     const double rate = recording.settings.stepsPerSecond;
     // The whole steps that reach the last recorded time: a recording made by a run (whose times
     // are accumulated, a little off the nominal grid) gets back that run's duration, hence its
@@ -136,7 +138,8 @@ std::vector<double> residualsOf(const Recording& recording, const Comparison& co
         for (std::size_t v = 0; v < comparison.variables.size(); ++v) {
             const std::size_t j = comparison.variables[v];
             const std::size_t column = static_cast<std::size_t>(curves.columns[j]);
-            const double model = exact ? run(k, column) : run(k, column) + weight * (run(k + 1, column) - run(k, column));
+            const double model =
+                exact ? run(k, column) : run(k, column) + weight * (run(k + 1, column) - run(k, column));
             r[v * comparison.points + i] = (model - curves.values[j][i]) / comparison.scales[v];
         }
     }
@@ -179,7 +182,8 @@ public:
             std::lock_guard lock(mutex_);
             if (lastX_ == x) return lastResiduals_;
         }
-        std::vector<double> r = residualsOf(recording_, comparison_, runFor(recording_, comparison_, columns_, values(x)));
+        std::vector<double> r =
+            residualsOf(recording_, comparison_, runFor(recording_, comparison_, columns_, values(x)));
         ++runs_;
         std::lock_guard lock(mutex_);
         lastX_ = x;
@@ -338,8 +342,9 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
         result.parameters.push_back({p.column, ParameterName(table, p.column), start, start, 0, 0, low, high});
     }
     const std::size_t m = comparison.residualCount();
-    if (m <= n) throw AnalysisError("The recording has " + std::to_string(m) + " values for " + std::to_string(n) +
-                                    " parameters; it needs more values than parameters");
+    if (m <= n)
+        throw AnalysisError("The recording has " + std::to_string(m) + " values for " + std::to_string(n) +
+                            " parameters; it needs more values than parameters");
 
     RecordingModel model(recording, comparison, columns, scales, spread);
     std::vector<double> r, J;
@@ -351,7 +356,8 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     result.rmseBefore = rmsOf(r);
     using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     auto checkJacobian = [&](const std::vector<double>& jacobian) {
-        const Eigen::Map<const RowMajorMatrix> A(jacobian.data(), static_cast<Eigen::Index>(m), static_cast<Eigen::Index>(n));
+        const Eigen::Map<const RowMajorMatrix> A(jacobian.data(), static_cast<Eigen::Index>(m),
+                                                 static_cast<Eigen::Index>(n));
         double largest = 0;
         for (std::size_t k = 0; k < n; ++k) largest = std::max(largest, A.col(static_cast<Eigen::Index>(k)).norm());
         for (std::size_t k = 0; k < n; ++k)
@@ -362,8 +368,8 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
         Eigen::ColPivHouseholderQR<RowMajorMatrix> qr(A);
         qr.setThreshold(1e-10);
         if (qr.rank() < static_cast<Eigen::Index>(n))
-            throw AnalysisError("The Jacobian is singular (rank " + std::to_string(qr.rank()) + " of " + std::to_string(n) +
-                                "): the recording cannot tell these parameters apart");
+            throw AnalysisError("The Jacobian is singular (rank " + std::to_string(qr.rank()) + " of " +
+                                std::to_string(n) + "): the recording cannot tell these parameters apart");
     };
     checkJacobian(J);
 
@@ -399,12 +405,15 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     const Eigen::MatrixXd normal = A.transpose() * A;
     const Eigen::LDLT<Eigen::MatrixXd> ldlt(normal);
     if (ldlt.info() != Eigen::Success) throw AnalysisError("The Jacobian is singular at the solution");
-    const Eigen::MatrixXd covariance = sigma2 * ldlt.solve(Eigen::MatrixXd::Identity(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n)));
+    const Eigen::MatrixXd covariance =
+        sigma2 * ldlt.solve(Eigen::MatrixXd::Identity(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n)));
     const double t = studentT975(static_cast<double>(m - n));
     for (std::size_t k = 0; k < n; ++k) {
         IdentifiedParameter& p = result.parameters[k];
         p.value = x[k] * scales[k];
-        p.standardError = std::sqrt(std::max(covariance(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(k)), 0.0)) * scales[k];
+        p.standardError =
+            std::sqrt(std::max(covariance(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(k)), 0.0)) *
+            scales[k];
         p.halfWidth = t * p.standardError;
         if (x[k] <= lower[k] || x[k] >= upper[k])
             result.warnings.push_back(parameterLabel(table, p.column) + " ends on its bound " + ReportNumber(p.value));
@@ -416,8 +425,9 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
             const double denominator = std::sqrt(covariance(I, I) * covariance(K, K));
             result.correlations[i][j] = i == j ? 1.0 : denominator > 0 ? covariance(I, K) / denominator : 0.0;
             if (j > i && std::fabs(result.correlations[i][j]) > CorrelationWarning)
-                result.warnings.push_back(parameterLabel(table, columns[i]) + " and " + parameterLabel(table, columns[j]) +
-                                          " are correlated (" + ReportNumber(result.correlations[i][j]) +
+                result.warnings.push_back(parameterLabel(table, columns[i]) + " and " +
+                                          parameterLabel(table, columns[j]) + " are correlated (" +
+                                          ReportNumber(result.correlations[i][j]) +
                                           "): the recording hardly tells them apart");
         }
     result.runs = model.runs();

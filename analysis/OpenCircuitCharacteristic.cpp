@@ -14,7 +14,8 @@ namespace {
 double noLoadInductance(const ModelEvaluation& model) {
     const ModelConstantsRecord& c = model.constants();
     const double L = model.nonlinear() ? Ladr(c, 0.0) : c.Lad;
-    if (!(L > 0)) throw AnalysisError("The open-circuit characteristic needs a positive Lad, not " + std::to_string(c.Lad));
+    if (!(L > 0))
+        throw AnalysisError("The open-circuit characteristic needs a positive Lad, not " + std::to_string(c.Lad));
     return L;
 }
 
@@ -45,7 +46,8 @@ OpenCircuitCharacteristic ModelOpenCircuitCharacteristic(const ModelEvaluation& 
 
 OpenCircuitFit FitOpenCircuitPoints(const ModelEvaluation& model, const std::vector<OpenCircuitPoint>& points) {
     if (points.size() < 2)
-        throw AnalysisError("The open-circuit fit needs at least 2 points (If, U), not " + std::to_string(points.size()));
+        throw AnalysisError("The open-circuit fit needs at least 2 points (If, U), not " +
+                            std::to_string(points.size()));
     for (std::size_t k = 0; k < points.size(); ++k) {
         const OpenCircuitPoint& p = points[k];
         const std::string which = "Open-circuit point " + std::to_string(k + 1);
@@ -88,10 +90,14 @@ std::vector<OpenCircuitPoint> ReadOpenCircuitPoints(const std::string& path) {
     std::string text;
     for (std::string_view piece;;) {
         const BoundedFileReader::Status status = reader.next(piece);
-        if (status == BoundedFileReader::Status::Data) text.append(piece);
-        else if (status == BoundedFileReader::Status::End) break;
-        else if (status == BoundedFileReader::Status::Failed) throw AnalysisError("Cannot read file " + path);
-        else throw AnalysisError(path + " is too large (64 MiB) or sends nothing for 10 s");
+        if (status == BoundedFileReader::Status::Data)
+            text.append(piece);
+        else if (status == BoundedFileReader::Status::End)
+            break;
+        else if (status == BoundedFileReader::Status::Failed)
+            throw AnalysisError("Cannot read file " + path);
+        else
+            throw AnalysisError(path + " is too large (64 MiB) or sends nothing for 10 s");
     }
     return ParseOpenCircuitPoints(text, path);
 }

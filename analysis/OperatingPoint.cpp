@@ -8,10 +8,10 @@
 #include <optional>
 #include <sstream>
 
+#include <charconv>
 #include "analysis/ModelEvaluation.h"
 #include "core/ResultTable.h"
 #include "model/ResultLayout.h"
-#include <charconv>
 
 namespace gentrans {
 namespace {
@@ -120,7 +120,8 @@ std::vector<int> equationsOf(const ModelEvaluation& model) {
 
 Vector rowOf(const Vector& base, const std::vector<int>& active, const Eigen::VectorXd& z) {
     Vector y = base;
-    for (std::size_t j = 0; j < active.size(); ++j) y[static_cast<std::size_t>(active[j])] = z(static_cast<Eigen::Index>(j));
+    for (std::size_t j = 0; j < active.size(); ++j)
+        y[static_cast<std::size_t>(active[j])] = z(static_cast<Eigen::Index>(j));
     return y;
 }
 
@@ -137,11 +138,13 @@ double fullFieldVoltage(const ModelEvaluation& model) {
         Vector row = rowOf(base, unknowns, z);
         const Vector r = ConsistentDerivative(model, row);
         Eigen::VectorXd F(z.size());
-        for (std::size_t k = 0; k < unknowns.size(); ++k) F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(unknowns[k])];
+        for (std::size_t k = 0; k < unknowns.size(); ++k)
+            F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(unknowns[k])];
         return F;
     };
     Eigen::VectorXd z(static_cast<Eigen::Index>(unknowns.size()));
-    for (std::size_t j = 0; j < unknowns.size(); ++j) z(static_cast<Eigen::Index>(j)) = base[static_cast<std::size_t>(unknowns[j])];
+    for (std::size_t j = 0; j < unknowns.size(); ++j)
+        z(static_cast<Eigen::Index>(j)) = base[static_cast<std::size_t>(unknowns[j])];
     const NewtonResult result = newton(g, z, z.size(), 1e-12);
     if (!result.converged) return NAN;
     Vector row = rowOf(base, unknowns, result.z);
@@ -189,12 +192,14 @@ std::vector<double> DerivativeScales(const ModelEvaluation& model, const Vector&
     const std::vector<int> active = ActiveStates(model);
     const std::vector<int> equations = equationsOf(model);
     Eigen::VectorXd z(static_cast<Eigen::Index>(active.size()));
-    for (std::size_t j = 0; j < active.size(); ++j) z(static_cast<Eigen::Index>(j)) = y[static_cast<std::size_t>(active[j])];
+    for (std::size_t j = 0; j < active.size(); ++j)
+        z(static_cast<Eigen::Index>(j)) = y[static_cast<std::size_t>(active[j])];
     const Residual g = [&](const Eigen::VectorXd& zz) {
         Vector row = rowOf(y, active, zz);
         const Vector r = ConsistentDerivative(model, row);
         Eigen::VectorXd F(static_cast<Eigen::Index>(equations.size()));
-        for (std::size_t k = 0; k < equations.size(); ++k) F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(equations[k])];
+        for (std::size_t k = 0; k < equations.size(); ++k)
+            F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(equations[k])];
         return F;
     };
     const Eigen::VectorXd scale = scalesOf(centralJacobian(g, z, static_cast<Eigen::Index>(equations.size())), z);
@@ -204,12 +209,14 @@ std::vector<double> DerivativeScales(const ModelEvaluation& model, const Vector&
 double LargestRealPart(const ModelEvaluation& model, const Vector& y) {
     const std::vector<int> states = ActiveStates(model);
     Eigen::VectorXd z(static_cast<Eigen::Index>(states.size()));
-    for (std::size_t j = 0; j < states.size(); ++j) z(static_cast<Eigen::Index>(j)) = y[static_cast<std::size_t>(states[j])];
+    for (std::size_t j = 0; j < states.size(); ++j)
+        z(static_cast<Eigen::Index>(j)) = y[static_cast<std::size_t>(states[j])];
     const Residual g = [&](const Eigen::VectorXd& zz) {
         Vector row = rowOf(y, states, zz);
         const Vector r = ConsistentDerivative(model, row);
         Eigen::VectorXd F(zz.size());
-        for (std::size_t k = 0; k < states.size(); ++k) F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(states[k])];
+        for (std::size_t k = 0; k < states.size(); ++k)
+            F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(states[k])];
         return F;
     };
     const Eigen::MatrixXd A = centralJacobian(g, z, z.size());
@@ -267,8 +274,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     };
     // The guesses tried first, in the order that decided the operating point before the search
     // went on to the full turn, so that a point found there keeps its every bit.
-    const std::vector<std::pair<double, double>> firstGuesses = {
-        {0.0, HalfPi}, {0.0, 0.0}, {0.0, 0.75}, {-0.5, 0.75}, {0.5, 0.75}, {-1.0, 0.0}, {1.0, 0.0}};
+    const std::vector<std::pair<double, double>> firstGuesses = {{0.0, HalfPi}, {0.0, 0.0},  {0.0, 0.75}, {-0.5, 0.75},
+                                                                 {0.5, 0.75},   {-1.0, 0.0}, {1.0, 0.0}};
     std::vector<Eigen::VectorXd> firstStarts, scanStarts, noLoadStarts;
     for (const auto& [delta, angle] : firstGuesses) firstStarts.push_back(initial(delta, angle));
     double smallestTorque = INFINITY, largestTorque = -INFINITY;  // along the torque-angle curve
@@ -280,7 +287,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
         // Where the electrical torque crosses Tmr (or 0, at no load) lies an equilibrium.
         std::vector<Eigen::Index> held;
         for (Eigen::Index j = 0; j < n; ++j)
-            if (active[static_cast<std::size_t>(j)] != 9 && active[static_cast<std::size_t>(j)] != 10) held.push_back(j);
+            if (active[static_cast<std::size_t>(j)] != 9 && active[static_cast<std::size_t>(j)] != 10)
+                held.push_back(j);
         const Eigen::Index r = static_cast<Eigen::Index>(held.size());
         double heldDelta = 0;
         auto fullOf = [&](const Eigen::VectorXd& reduced, double delta) {
@@ -293,7 +301,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
             const Vector derivative = ConsistentDerivative(model, row);
             Eigen::VectorXd F(r);
             for (Eigen::Index j = 0; j < r; ++j)
-                F(j) = derivative[static_cast<std::size_t>(active[static_cast<std::size_t>(held[static_cast<std::size_t>(j)])])];
+                F(j) = derivative[static_cast<std::size_t>(
+                    active[static_cast<std::size_t>(held[static_cast<std::size_t>(j)])])];
             return F;
         };
         auto torqueAt = [&](const Eigen::VectorXd& reduced, double delta) {
@@ -332,7 +341,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
                 const double a = left.torque - target, b = right.torque - target;
                 if (a * b > 0 || a == b) continue;
                 const double t = a / (a - b);
-                starts->push_back(fullOf(left.reduced + t * (right.reduced - left.reduced), delta0 + t * (delta1 - delta0)));
+                starts->push_back(
+                    fullOf(left.reduced + t * (right.reduced - left.reduced), delta0 + t * (delta1 - delta0)));
             }
         }
     }
@@ -404,7 +414,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
             while (reached < 1.0 && step >= 1.0 / 4096) {
                 share = std::min(1.0, reached + step);
                 const NewtonResult attempt = newton(g, z, m, 1e-12);
-                if (attempt.converged && std::abs(std::remainder(attempt.z(deltaIndex) - z(deltaIndex), 2 * Pi)) < 0.5) {
+                if (attempt.converged &&
+                    std::abs(std::remainder(attempt.z(deltaIndex) - z(deltaIndex), 2 * Pi)) < 0.5) {
                     z = attempt.z;
                     reached = share;
                     last = attempt;
@@ -462,14 +473,15 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
         if (!found.empty()) {
             const Vector& y = found.front().state;
             throw AnalysisError("No operating point within the range of the control angle: beta would be " +
-                                number(y[12]) + " rad, outside 0 to pi/2 (the regulator would need alfa = " +
-                                number(y[11]) + " rad)");
+                                number(y[12]) +
+                                " rad, outside 0 to pi/2 (the regulator would need alfa = " + number(y[11]) + " rad)");
         }
         const double pullOut = c.Tmr > 0 ? largestTorque : smallestTorque;
         if (std::isfinite(pullOut) && std::abs(c.Tmr) > std::abs(pullOut) && pullOut * c.Tmr >= 0)
             throw AnalysisError("No operating point: the torque Tmr = " + number(c.Tmr) +
                                 " lies beyond the pull-out torque; the largest torque this machine carries at this "
-                                "excitation is about " + number(pullOut));
+                                "excitation is about " +
+                                number(pullOut));
         if (noLoadFound && largestShare < 1.0)
             throw AnalysisError("No operating point: the torque Tmr = " + number(c.Tmr) +
                                 " lies beyond the torque the machine carries from no load at this excitation, about " +
@@ -479,7 +491,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
                               std::string(ResultColumnNames[static_cast<std::size_t>(state)]) + " stays at " +
                               number(closest.scaledResidual) + " of its scale)";
         if (state == 9 || state == 10)
-            message += "; the machine may not carry the torque Tmr = " + number(c.Tmr) + " at the excitation the regulator allows";
+            message += "; the machine may not carry the torque Tmr = " + number(c.Tmr) +
+                       " at the excitation the regulator allows";
         throw AnalysisError(message);
     }
     point.chosen = *chosen;
@@ -525,19 +538,22 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     // A step cannot resolve less than the rounding of the stored entries.
     Eigen::VectorXd floor(m);
     for (Eigen::Index k = 0; k < m; ++k)
-        floor(k) = 8 * 2.220446049250313e-16 * std::max(std::abs(y[static_cast<std::size_t>(equations[static_cast<std::size_t>(k)])]), 1.0);
+        floor(k) = 8 * 2.220446049250313e-16 *
+                   std::max(std::abs(y[static_cast<std::size_t>(equations[static_cast<std::size_t>(k)])]), 1.0);
     const NewtonResult fixed = newton(stepResidual, z0, m, 1e-12, &floor);
     if (!fixed.converged)
-        throw AnalysisError("The run's step has no fixed point near the operating point (the step of " +
-                            std::string(ResultColumnNames[static_cast<std::size_t>(equations[static_cast<std::size_t>(fixed.worst)])]) +
-                            " stays at " + number(fixed.scaledResidual) + " of its scale)");
+        throw AnalysisError(
+            "The run's step has no fixed point near the operating point (the step of " +
+            std::string(ResultColumnNames[static_cast<std::size_t>(equations[static_cast<std::size_t>(fixed.worst)])]) +
+            " stays at " + number(fixed.scaledResidual) + " of its scale)");
     Vector runStart = rowOf(y, active, fixed.z);
     runStart[12] = std::clamp(runStart[12], 0.0, HalfPi);
     ConsistentDerivative(model, runStart);
     point.runStart = runStart;
     for (int k : active) {
         const std::size_t K = static_cast<std::size_t>(k);
-        point.runStartOffset = std::max(point.runStartOffset, std::abs(runStart[K] - y[K]) / std::max(std::abs(y[K]), 1.0));
+        point.runStartOffset =
+            std::max(point.runStartOffset, std::abs(runStart[K] - y[K]) / std::max(std::abs(y[K]), 1.0));
     }
     return point;
 }

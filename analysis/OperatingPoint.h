@@ -29,11 +29,11 @@ Vector ConsistentDerivative(const ModelEvaluation& model, Vector& y);
 
 // One steady state the search found: f(x) = 0 with consistent outputs.
 struct Equilibrium {
-    Vector state;                  // 20-entry row at t = 0
-    double largestRealPart = 0;    // of the eigenvalues of the linearised model (1/s)
-    bool stable = false;           // largestRealPart below UnstableRealPart
+    Vector state;                      // 20-entry row at t = 0
+    double largestRealPart = 0;        // of the eigenvalues of the linearised model (1/s)
+    bool stable = false;               // largestRealPart below UnstableRealPart
     bool controlAngleInRange = false;  // beta within [0, pi/2]: the regulator can hold it
-    bool fromNoLoad = false;       // reached by continuation in the torque from no load
+    bool fromNoLoad = false;           // reached by continuation in the torque from no load
 };
 
 // A real part above this (1/s) counts as a growing mode: slower growth than e-fold in
@@ -47,15 +47,15 @@ double LargestRealPart(const ModelEvaluation& model, const Vector& y);
 
 // The steady state of the generator before the power system fails, or in separate operation.
 struct OperatingPoint {
-    Vector state;        // 20-entry row at t = 0: states, consistent outputs, IU = 0
-    Vector runStart;     // the row a run starts from to stay there (see FindOperatingPoint)
-    double fieldVoltage = 0;    // uf, relative
-    double activePower = 0;     // P, relative (delivered positive)
-    double reactivePower = 0;   // Q = (Ud Iq - Uq Id) / 3, relative (delivered positive)
-    double terminalVoltage = 0; // U, relative
+    Vector state;                         // 20-entry row at t = 0: states, consistent outputs, IU = 0
+    Vector runStart;                      // the row a run starts from to stay there (see FindOperatingPoint)
+    double fieldVoltage = 0;              // uf, relative
+    double activePower = 0;               // P, relative (delivered positive)
+    double reactivePower = 0;             // Q = (Ud Iq - Uq Id) / 3, relative (delivered positive)
+    double terminalVoltage = 0;           // U, relative
     double distanceFromDefaultStart = 0;  // largest |x - x0| / max(|x|, 1) over the states
-    std::string farthestState;              // where that largest distance is
-    double runStartOffset = 0;  // largest |runStart - state| / max(|state|, 1) over the states
+    std::string farthestState;            // where that largest distance is
+    double runStartOffset = 0;            // largest |runStart - state| / max(|state|, 1) over the states
     int iterations = 0;
     double largestScaledDerivative = 0;  // max |f_k| / scale_k at the operating point
     // Stability of this point and every distinct equilibrium found, in the order found; the

@@ -143,8 +143,9 @@ double DcComponent(const EnvelopeParameters& p, double t) { return p.dcInitial *
 
 EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& e, double U, double Xd) {
     const std::size_t n = e.time.size();
-    if (n < 6) throw AnalysisError("The short-circuit test found " + std::to_string(n) +
-                                   " peaks of the phase current; it needs at least 6 (a longer test)");
+    if (n < 6)
+        throw AnalysisError("The short-circuit test found " + std::to_string(n) +
+                            " peaks of the phase current; it needs at least 6 (a longer test)");
     const double end = e.time.back();
     std::vector<double> x, y;
     for (std::size_t k = 0; k < n; ++k) {
@@ -171,7 +172,8 @@ EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& e, double U, dou
     double sign = 0;
     for (std::size_t k = 0; k < n; ++k)
         if (e.dc[k] != 0) x.push_back(e.time[k]), y.push_back(std::log(std::fabs(e.dc[k]))), sign += e.dc[k];
-    if (!fitLine(x, y, a, b) || !(b < 0)) throw AnalysisError("The dc component of the short-circuit current does not decay");
+    if (!fitLine(x, y, a, b) || !(b < 0))
+        throw AnalysisError("The dc component of the short-circuit current does not decay");
     p.dcInitial = std::copysign(std::exp(a), sign);
     p.Ta = -1 / b;
     return p;
@@ -182,10 +184,10 @@ EnvelopeParameters FitEnvelopes(const Envelopes& e, double U, double Xd, const E
     double dc[2] = {start.dcInitial, start.Ta};
     ceres::Problem acProblem, dcProblem;
     for (std::size_t k = 0; k < e.time.size(); ++k) {
-        acProblem.AddResidualBlock(new ceres::AutoDiffCostFunction<AcResidual, 1, 4>(new AcResidual{e.time[k], e.ac[k], U, Xd}),
-                                   nullptr, ac);
-        dcProblem.AddResidualBlock(new ceres::AutoDiffCostFunction<DcResidual, 1, 2>(new DcResidual{e.time[k], e.dc[k]}),
-                                   nullptr, dc);
+        acProblem.AddResidualBlock(
+            new ceres::AutoDiffCostFunction<AcResidual, 1, 4>(new AcResidual{e.time[k], e.ac[k], U, Xd}), nullptr, ac);
+        dcProblem.AddResidualBlock(
+            new ceres::AutoDiffCostFunction<DcResidual, 1, 2>(new DcResidual{e.time[k], e.dc[k]}), nullptr, dc);
     }
     acProblem.SetParameterLowerBound(ac, 2, 1e-6);
     acProblem.SetParameterLowerBound(ac, 3, 1e-6);
@@ -243,10 +245,8 @@ std::vector<ShortCircuitRow> ShortCircuitRows(const ShortCircuitTestResult& r) {
     const AxisStandardParameters& d = r.exact.exactD;
     const std::size_t second = d.order >= 2 ? 1 : 0;
     return {
-        {"X'd", "p.u.", r.fitted.X1, d.Xk[0]},
-        {"X''d", "p.u.", r.fitted.X2, d.Xk[second]},
-        {"T'd", "s", r.fitted.T1, d.Tk[0]},
-        {"T''d", "s", r.fitted.T2, d.Tk[second]},
+        {"X'd", "p.u.", r.fitted.X1, d.Xk[0]}, {"X''d", "p.u.", r.fitted.X2, d.Xk[second]},
+        {"T'd", "s", r.fitted.T1, d.Tk[0]},    {"T''d", "s", r.fitted.T2, d.Tk[second]},
         {"Ta", "s", r.fitted.Ta, r.exact.Ta},
     };
 }

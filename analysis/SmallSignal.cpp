@@ -8,8 +8,8 @@
 
 #include "analysis/ModelEvaluation.h"
 #include "core/ResultTable.h"
-#include "model/ResultLayout.h"
 #include "model/NumberText.h"
+#include "model/ResultLayout.h"
 
 namespace gentrans {
 namespace {
@@ -19,10 +19,12 @@ constexpr double Pi = 3.141592653589793;
 Eigen::VectorXd derivativeAt(const ModelEvaluation& model, const Vector& base, const std::vector<int>& states,
                              const Eigen::VectorXd& z) {
     Vector y = base;
-    for (std::size_t j = 0; j < states.size(); ++j) y[static_cast<std::size_t>(states[j])] = z(static_cast<Eigen::Index>(j));
+    for (std::size_t j = 0; j < states.size(); ++j)
+        y[static_cast<std::size_t>(states[j])] = z(static_cast<Eigen::Index>(j));
     const Vector r = ConsistentDerivative(model, y);
     Eigen::VectorXd F(z.size());
-    for (std::size_t k = 0; k < states.size(); ++k) F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(states[k])];
+    for (std::size_t k = 0; k < states.size(); ++k)
+        F(static_cast<Eigen::Index>(k)) = r[static_cast<std::size_t>(states[k])];
     return F;
 }
 
@@ -37,8 +39,8 @@ Eigen::MatrixXd centralDifferences(const ModelEvaluation& model, const Vector& b
         Eigen::VectorXd plus = z, minus = z;
         plus(j) += step;
         minus(j) -= step;
-        A.col(j) = (derivativeAt(model, base, states, plus) - derivativeAt(model, base, states, minus)) /
-                   (plus(j) - minus(j));
+        A.col(j) =
+            (derivativeAt(model, base, states, plus) - derivativeAt(model, base, states, minus)) / (plus(j) - minus(j));
     }
     return A;
 }
@@ -115,9 +117,11 @@ double discrepancy(const Eigen::MatrixXd& A, const Eigen::MatrixXd& B) {
     return largest;
 }
 
-std::vector<Mode> modesOf(const Eigen::MatrixXd& A, const std::vector<std::string>& names, const std::vector<int>& states) {
+std::vector<Mode> modesOf(const Eigen::MatrixXd& A, const std::vector<std::string>& names,
+                          const std::vector<int>& states) {
     Eigen::EigenSolver<Eigen::MatrixXd> solver(A, true);
-    if (solver.info() != Eigen::Success) throw AnalysisError("The eigenvalues of the linearised model could not be computed");
+    if (solver.info() != Eigen::Success)
+        throw AnalysisError("The eigenvalues of the linearised model could not be computed");
     const Eigen::MatrixXcd V = solver.eigenvectors();
     Eigen::FullPivLU<Eigen::MatrixXcd> lu(V);
     if (!lu.isInvertible()) throw AnalysisError("The linearised model has no complete set of eigenvectors");
@@ -188,13 +192,15 @@ SmallSignalModel AnalyseSmallSignal(const ModelEvaluation& model, const Operatin
         Eigen::MatrixXd A(n, n);
         for (Eigen::Index i = 0; i < n; ++i)
             for (Eigen::Index j = 0; j < n; ++j)
-                A(i, j) = full(result.states[static_cast<std::size_t>(i)] - 1, result.states[static_cast<std::size_t>(j)] - 1);
+                A(i, j) = full(result.states[static_cast<std::size_t>(i)] - 1,
+                               result.states[static_cast<std::size_t>(j)] - 1);
         result.A = A;
         result.analyticJacobian = true;
         result.jacobianDiscrepancy = discrepancy(numeric, A);
     } else {
         result.A = numeric;
-        result.jacobianDiscrepancy = discrepancy(numeric, centralDifferences(model, point.state, result.states, 2.5e-7));
+        result.jacobianDiscrepancy =
+            discrepancy(numeric, centralDifferences(model, point.state, result.states, 2.5e-7));
     }
     if (!result.A.allFinite()) throw AnalysisError("The linearised model holds a value that is not a number");
     result.modes = modesOf(result.A, result.stateNames, result.states);
@@ -238,8 +244,8 @@ FittedOscillation FitDampedOscillation(const std::vector<double>& t, const std::
     return best;
 }
 
-std::vector<LocusPoint> EigenvalueLocus(const ParameterTable& table, const RunSettings& settings,
-                                        int column, const std::vector<double>& values) {
+std::vector<LocusPoint> EigenvalueLocus(const ParameterTable& table, const RunSettings& settings, int column,
+                                        const std::vector<double>& values) {
     std::vector<LocusPoint> locus;
     for (double value : values) {
         LocusPoint point;

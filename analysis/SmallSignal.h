@@ -15,9 +15,9 @@ class ModelEvaluation;
 // One eigenvalue lambda = sigma + j omega of the linearised model.
 struct Mode {
     std::complex<double> eigenvalue;
-    double frequencyHz = 0;    // |omega| / 2 pi
-    double dampingRatio = 0;   // -sigma / |lambda| (1 for a decaying real mode, 0 at lambda = 0)
-    double timeConstant = 0;   // -1 / sigma in s; infinite when sigma >= 0
+    double frequencyHz = 0;   // |omega| / 2 pi
+    double dampingRatio = 0;  // -sigma / |lambda| (1 for a decaying real mode, 0 at lambda = 0)
+    double timeConstant = 0;  // -1 / sigma in s; infinite when sigma >= 0
     // Participation factors p_k = |v_k w_k| / sum_k |v_k w_k| (v right, w left eigenvector),
     // one per state of SmallSignalModel::states.
     std::vector<double> participation;
@@ -30,15 +30,15 @@ struct Mode {
 
 // The model linearised at an operating point: dx/dt = A dx over the active states.
 struct SmallSignalModel {
-    std::vector<int> states;           // entries of the state row (ActiveStates)
+    std::vector<int> states;  // entries of the state row (ActiveStates)
     std::vector<std::string> stateNames;
-    Eigen::MatrixXd A;                 // the Jacobian used
-    bool analyticJacobian = false;     // true: analytic (linear model on the power system)
+    Eigen::MatrixXd A;              // the Jacobian used
+    bool analyticJacobian = false;  // true: analytic (linear model on the power system)
     // Largest |A_numeric - A_other| / (|A_numeric| + scale of the row) between the two
     // Jacobians compared: analytic against central differences, otherwise central
     // differences with the per-state step against the same with a quarter of it.
     double jacobianDiscrepancy = 0;
-    std::vector<Mode> modes;           // one per real eigenvalue or complex pair (omega >= 0)
+    std::vector<Mode> modes;  // one per real eigenvalue or complex pair (omega >= 0)
     // Index in modes: of the oscillatory modes (omega > 0), the one with the largest combined
     // participation of w and delta (rotorParticipation); -1 when there is none.
     int electromechanicalMode = -1;
@@ -72,7 +72,7 @@ struct LocusPoint {
 };
 class ParameterTable;
 struct RunSettings;
-std::vector<LocusPoint> EigenvalueLocus(const ParameterTable& table, const RunSettings& settings,
-                                        int column, const std::vector<double>& values);
+std::vector<LocusPoint> EigenvalueLocus(const ParameterTable& table, const RunSettings& settings, int column,
+                                        const std::vector<double>& values);
 
 }  // namespace gentrans

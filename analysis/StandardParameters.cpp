@@ -48,7 +48,7 @@ std::array<double, 3> timeConstants(const Eigen::MatrixXd& Lrr, const Eigen::Vec
                                     const char* what) {
     const Eigen::Index n = std::min<Eigen::Index>(Lrr.rows(), 3);
     Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(Eigen::MatrixXd(R.asDiagonal()), Lrr,
-                                                                      Eigen::EigenvaluesOnly);
+                                                                     Eigen::EigenvaluesOnly);
     if (solver.info() != Eigen::Success)
         throw Error(std::string("The ") + what + " inductance matrix of the rotor circuits is not positive definite");
     std::array<double, 3> T{};
@@ -103,16 +103,20 @@ void checkPartialFractions(const AxisCircuit& circuit, const AxisStandardParamet
     std::string problem;
     for (int k = 0; k < n && problem.empty(); ++k) {
         const std::size_t K = static_cast<std::size_t>(k);
-        if (!good(result.Xk[K])) problem = "they give " + reactanceName(circuit.dAxis, k) + " = " + sixDigits(result.Xk[K]);
-        else if (!good(result.Tk0[K])) problem = "an open-circuit time constant is " + sixDigits(result.Tk0[K]);
-        else if (!good(result.Tk[K])) problem = "a short-circuit time constant is " + sixDigits(result.Tk[K]);
+        if (!good(result.Xk[K]))
+            problem = "they give " + reactanceName(circuit.dAxis, k) + " = " + sixDigits(result.Xk[K]);
+        else if (!good(result.Tk0[K]))
+            problem = "an open-circuit time constant is " + sixDigits(result.Tk0[K]);
+        else if (!good(result.Tk[K]))
+            problem = "a short-circuit time constant is " + sixDigits(result.Tk[K]);
     }
     if (problem.empty() && !(std::abs(last - atInfinity) <= 1e-8 * atInfinity))
         problem = "they give " + reactanceName(circuit.dAxis, n - 1) + " = " + sixDigits(last);
     if (!problem.empty())
-        throw Error("The exact standard parameters of axis " + axis + " cannot be computed: the partial fractions of L" +
-                    axis + "(s) break down (" + problem + ", where L" + axis + "(0) = " + sixDigits(result.X) + " and L" +
-                    axis + "(infinity) = " + sixDigits(atInfinity) +
+        throw Error("The exact standard parameters of axis " + axis +
+                    " cannot be computed: the partial fractions of L" + axis + "(s) break down (" + problem +
+                    ", where L" + axis + "(0) = " + sixDigits(result.X) + " and L" + axis +
+                    "(infinity) = " + sixDigits(atInfinity) +
                     "); the time constants of its rotor circuits lie too far apart, e.g. a rotor resistance near 0");
 }
 
@@ -155,7 +159,8 @@ AxisStandardParameters ExactStandardParameters(const AxisCircuit& circuit, doubl
             numerator *= 1.0 - result.Tk0[static_cast<std::size_t>(j)] / Tk;
             if (j != k) denominator *= 1.0 - result.Tk[static_cast<std::size_t>(j)] / Tk;
         }
-        if (denominator == 0.0) throw Error("Two short-circuit time constants coincide; their reactances are undefined");
+        if (denominator == 0.0)
+            throw Error("Two short-circuit time constants coincide; their reactances are undefined");
         inverse += -(numerator / denominator) / result.X;
         result.Xk[static_cast<std::size_t>(k)] = 1.0 / inverse;
     }

@@ -13,9 +13,9 @@ namespace gentrans {
 // frequency), rotor resistances in per unit, time on the base 1/omegaN.
 struct AxisCircuit {
     bool dAxis = true;
-    int rotorCircuits = 0;                       // 1 to 3
-    std::array<std::array<double, 4>, 4> L{};    // symmetric inductance matrix, stator first
-    std::array<double, 3> rotorResistance{};     // of rotor circuits 1..rotorCircuits
+    int rotorCircuits = 0;                     // 1 to 3
+    std::array<std::array<double, 4>, 4> L{};  // symmetric inductance matrix, stator first
+    std::array<double, 3> rotorResistance{};   // of rotor circuits 1..rotorCircuits
 };
 
 // The circuits of both axes for the table's model type (1 to 3 rotor circuits per axis kept;
@@ -28,11 +28,11 @@ AxisCircuit QAxisCircuit(const InductanceParameters& parameters, double Laq, dou
 // subtransient and third-order quantity (X'd, X''d, X'''d …); only the first rotorCircuits
 // entries mean something.
 struct AxisStandardParameters {
-    int order = 0;                      // number of rotor circuits
-    double X = 0;                       // synchronous reactance Xd (Xq)
-    std::array<double, 3> Xk{};         // X', X'', X'''
-    std::array<double, 3> Tk0{};        // open-circuit time constants T'0, T''0, T'''0 (s)
-    std::array<double, 3> Tk{};         // short-circuit time constants T', T'', T''' (s)
+    int order = 0;                // number of rotor circuits
+    double X = 0;                 // synchronous reactance Xd (Xq)
+    std::array<double, 3> Xk{};   // X', X'', X'''
+    std::array<double, 3> Tk0{};  // open-circuit time constants T'0, T''0, T'''0 (s)
+    std::array<double, 3> Tk{};   // short-circuit time constants T', T'', T''' (s)
 };
 
 // Exact: the open-circuit time constants are the poles, the short-circuit ones the zeros of the

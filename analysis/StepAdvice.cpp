@@ -8,8 +8,8 @@
 
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
-#include "model/ResultLayout.h"
 #include "core/Error.h"
+#include "model/ResultLayout.h"
 
 namespace gentrans {
 namespace {
@@ -81,7 +81,8 @@ StepAdvice AdviseStep(const ParameterTable& table, const RunSettings& settings) 
         ResultTable run = stretch > 0 ? model.run(start, stretch) : ResultTable(1, ResultColumnCount);
         if (stretch == 0)
             for (std::size_t c = 0; c < ResultColumnCount; ++c) run(0, c) = start[c];
-        const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(SampleSpacing / advice.step)));
+        const std::size_t every =
+            std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(SampleSpacing / advice.step)));
         for (std::size_t row = 0; row < run.rowCount(); row += every) {
             const double rate = fastestRateOf(jacobianAt(model, windings, run.rowVector(row)));
             if (rate > advice.fastestRate) {
@@ -102,13 +103,16 @@ StepAdvice AdviseStep(const ParameterTable& table, const RunSettings& settings) 
 }
 
 std::string StepWarningText(const StepAdvice& advice, const std::string& optionName) {
-    std::string text = "warning: the step " + number(advice.step * 1e3, 6) +
-                       " ms does not resolve this model: the linearised model's fastest eigenvalue reaches |lambda| = " +
-                       number(advice.fastestRate, 4) + " 1/s at t = " + number(advice.fastestAt, 4) + " s, h |lambda| = " +
-                       number(advice.step * advice.fastestRate, 3) + " > " + number(LargestResolvedStepRate, 3) + "; ";
+    std::string text =
+        "warning: the step " + number(advice.step * 1e3, 6) +
+        " ms does not resolve this model: the linearised model's fastest eigenvalue reaches |lambda| = " +
+        number(advice.fastestRate, 4) + " 1/s at t = " + number(advice.fastestAt, 4) +
+        " s, h |lambda| = " + number(advice.step * advice.fastestRate, 3) + " > " + number(LargestResolvedStepRate, 3) +
+        "; ";
     if (advice.advisedStep > 0)
-        text += "the step " + number(advice.advisedStep * 1e3, 6) + " ms would do" +
-                (optionName.empty() ? std::string() : " (" + optionName + " " + number(advice.advisedStep * 1e3, 6) + ")");
+        text +=
+            "the step " + number(advice.advisedStep * 1e3, 6) + " ms would do" +
+            (optionName.empty() ? std::string() : " (" + optionName + " " + number(advice.advisedStep * 1e3, 6) + ")");
     else
         text += "even the finest step, 0.2 ms, does not";
     return text;

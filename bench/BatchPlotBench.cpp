@@ -3,10 +3,10 @@
 // --plot. The chart may add at most 0.5 s to the command; compare each format with "none".
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <array>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/ChildProcess.h"
@@ -17,12 +17,12 @@ namespace fs = std::filesystem;
 
 constexpr std::array<const char*, 5> Formats = {"none", "wmf", "png", "svg", "pdf"};
 
-void BM_BatchRunnerPlot(benchmark::State& state)
-{
+void BM_BatchRunnerPlot(benchmark::State& state) {
     const std::string format = Formats[static_cast<std::size_t>(state.range(0))];
-    const fs::path picture = fs::temp_directory_path() / ("gentrans-plot-bench-" + std::to_string(::getpid()) + "." + format);
-    std::vector<std::string> arguments = {"--problem", "nonlinear", "--duration", "20", "--dt", "0.2",
-                                          "--sweep", "37", "--band", "25"};
+    const fs::path picture =
+        fs::temp_directory_path() / ("gentrans-plot-bench-" + std::to_string(::getpid()) + "." + format);
+    std::vector<std::string> arguments = {"--problem", "nonlinear", "--duration", "20",     "--dt",
+                                          "0.2",       "--sweep",   "37",         "--band", "25"};
     if (format != "none") {
         arguments.insert(arguments.end(), {"--plot", picture.string(), "--columns", "If,Id,Iq,w,delta,U,P,Te"});
     }
@@ -40,6 +40,10 @@ void BM_BatchRunnerPlot(benchmark::State& state)
     fs::remove(picture, ignored);
     state.SetLabel(format);
 }
-BENCHMARK(BM_BatchRunnerPlot)->DenseRange(0, static_cast<int>(Formats.size()) - 1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchRunnerPlot)
+    ->DenseRange(0, static_cast<int>(Formats.size()) - 1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include <QApplication>
 #endif
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
 #if defined(GENTRANS_BENCH_CHART) || defined(GENTRANS_BENCH_WINDOW)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

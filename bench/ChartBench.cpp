@@ -18,8 +18,7 @@
 
 namespace {
 
-gentrans::ResultTable sweepStep(std::size_t rows, int step)
-{
+gentrans::ResultTable sweepStep(std::size_t rows, int step) {
     gentrans::ResultTable table(rows, gentrans::ResultColumnCount);
     for (std::size_t r = 0; r < rows; ++r) {
         const double t = 0.0001 * static_cast<double>(r);
@@ -32,8 +31,7 @@ gentrans::ResultTable sweepStep(std::size_t rows, int step)
 }
 
 // As the window does after each run: one column-ordered copy of the run, every curve drawn from it.
-void fillSweep(gentrans::ResultChart& chart, const gentrans::ResultTable (&steps)[3])
-{
+void fillSweep(gentrans::ResultChart& chart, const gentrans::ResultTable (&steps)[3]) {
     for (const auto& step : steps) {
         const auto run = std::make_shared<const gentrans::RunColumns>(step);
         for (int k = 1; k < gentrans::ResultColumnCount; ++k) {
@@ -44,8 +42,7 @@ void fillSweep(gentrans::ResultChart& chart, const gentrans::ResultTable (&steps
 
 // Three sweep steps of 100 001 rows into 19 series: 300 003 points per series, the copies of
 // the runs included.
-void BM_ResultChartPlotSweep(benchmark::State& state)
-{
+void BM_ResultChartPlotSweep(benchmark::State& state) {
     EnsureBenchApplication();
     const auto rows = static_cast<std::size_t>(state.range(0));
     const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
@@ -60,8 +57,7 @@ BENCHMARK(BM_ResultChartPlotSweep)->Arg(10'001)->Arg(100'001)->Unit(benchmark::k
 
 // One full repaint of that chart at its window size; with the second argument 1 the curves are
 // drawn without antialiasing, as while a pan is in progress.
-void BM_ResultChartRepaint(benchmark::State& state)
-{
+void BM_ResultChartRepaint(benchmark::State& state) {
     EnsureBenchApplication();
     const auto rows = static_cast<std::size_t>(state.range(0));
     const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};
@@ -79,8 +75,7 @@ BENCHMARK(BM_ResultChartRepaint)->Args({100'001, 0})->Args({100'001, 1})->Unit(b
 
 // The readout at rest over that chart: 64 positions, half on curve points (a hit), half on a
 // grid across the plot (mostly nothing near). Time per position.
-void BM_PointReadoutNearest(benchmark::State& state)
-{
+void BM_PointReadoutNearest(benchmark::State& state) {
     EnsureBenchApplication();
     const auto rows = static_cast<std::size_t>(state.range(0));
     const gentrans::ResultTable steps[3] = {sweepStep(rows, -1), sweepStep(rows, 0), sweepStep(rows, 1)};

@@ -10,9 +10,9 @@
 
 #include <QApplication>
 
-#include "bench/BenchApplication.h"
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "bench/BenchApplication.h"
 
 #include <optional>
 #include <vector>
@@ -21,13 +21,11 @@ namespace {
 
 // The worst case the window can produce: a sweep of three 20 s runs at 0.2 ms (100 001 rows
 // each) of the linear generator with data set 1, computed once for all iterations.
-const std::vector<gentrans::ResultTable>& sweepRuns()
-{
+const std::vector<gentrans::ResultTable>& sweepRuns() {
     static const std::vector<gentrans::ResultTable> runs = [] {
         struct Keep : gentrans::RunObserver {
             std::vector<gentrans::ResultTable> runs;
-            void runFinished(const gentrans::ResultTable& results, std::optional<double>) override
-            {
+            void runFinished(const gentrans::ResultTable& results, std::optional<double>) override {
                 runs.push_back(results);
             }
         } keep;
@@ -48,8 +46,7 @@ const std::vector<gentrans::ResultTable>& sweepRuns()
 // Three sweep runs of 100 001 rows in series 1..19 (300 003 points each), exported as the
 // window's button does: 913 x 561 client area, a 912 x 560 metafile written through a
 // temporary file.
-void BM_ExportSweepChartAsMetafile(benchmark::State& state)
-{
+void BM_ExportSweepChartAsMetafile(benchmark::State& state) {
     EnsureBenchApplication();
     gentrans::ResultChart chart;
     chart.resize(913, 561);

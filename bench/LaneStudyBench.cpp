@@ -30,7 +30,8 @@ void studyInLanes(benchmark::State& bench) {
     const std::size_t runs = static_cast<std::size_t>(bench.range(3));
     const std::vector<int> columns = {20};
     std::vector<double> values(runs);
-    for (std::size_t i = 0; i < runs; ++i) values[i] = 5000.0 + 2000.0 * static_cast<double>(i) / static_cast<double>(runs);
+    for (std::size_t i = 0; i < runs; ++i)
+        values[i] = 5000.0 + 2000.0 * static_cast<double>(i) / static_cast<double>(runs);
     StudyControl control;
     control.lanes = static_cast<unsigned>(bench.range(1));
     control.threads = static_cast<unsigned>(bench.range(2));
@@ -43,8 +44,8 @@ void studyInLanes(benchmark::State& bench) {
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         cpu += processSeconds() - cpuStart;
     }
-    bench.counters["per_run"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    bench.counters["per_run"] = benchmark::Counter(
+        static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     bench.counters["runs_per_s"] =
         benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate);
     bench.counters["cpu_per_wall"] = cpu / wall;

@@ -13,7 +13,8 @@ void BM_RlcRun(benchmark::State& state) {
     const Vector y0(ResultColumnCount, 0.0);
     constexpr int steps = 100000;
     for (auto _ : state) {
-        ResultTable table = RungeKuttaIntegrate(sixStage, OutputStartColumn, RlcDerivative(parameters), y0, 20.0, steps);
+        ResultTable table =
+            RungeKuttaIntegrate(sixStage, OutputStartColumn, RlcDerivative(parameters), y0, 20.0, steps);
         benchmark::DoNotOptimize(table(steps, 1));
     }
     state.counters["ns_per_step"] =

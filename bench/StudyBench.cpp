@@ -20,12 +20,17 @@ void studyOfDefaultRuns(benchmark::State& bench) {
     StudyControl control;
     control.threads = static_cast<unsigned>(bench.range(1));
     for (auto _ : bench) benchmark::DoNotOptimize(RunStudy(table, RunSettings{}, columns, values, control));
-    bench.counters["per_run"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    bench.counters["per_run"] = benchmark::Counter(
+        static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // threads 0: one per core.
-BENCHMARK(studyOfDefaultRuns)->ArgNames({"runs", "threads"})->Args({1000, 1})->Args({1000, 0})
-    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(studyOfDefaultRuns)
+    ->ArgNames({"runs", "threads"})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace gentrans

@@ -36,7 +36,8 @@ void fitFourParameters(benchmark::State& bench) {
     recording.table.setCell(21, 1, "170000");
     recording.table.setCell(52, 1, "12,5");
     recording.table.setCell(37, 1, "0,066");
-    const std::vector<FittedParameter> parameters{{20, 0, 0, false}, {21, 0, 0, false}, {52, 0, 0, false}, {37, 0, 0, false}};
+    const std::vector<FittedParameter> parameters{
+        {20, 0, 0, false}, {21, 0, 0, false}, {52, 0, 0, false}, {37, 0, 0, false}};
     int runs = 0;
     for (auto _ : bench) runs = Identify(recording, parameters).runs;
     bench.counters["runs"] = runs;

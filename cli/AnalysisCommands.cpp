@@ -62,8 +62,9 @@ void RunModes(const CliOptions& options, const ParameterTable& table, std::ostre
                 const Mode& m = point.modes[i];
                 const bool em = static_cast<int>(i) == point.electromechanicalMode;
                 if (csv)
-                    text += shortest(point.value) + "," + shortest(m.eigenvalue.real()) + "," + shortest(m.eigenvalue.imag()) +
-                            "," + shortest(m.frequencyHz) + "," + shortest(m.dampingRatio) + "," + (em ? "1" : "0") + ",\n";
+                    text += shortest(point.value) + "," + shortest(m.eigenvalue.real()) + "," +
+                            shortest(m.eigenvalue.imag()) + "," + shortest(m.frequencyHz) + "," +
+                            shortest(m.dampingRatio) + "," + (em ? "1" : "0") + ",\n";
                 else
                     text += padded(number(point.value), 13) + padded(number(m.eigenvalue.real()), 13) +
                             padded(number(m.eigenvalue.imag()), 13) + padded(number(m.frequencyHz), 11) +
@@ -76,8 +77,10 @@ void RunModes(const CliOptions& options, const ParameterTable& table, std::ostre
     const ModelEvaluation model(table, options.settings);
     const OperatingPoint point = FindOperatingPoint(model);
     const SmallSignalModel linear = AnalyseSmallSignal(model, point);
-    if (csv) DeliverTable(options, ModesText(linear, true), out);
-    else out << OperatingPointText(point, ActiveStates(model)) << ModesText(linear, false);
+    if (csv)
+        DeliverTable(options, ModesText(linear, true), out);
+    else
+        out << OperatingPointText(point, ActiveStates(model)) << ModesText(linear, false);
 }
 
 void PrintComparison(const std::string& source, const ResultTable& run, const ReferenceCurves& reference,
@@ -88,8 +91,10 @@ void PrintComparison(const std::string& source, const ResultTable& run, const Re
     for (const Deviation& d : deviations) {
         out << padded(std::string(ResultColumnNames[static_cast<std::size_t>(d.column)]), 10)
             << padded(std::to_string(d.points), 10);
-        if (d.points == 0) out << "no common time span\n";
-        else out << padded(number(d.rmse), 13) << padded(number(d.largest), 13) << number(d.largestAt) << "\n";
+        if (d.points == 0)
+            out << "no common time span\n";
+        else
+            out << padded(number(d.rmse), 13) << padded(number(d.largest), 13) << number(d.largestAt) << "\n";
     }
 }
 

@@ -10,32 +10,35 @@
 #include <string>
 #include <vector>
 
-#include "cli/HtmlReport.h"
-#include "cli/StudyCommand.h"
-#include "cli/TemporaryFile.h"
-#include "core/BoundedFileReader.h"
 #include "analysis/SteadyStart.h"
 #include "analysis/StepAdvice.h"
 #include "cli/AnalysisCommands.h"
+#include "cli/HtmlReport.h"
+#include "cli/StudyCommand.h"
+#include "cli/TemporaryFile.h"
 #include "cli/TestBenchCommands.h"
-#include "model/CsvText.h"
-#include "core/Error.h"
 #include "core/AtomicFile.h"
+#include "core/BoundedFileReader.h"
+#include "core/Error.h"
 #include "core/Version.h"
 #include "model/Calculate.h"
+#include "model/CsvText.h"
 #include "model/DataSets.h"
 #include "model/ParameterFile.h"
-#include "model/RunVocabulary.h"
 #include "model/PoleSlip.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
 namespace {
 
 const char* problemName(ProblemType type) {
     switch (type) {
-        case ProblemType::RlcCircuit: return "circuit RLC";
-        case ProblemType::LinearGenerator: return "linear generator";
-        case ProblemType::NonlinearGenerator: return "nonlinear generator";
+        case ProblemType::RlcCircuit:
+            return "circuit RLC";
+        case ProblemType::LinearGenerator:
+            return "linear generator";
+        case ProblemType::NonlinearGenerator:
+            return "nonlinear generator";
     }
     return "";
 }
@@ -111,8 +114,7 @@ void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
     for (int g = 0; g < 4; ++g) {
         out << "SG" << g + 1 << '\n';
         for (int i = 0; i < 4; ++i)
-            out << grids[g][i][0] << '\t' << grids[g][i][1] << '\t' << grids[g][i][2] << '\t' << grids[g][i][3]
-                << '\n';
+            out << grids[g][i][0] << '\t' << grids[g][i][1] << '\t' << grids[g][i][2] << '\t' << grids[g][i][3] << '\n';
     }
 }
 
@@ -167,9 +169,12 @@ SvgChart svgChartsThrough(const ChartPlotterFactory& makePlotter, std::ostream& 
         std::string svg;
         for (std::string_view piece;;) {
             const BoundedFileReader::Status status = reader.next(piece);
-            if (status == BoundedFileReader::Status::Data) svg.append(piece);
-            else if (status == BoundedFileReader::Status::End) return svg;
-            else throw Error("Cannot read the chart of " + column + " from " + *chart.plotPath);
+            if (status == BoundedFileReader::Status::Data)
+                svg.append(piece);
+            else if (status == BoundedFileReader::Status::End)
+                return svg;
+            else
+                throw Error("Cannot read the chart of " + column + " from " + *chart.plotPath);
         }
     };
 }
@@ -252,8 +257,9 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
             reported.settings = settings;
             std::ostringstream runSummary;
             printSummary(runSummary, reported, state, summary);
-            const ReportContents contents{reported, table, state.StoredResults, runSummary.str(),
-                                          reference ? &*reference : nullptr, UtcNowText()};
+            const ReportContents contents{
+                reported,    table, state.StoredResults, runSummary.str(), reference ? &*reference : nullptr,
+                UtcNowText()};
             report->write(HtmlReportPage(contents, svgChartsThrough(makePlotter, err)));
             report->commit();
         }

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/ResultTable.h"
-#include "model/ResultLayout.h"
 #include "model/ParameterTable.h"
+#include "model/ResultLayout.h"
 #include "model/RunVocabulary.h"
 
 namespace gentrans {
@@ -23,7 +23,8 @@ const char* const CliUsage =
     "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
     "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE]]\n"
-    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario] [--help] [--version]\n"
+    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario] [--help] "
+    "[--version]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -97,8 +98,10 @@ std::string shellQuoted(const std::string& argument) {
         return argument;
     std::string quoted(1, '\'');
     for (char c : argument) {
-        if (c == '\'') quoted.append("'\\''");
-        else quoted.push_back(c);
+        if (c == '\'')
+            quoted.append("'\\''");
+        else
+            quoted.push_back(c);
     }
     quoted.push_back('\'');
     return quoted;
@@ -139,7 +142,8 @@ std::vector<std::string> splitColumns(const std::string& list) {
 // percent changes of the table's value.
 VaryOption parseVary(const std::string& text, bool random) {
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) throw UsageError("--vary needs N=FROM:TO:COUNT, not '" + text + "'");
+    if (equals == std::string::npos || equals == 0)
+        throw UsageError("--vary needs N=FROM:TO:COUNT, not '" + text + "'");
     VaryOption option;
     option.parameter = text.substr(0, equals);
     std::vector<std::string> parts;
@@ -338,8 +342,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (!options.vary.empty() && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
                                   options.showMatrices || options.saveParametersPath))
         throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
-    if ((options.threads || options.lanes) && options.vary.empty() && !cctGiven &&
-        !options.testBench.fitParameters && !options.testBench.sensitivity)
+    if ((options.threads || options.lanes) && options.vary.empty() && !cctGiven && !options.testBench.fitParameters &&
+        !options.testBench.sensitivity)
         throw UsageError("--threads and --lanes go with --vary (a study), --cct, --fit or --sensitivity");
     if (!options.vary.empty() && options.compareFile)
         throw UsageError("--compare compares one run with a reference; a study (--vary) makes many: drop one of them");
@@ -347,11 +351,13 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (options.showMatrices && options.csvPath && *options.csvPath == "-")
         throw UsageError("--matrices cannot share standard output with --csv -");
     const int analysisCommands = int(options.machineParameters) + int(options.operatingPoint) + int(options.modes);
-    if (analysisCommands > 1) throw UsageError("--machine-parameters, --operating-point and --modes exclude each other");
-    if (analysisCommands == 1 && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
-                                  options.compareFile || options.settings.start != StartKind::Zero ||
-                                  options.saveParametersPath))
-        throw UsageError("an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
+    if (analysisCommands > 1)
+        throw UsageError("--machine-parameters, --operating-point and --modes exclude each other");
+    if (analysisCommands == 1 &&
+        (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath || options.compareFile ||
+         options.settings.start != StartKind::Zero || options.saveParametersPath))
+        throw UsageError(
+            "an analysis command makes no run: drop --sweep, --plot, --compare, --start and --save-params");
     if (analysisCommands == 1 && !options.vary.empty())
         throw UsageError("an analysis command makes no run: it goes with no study (--vary)");
     if (options.settings.start == StartKind::Steady && options.settings.problemType == ProblemType::RlcCircuit)
@@ -364,12 +370,14 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         clearingTime.threads = options.threads;
         clearingTime.lanes = options.lanes;
         options.clearingTime = clearingTime;
-        if (!options.eventTexts.empty() || options.scenarioFile || options.settings.sweepColumn ||
-            options.plotPath || options.inductancePlotPath || options.compareFile ||
-            options.showMatrices || options.saveParametersPath || analysisCommandGiven(options))
-            throw UsageError("--cct makes its own fault runs: it goes with neither --event, --scenario, --sweep, "
-                             "--plot, --compare, --matrices, --save-params nor an analysis command");
-        if (options.csvPath && options.vary.empty()) throw UsageError("--cct prints a line: --csv goes with --vary only");
+        if (!options.eventTexts.empty() || options.scenarioFile || options.settings.sweepColumn || options.plotPath ||
+            options.inductancePlotPath || options.compareFile || options.showMatrices || options.saveParametersPath ||
+            analysisCommandGiven(options))
+            throw UsageError(
+                "--cct makes its own fault runs: it goes with neither --event, --scenario, --sweep, "
+                "--plot, --compare, --matrices, --save-params nor an analysis command");
+        if (options.csvPath && options.vary.empty())
+            throw UsageError("--cct prints a line: --csv goes with --vary only");
     }
     if (!options.eventTexts.empty() && options.scenarioFile)
         throw UsageError("--event and --scenario exclude each other: put every event into the scenario file");
@@ -381,8 +389,9 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         throw UsageError("--columns needs --plot or --report");
     if (options.reportPath && (!options.vary.empty() || cctGiven || analysisCommands > 0 ||
                                options.testBench.anyCommand() || (options.csvPath && *options.csvPath == "-")))
-        throw UsageError("--report reports on one run: it goes with neither --vary, --cct, an analysis or test-bench "
-                         "command nor --csv -");
+        throw UsageError(
+            "--report reports on one run: it goes with neither --vary, --cct, an analysis or test-bench "
+            "command nor --csv -");
     CheckTestBenchOptions(options);
     return options;
 }

@@ -34,7 +34,7 @@ struct CliOptions {
     int dataSet = 1;       // loaded before the parameter file and the --set texts
     std::optional<std::string> parameterFile;
     std::vector<std::pair<int, std::string>> cellTexts;  // --set N=TEXT, in order
-    std::optional<std::string> csvPath;                   // "-" is standard output
+    std::optional<std::string> csvPath;                  // "-" is standard output
     bool showMatrices = false;
     std::optional<std::string> saveParametersPath;
     std::optional<std::string> plotPath;
@@ -42,7 +42,7 @@ struct CliOptions {
     std::optional<std::string> inductancePlotPath;
     bool help = false;
     bool version = false;
-    std::vector<VaryOption> vary;         // a study: a grid, or random draws with samples
+    std::vector<VaryOption> vary;  // a study: a grid, or random draws with samples
     std::optional<std::size_t> samples;
     std::uint64_t seed = 0;
     unsigned threads = 0;  // --threads: 0 one per core
@@ -52,9 +52,9 @@ struct CliOptions {
     bool operatingPoint = false;
     bool modes = false;
     std::optional<LocusOption> locus;
-    std::optional<std::string> compareFile;    // --compare FILE
-    std::vector<std::string> eventTexts;       // --event T:WHAT, in order
-    std::optional<std::string> scenarioFile;   // --scenario FILE
+    std::optional<std::string> compareFile;          // --compare FILE
+    std::vector<std::string> eventTexts;             // --event T:WHAT, in order
+    std::optional<std::string> scenarioFile;         // --scenario FILE
     std::optional<ClearingTimeSearch> clearingTime;  // --cct T[:X] with --cct-range, --cct-accuracy
     TestBenchOptions testBench;
     std::optional<std::string> reportPath;  // --report FILE.html

@@ -99,9 +99,12 @@ std::vector<std::string> csvFields(std::string_view line) {
     std::vector<std::string> fields(1);
     bool quoted = false;
     for (char c : line) {
-        if (c == '"') quoted = !quoted;
-        else if (c == ',' && !quoted) fields.emplace_back();
-        else fields.back() += c;
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
     }
     return fields;
 }
@@ -127,17 +130,14 @@ std::string scenarioText(const RunSettings& settings) {
 void optionsSection(Page& page, const CliOptions& options) {
     const RunSettings& s = options.settings;
     std::vector<std::vector<std::string>> rows = {
-        {"problem", std::string(ProblemWord(s.problemType))},
-        {"duration", shortest(s.duration) + " s"},
-        {"dt", shortest(1000.0 / s.stepsPerSecond) + " ms"},
-        {"method", std::string(SchemeWord(s.scheme))},
-        {"mode", std::string(ModeWord(s.operatingMode))},
-        {"dq_same", s.dqSameNonlinearity ? "true" : "false"},
-        {"transformer", s.transformer ? "true" : "false"},
-        {"start", std::string(StartWord(s.start))},
+        {"problem", std::string(ProblemWord(s.problemType))}, {"duration", shortest(s.duration) + " s"},
+        {"dt", shortest(1000.0 / s.stepsPerSecond) + " ms"},  {"method", std::string(SchemeWord(s.scheme))},
+        {"mode", std::string(ModeWord(s.operatingMode))},     {"dq_same", s.dqSameNonlinearity ? "true" : "false"},
+        {"transformer", s.transformer ? "true" : "false"},    {"start", std::string(StartWord(s.start))},
     };
-    if (s.sweepColumn) rows.push_back({"sweep", "column " + std::to_string(*s.sweepColumn) + ", band " +
-                                                    shortest(PercentOf(s.sweepBand)) + " %"});
+    if (s.sweepColumn)
+        rows.push_back({"sweep", "column " + std::to_string(*s.sweepColumn) + ", band " +
+                                     shortest(PercentOf(s.sweepBand)) + " %"});
     page.open("options", "Options and scenario");
     page.table(rows, false);
     page.paragraph(scenarioText(s));
@@ -151,7 +151,8 @@ void optionsSection(Page& page, const CliOptions& options) {
 
 void parametersSection(Page& page, const ParameterTable& table) {
     std::vector<std::vector<std::string>> rows = {{"#", "header", "value"}};
-    for (int c = 0; c < table.columnCount(); ++c) rows.push_back({std::to_string(c), table.cell(c, 0), table.cell(c, 1)});
+    for (int c = 0; c < table.columnCount(); ++c)
+        rows.push_back({std::to_string(c), table.cell(c, 0), table.cell(c, 1)});
     page.open("parameters", "Parameters");
     page.table(rows, true);
     page.close();
@@ -215,8 +216,8 @@ void comparisonSection(Page& page, const ReportContents& contents) {
     try {
         std::vector<std::vector<std::string>> rows = {{"variable", "points", "RMSE", "largest deviation", "at (s)"}};
         for (const Deviation& d : CompareWithReference(contents.results, *contents.reference))
-            rows.push_back({std::string(ResultColumnNames[static_cast<std::size_t>(d.column)]), std::to_string(d.points),
-                            shortest(d.rmse), shortest(d.largest), shortest(d.largestAt)});
+            rows.push_back({std::string(ResultColumnNames[static_cast<std::size_t>(d.column)]),
+                            std::to_string(d.points), shortest(d.rmse), shortest(d.largest), shortest(d.largestAt)});
         page.table(rows, true);
     } catch (const std::exception& e) {
         page.failure(FailureText(e));
@@ -231,12 +232,23 @@ std::string HtmlEscaped(std::string_view text) {
     escaped.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&#39;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;

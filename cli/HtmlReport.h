@@ -16,12 +16,12 @@ using SvgChart = std::function<std::string(const ResultTable& results, const std
 
 // What a report shows of one command.
 struct ReportContents {
-    const CliOptions& options;      // the settings with their events
-    const ParameterTable& table;    // as the run read it
-    const ResultTable& results;     // the run (the last one of a sweep)
-    std::string runSummary;         // as the batch runner prints it
+    const CliOptions& options;                   // the settings with their events
+    const ParameterTable& table;                 // as the run read it
+    const ResultTable& results;                  // the run (the last one of a sweep)
+    std::string runSummary;                      // as the batch runner prints it
     const ReferenceCurves* reference = nullptr;  // --compare
-    std::string made;               // when, in words
+    std::string made;                            // when, in words
 };
 
 // One self-contained HTML page in the sections of the Python module's report: options and

@@ -12,10 +12,10 @@
 #include "cli/TemporaryFile.h"
 #include "core/Error.h"
 #include "core/ResultTable.h"
-#include "model/ResultLayout.h"
 #include "model/CsvText.h"
 #include "model/InductanceCurves.h"
 #include "model/ResultColumnsFormat.h"
+#include "model/ResultLayout.h"
 
 namespace gentrans {
 namespace {
@@ -87,8 +87,8 @@ public:
             }
             curveFile->write(text);
             curveFile->close();
-            arguments.insert(arguments.end(),
-                             {"--inductances", curveFile->path().string(), "--plot-inductances", *options.inductancePlotPath});
+            arguments.insert(arguments.end(), {"--inductances", curveFile->path().string(), "--plot-inductances",
+                                               *options.inductancePlotPath});
         }
         const ProgramResult result = RunProgram(program_, arguments);
         if (result.status == 0) {
@@ -104,7 +104,8 @@ public:
 private:
     void writeColumn(const ResultTable& results, std::size_t k) {
         for (std::size_t r = 0; r < column_.size(); ++r) column_[r] = results(r, k);
-        resultFile_->write(std::string_view(reinterpret_cast<const char*>(column_.data()), column_.size() * sizeof(double)));
+        resultFile_->write(
+            std::string_view(reinterpret_cast<const char*>(column_.data()), column_.size() * sizeof(double)));
     }
 
     std::filesystem::path program_;

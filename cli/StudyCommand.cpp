@@ -12,8 +12,8 @@
 #include "core/Error.h"
 #include "core/ParallelFor.h"
 #include "model/CriticalClearingTime.h"
-#include "model/NumberText.h"
 #include "model/CsvText.h"
+#include "model/NumberText.h"
 #include "model/ParameterNames.h"
 #include "model/Study.h"
 #include "model/StudyPlan.h"
@@ -55,16 +55,17 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
     ParallelFor(
         count,
         [&](std::size_t i) {
-        try {
-            ParameterTable point = table;
-            for (std::size_t j = 0; j < width; ++j) point.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
-            RunSettings settings = options.settings;
-            ResolveStart(settings, point);
-            points[i].result = CriticalClearingTime(point, settings, search);
-        } catch (const std::exception& e) {
-            points[i].message = FailureText(e);
-        }
-    },
+            try {
+                ParameterTable point = table;
+                for (std::size_t j = 0; j < width; ++j)
+                    point.setCell(columns[j], 1, FormatRoundTrip(values[i * width + j]));
+                RunSettings settings = options.settings;
+                ResolveStart(settings, point);
+                points[i].result = CriticalClearingTime(point, settings, search);
+            } catch (const std::exception& e) {
+                points[i].message = FailureText(e);
+            }
+        },
         options.threads);
     if (progress) *progress << "runs: " << count << " critical clearing times\n" << std::flush;
 
@@ -88,8 +89,10 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
                 line += ',';
                 AppendShortest(line, x);
             }
-            line += failed ? ",failed," : r.outcome == ClearingTimeOutcome::Found ? ",found,"
-                                      : r.outcome == ClearingTimeOutcome::BelowRange ? ",below," : ",above,";
+            line += failed                                         ? ",failed,"
+                    : r.outcome == ClearingTimeOutcome::Found      ? ",found,"
+                    : r.outcome == ClearingTimeOutcome::BelowRange ? ",below,"
+                                                                   : ",above,";
             appendField(line, points[i].message);
             line += '\n';
             sink(line);
@@ -111,7 +114,8 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
     for (const VaryOption& vary : options.vary) {
         VariedParameter parameter = vary.how;
         if (const auto quantity = FindEventQuantity(vary.parameter, options.settings.events)) {
-            if (parameter.percent) throw Error("--vary " + vary.parameter + ": give the numbers themselves, not percent");
+            if (parameter.percent)
+                throw Error("--vary " + vary.parameter + ": give the numbers themselves, not percent");
             eventQuantities.push_back(*quantity);
             eventParameters.push_back(parameter);
             eventHeader += "," + vary.parameter;
@@ -125,9 +129,8 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
     }
     parameters.insert(parameters.end(), eventParameters.begin(), eventParameters.end());
     header += eventHeader;
-    const std::vector<double> values = options.samples
-                                           ? RandomValues(parameters, table, *options.samples, options.seed)
-                                           : GridValues(parameters, table);
+    const std::vector<double> values = options.samples ? RandomValues(parameters, table, *options.samples, options.seed)
+                                                       : GridValues(parameters, table);
     const std::size_t width = parameters.size();
     const std::size_t runCount = values.size() / width;
 

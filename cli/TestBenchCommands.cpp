@@ -32,16 +32,16 @@ void shortCircuitTest(const CliOptions& options, const ParameterTable& table, st
         std::string text = "time,ia,ib,ic,ac,dc\n";
         const PhaseCurrents& c = r.currents;
         for (std::size_t i = 0; i < c.time.size(); ++i)
-            text += shortest(c.time[i]) + "," + shortest(c.a[i]) + "," + shortest(c.b[i]) + "," + shortest(c.c[i]) + "," +
-                    shortest(AcEnvelope(r.fitted, r.U, r.Xd, c.time[i])) + "," + shortest(DcComponent(r.fitted, c.time[i])) +
-                    "\n";
+            text += shortest(c.time[i]) + "," + shortest(c.a[i]) + "," + shortest(c.b[i]) + "," + shortest(c.c[i]) +
+                    "," + shortest(AcEnvelope(r.fitted, r.U, r.Xd, c.time[i])) + "," +
+                    shortest(DcComponent(r.fitted, c.time[i])) + "\n";
         DeliverTable(options, text, out);
         return;
     }
     std::string text = "parameter  unit  test        exact       deviation\n";
     for (const ShortCircuitRow& row : ShortCircuitRows(r))
-        text += padded(row.name, 11) + padded(row.unit, 6) + padded(number(row.test), 12) + padded(number(row.exact), 12) +
-                deviationText(row.test, row.exact) + "\n";
+        text += padded(row.name, 11) + padded(row.unit, 6) + padded(number(row.test), 12) +
+                padded(number(row.exact), 12) + deviationText(row.test, row.exact) + "\n";
     text += "ac envelope: " + std::to_string(r.envelopes.time.size()) + " peaks of phase a, residual " +
             number(r.fitted.acResidual) + " p.u. (rms), U = " + number(r.U) + ", Xd = " + number(r.Xd) + "\n";
     text += "dc component: initial " + number(r.fitted.dcInitial) + " p.u., residual " + number(r.fitted.dcResidual) +
@@ -56,14 +56,15 @@ void frequencyResponse(const CliOptions& options, const ParameterTable& table, s
     std::string text = csv ? "frequency,Ld_magnitude,Ld_phase,Lq_magnitude,Lq_phase,sG_magnitude,sG_phase\n"
                            : "f Hz         |Ld| p.u.    Ld deg       |Lq| p.u.    Lq deg       |sG|         sG deg\n";
     for (std::size_t i = 0; i < f.frequency.size(); ++i) {
-        const double values[] = {f.frequency[i], MagnitudeOf(f.Ld[i]), PhaseDegreesOf(f.Ld[i]), MagnitudeOf(f.Lq[i]),
-                                 PhaseDegreesOf(f.Lq[i]), MagnitudeOf(f.sG[i]), PhaseDegreesOf(f.sG[i])};
+        const double values[] = {f.frequency[i],         MagnitudeOf(f.Ld[i]),    PhaseDegreesOf(f.Ld[i]),
+                                 MagnitudeOf(f.Lq[i]),   PhaseDegreesOf(f.Lq[i]), MagnitudeOf(f.sG[i]),
+                                 PhaseDegreesOf(f.sG[i])};
         for (std::size_t k = 0; k < 7; ++k) {
             if (csv) {
                 if (k) text += ',';
                 text += shortest(values[k]);
-            }
-            else text += k == 6 ? number(values[k]) : padded(number(values[k]), 13);
+            } else
+                text += k == 6 ? number(values[k]) : padded(number(values[k]), 13);
         }
         text += "\n";
     }
@@ -89,9 +90,12 @@ std::vector<FittedParameter> fittedParameters(const std::string& list, const Par
             throw Error("--fit: '" + item + "' is no parameter (NAME, a column number, or NAME:LOW:HIGH)");
         FittedParameter p;
         const std::string& name = parts[0];
-        if (name.find_first_not_of("0123456789") == std::string::npos && name.size() < 4) p.column = std::stoi(name);
-        else p.column = ParameterColumn(table, name);
-        if (p.column < 1 || p.column >= GeneratorColumnCount) throw Error("--fit: no parameter is named '" + name + "'");
+        if (name.find_first_not_of("0123456789") == std::string::npos && name.size() < 4)
+            p.column = std::stoi(name);
+        else
+            p.column = ParameterColumn(table, name);
+        if (p.column < 1 || p.column >= GeneratorColumnCount)
+            throw Error("--fit: no parameter is named '" + name + "'");
         if (parts.size() == 3) {
             auto bound = [&](const std::string& text) {
                 char* endOfNumber = nullptr;
@@ -111,8 +115,8 @@ std::vector<FittedParameter> fittedParameters(const std::string& list, const Par
 }
 
 Recording recordingOf(const CliOptions& options, const ParameterTable& table) {
-    Recording recording{table, options.settings, options.settings.start == StartKind::Steady, options.testBench.shortCircuitScenario,
-                        ReadReferenceCsv(*options.testBench.referenceFile)};
+    Recording recording{table, options.settings, options.settings.start == StartKind::Steady,
+                        options.testBench.shortCircuitScenario, ReadReferenceCsv(*options.testBench.referenceFile)};
     return recording;
 }
 
@@ -125,8 +129,8 @@ ManyRunsControl spreadOf(const CliOptions& options) {
 
 void fit(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
     const Recording recording = recordingOf(options, table);
-    const IdentificationResult r = Identify(recording, fittedParameters(*options.testBench.fitParameters, table),
-                                              spreadOf(options));
+    const IdentificationResult r =
+        Identify(recording, fittedParameters(*options.testBench.fitParameters, table), spreadOf(options));
     std::string text;
     for (const IdentifiedParameter& p : r.parameters)
         text += p.name + " = " + number(p.value) + " \u00b1 " + number(p.halfWidth) + "  (start " + number(p.start) +
@@ -147,7 +151,8 @@ void fit(const CliOptions& options, const ParameterTable& table, std::ostream& o
 }
 
 void sensitivity(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
-    const std::vector<ParameterSensitivity> ranking = SensitivityRanking(recordingOf(options, table), spreadOf(options));
+    const std::vector<ParameterSensitivity> ranking =
+        SensitivityRanking(recordingOf(options, table), spreadOf(options));
     const bool csv = options.csvPath.has_value();
     std::string text = csv ? "column,name,value,sensitivity,identifiable\n"
                            : "column  name        value        sensitivity  identifiable\n";
@@ -158,8 +163,8 @@ void sensitivity(const CliOptions& options, const ParameterTable& table, std::os
                                     : p.sensitivity >= 1e-3 ? "poorly"
                                                             : "no";
         if (csv)
-            text += std::to_string(p.column) + "," + p.name + "," + shortest(p.value) + "," + shortest(p.sensitivity) + "," +
-                    (p.failure.empty() ? verdict : "failed") + "\n";
+            text += std::to_string(p.column) + "," + p.name + "," + shortest(p.value) + "," + shortest(p.sensitivity) +
+                    "," + (p.failure.empty() ? verdict : "failed") + "\n";
         else
             text += padded(std::to_string(p.column), 8) + padded(p.name, 12) + padded(number(p.value), 13) +
                     padded(number(p.sensitivity), 13) + verdict + "\n";
@@ -175,8 +180,9 @@ void openCircuit(const CliOptions& options, const ParameterTable& table, std::os
     for (const OpenCircuitPoint& p : occ.points)
         text += csv ? shortest(p.If) + "," + shortest(p.U) + "\n" : padded(number(p.If), 13) + number(p.U) + "\n";
     if (!csv)
-        text += "S(1.0) = " + number(occ.S10) + ", S(1.2) = " + number(occ.S12) + " (Lmd(0) = " +
-                number(occ.magnetisingInductance) + "; the model saturates with the stator current, not at no load)\n";
+        text += "S(1.0) = " + number(occ.S10) + ", S(1.2) = " + number(occ.S12) +
+                " (Lmd(0) = " + number(occ.magnetisingInductance) +
+                "; the model saturates with the stator current, not at no load)\n";
     if (options.testBench.openCircuitPoints) {
         const std::string& path = *options.testBench.openCircuitPoints;
         const OpenCircuitFit fit = FitOpenCircuitPoints(model, ReadOpenCircuitPoints(path));
@@ -190,11 +196,16 @@ void openCircuit(const CliOptions& options, const ParameterTable& table, std::os
 
 void RunTestBench(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
     const TestBenchOptions& t = options.testBench;
-    if (t.shortCircuitTest) shortCircuitTest(options, table, out);
-    else if (t.frequencyResponse) frequencyResponse(options, table, out);
-    else if (t.openCircuit) openCircuit(options, table, out);
-    else if (t.fitParameters) fit(options, table, out);
-    else if (t.sensitivity) sensitivity(options, table, out);
+    if (t.shortCircuitTest)
+        shortCircuitTest(options, table, out);
+    else if (t.frequencyResponse)
+        frequencyResponse(options, table, out);
+    else if (t.openCircuit)
+        openCircuit(options, table, out);
+    else if (t.fitParameters)
+        fit(options, table, out);
+    else if (t.sensitivity)
+        sensitivity(options, table, out);
 }
 
 void ApplyShortCircuitScenario(ParameterTable& table, RunSettings& settings) {

@@ -1,24 +1,30 @@
 #include "cli/TestBenchOptions.h"
 
-
 #include "cli/CliOptions.h"
 
 namespace gentrans {
 
-
 bool ParseTestBenchOption(const std::string& option, const std::function<const std::string&()>& value,
                           TestBenchOptions& options) {
-    if (option == "--short-circuit-test") options.shortCircuitTest = true;
-    else if (option == "--ssfr") options.frequencyResponse = true;
-    else if (option == "--open-circuit") options.openCircuit = true;
-    else if (option == "--occ-points") options.openCircuitPoints = value();
+    if (option == "--short-circuit-test")
+        options.shortCircuitTest = true;
+    else if (option == "--ssfr")
+        options.frequencyResponse = true;
+    else if (option == "--open-circuit")
+        options.openCircuit = true;
+    else if (option == "--occ-points")
+        options.openCircuitPoints = value();
     else if (option == "--fit") {
         options.fitParameters = value();
         if (options.fitParameters->empty()) throw UsageError("--fit needs a list of parameters");
-    } else if (option == "--sensitivity") options.sensitivity = true;
-    else if (option == "--reference") options.referenceFile = value();
-    else if (option == "--short-circuit-scenario") options.shortCircuitScenario = true;
-    else return false;
+    } else if (option == "--sensitivity")
+        options.sensitivity = true;
+    else if (option == "--reference")
+        options.referenceFile = value();
+    else if (option == "--short-circuit-scenario")
+        options.shortCircuitScenario = true;
+    else
+        return false;
     return true;
 }
 
@@ -28,11 +34,13 @@ void CheckTestBenchOptions(const CliOptions& options) {
                          int(t.fitParameters.has_value()) + int(t.sensitivity);
     if (commands > 1)
         throw UsageError("--short-circuit-test, --ssfr, --open-circuit, --fit and --sensitivity exclude each other");
-    if (commands == 1 && (options.machineParameters || options.operatingPoint || options.modes || !options.vary.empty() ||
-                          options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
-                          options.compareFile || options.saveParametersPath || options.showMatrices))
-        throw UsageError("a test-bench command goes with no other command, --sweep, --plot, --compare, --matrices "
-                         "or --save-params");
+    if (commands == 1 &&
+        (options.machineParameters || options.operatingPoint || options.modes || !options.vary.empty() ||
+         options.settings.sweepColumn || options.plotPath || options.inductancePlotPath || options.compareFile ||
+         options.saveParametersPath || options.showMatrices))
+        throw UsageError(
+            "a test-bench command goes with no other command, --sweep, --plot, --compare, --matrices "
+            "or --save-params");
     if (t.openCircuitPoints && !t.openCircuit) throw UsageError("--occ-points needs --open-circuit");
     const bool recording = t.fitParameters || t.sensitivity;
     if (recording && !t.referenceFile) throw UsageError("--fit and --sensitivity need --reference FILE");

@@ -9,14 +9,14 @@ namespace gentrans {
 
 // The test-bench commands of the batch runner, parsed apart from the other options.
 struct TestBenchOptions {
-    bool shortCircuitTest = false;                   // --short-circuit-test
-    bool frequencyResponse = false;                  // --ssfr
-    bool openCircuit = false;                        // --open-circuit
-    std::optional<std::string> openCircuitPoints;    // --occ-points FILE
-    std::optional<std::string> fitParameters;        // --fit N,N,... (names, numbers, NAME:LOW:HIGH)
-    bool sensitivity = false;                        // --sensitivity
-    std::optional<std::string> referenceFile;        // --reference FILE
-    bool shortCircuitScenario = false;               // --short-circuit-scenario
+    bool shortCircuitTest = false;                 // --short-circuit-test
+    bool frequencyResponse = false;                // --ssfr
+    bool openCircuit = false;                      // --open-circuit
+    std::optional<std::string> openCircuitPoints;  // --occ-points FILE
+    std::optional<std::string> fitParameters;      // --fit N,N,... (names, numbers, NAME:LOW:HIGH)
+    bool sensitivity = false;                      // --sensitivity
+    std::optional<std::string> referenceFile;      // --reference FILE
+    bool shortCircuitScenario = false;             // --short-circuit-scenario
 
     bool anyCommand() const {
         return shortCircuitTest || frequencyResponse || openCircuit || fitParameters || sensitivity;

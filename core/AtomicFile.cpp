@@ -167,7 +167,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : message_(path) {
     openTemporary(folder_);
     if (exists) {
         // chown first: it may clear the set-id bits that chmod then restores.
-        if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
+        if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0)
+            (void)::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
         ::fchmod(fd_, existing.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);

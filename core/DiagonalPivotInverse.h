@@ -68,8 +68,8 @@ template <std::same_as<LaneQuad> T>
 // not at least tolerance (in any lane): the caller then runs the general elimination from the
 // start; the work done so far raised no floating-point flag that the general one would not.
 template <class T, int N>
-[[gnu::always_inline]] inline bool InvertWithDiagonalPivots(const T (&input)[N][N], T (&x)[N][N],
-                                                            T (&reciprocals)[N], double tolerance) {
+[[gnu::always_inline]] inline bool InvertWithDiagonalPivots(const T (&input)[N][N], T (&x)[N][N], T (&reciprocals)[N],
+                                                            double tolerance) {
     using namespace elimination_detail;
     T a[N][N];
     T b[N][N];

@@ -40,9 +40,10 @@ template <Stepper S, std::size_t StaticWidth, class F>
         for (; i <= stepCount; ++i) {
             double* const y = table.row(static_cast<std::size_t>(i - 1));
             double* const next = table.row(static_cast<std::size_t>(i));
-            policy.take(f, work, y, n, [&]() __attribute__((always_inline)) {
-                RowStep<S>(f, afterStage, n, outputStart, y, next, work, h, i);
-            });
+            policy.take(
+                f, work, y, n, [&]() __attribute__((always_inline)) {
+                    RowStep<S>(f, afterStage, n, outputStart, y, next, work, h, i);
+                });
             if constexpr (StopsEarly<F>) {
                 if (f.stopAfter(next)) {
                     table.keepFirstRows(static_cast<std::size_t>(i) + 1);

@@ -18,8 +18,10 @@ std::shared_ptr<const ResultTable> firstRows(const ResultTable& table, std::size
 
 IntegrationFailure::IntegrationFailure(const std::string& message, const ResultTable& table, std::size_t finishedRows,
                                        double h, int nonFiniteColumn)
-    : FloatingPointError(message), finished_(firstRows(table, finishedRows)),
-      failureTime_((*finished_)(finished_->rowCount() - 1, 0) + h), nonFiniteColumn_(nonFiniteColumn) {}
+    : FloatingPointError(message),
+      finished_(firstRows(table, finishedRows)),
+      failureTime_((*finished_)(finished_->rowCount() - 1, 0) + h),
+      nonFiniteColumn_(nonFiniteColumn) {}
 
 int FirstNonFiniteEntry(const double* values, std::size_t n) {
     for (std::size_t j = 1; j < n; ++j)

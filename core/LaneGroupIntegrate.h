@@ -67,8 +67,7 @@ struct GroupRows {
 // One group step from y to next: the scalar step's operations, lane by lane. Returns whether the
 // outputs were taken from the first stage (the scalar rule, applied when every lane may).
 template <int W, std::size_t N, class F>
-[[gnu::always_inline]] inline void groupStep(bool useSixStage, std::size_t outputStart, F& f,
-                                             GroupRows<W, N>& g) {
+[[gnu::always_inline]] inline void groupStep(bool useSixStage, std::size_t outputStart, F& f, GroupRows<W, N>& g) {
     using V = Lanes<W>;
     const V h = g.h;
     const V im1 = g.im1;

@@ -9,8 +9,8 @@
 namespace gentrans {
 
 // One row per stored time point, stored row after row in one block: a 100 001-row run of 20
-// columns is 16 MB and is written once, into huge pages where the system offers them. Row i is the state after i integration steps; the model
-// gives the row's width and the meaning of its columns.
+// columns is 16 MB and is written once, into huge pages where the system offers them. Row i is the state after i
+// integration steps; the model gives the row's width and the meaning of its columns.
 class ResultTable {
 public:
     ResultTable() = default;

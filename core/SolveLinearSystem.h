@@ -65,14 +65,13 @@ SolveStatus SolveLinearSystem(bool zeroBased, Matrix a, Matrix& x, Matrix b, dou
 using Matrix4 = std::array<std::array<double, 4>, 4>;
 
 enum class PivotSearch {
-    Full,                // the elimination above, as it is
-    DiagonalFirst,       // first without row exchanges, in registers (the same bits when no row
-                         // exchange is needed); the full elimination only when one is
+    Full,           // the elimination above, as it is
+    DiagonalFirst,  // first without row exchanges, in registers (the same bits when no row
+                    // exchange is needed); the full elimination only when one is
 };
 
 // The zero-based 4 x 4 inverse (B = identity) with exactly the operations of SolveLinearSystem,
 // in fixed storage for the model evaluations. Returns Solved or Singular (inverse all zeros).
-SolveStatus InvertMatrix4(const Matrix4& a, Matrix4& inverse, double tolerance,
-                          PivotSearch search = PivotSearch::Full);
+SolveStatus InvertMatrix4(const Matrix4& a, Matrix4& inverse, double tolerance, PivotSearch search = PivotSearch::Full);
 
 }  // namespace gentrans

@@ -16,7 +16,9 @@ namespace gentrans {
 // entries as y has (or the model's RowWidth): entry 0 is 0.0, then the derivatives, then the
 // outputs at (t, y).
 template <class F>
-concept DerivativeFunctionLike = requires(F f, double t, double* y, double* result) { f(t, y, result); };
+concept DerivativeFunctionLike = requires(F f, double t, double* y, double* result) {
+    f(t, y, result);
+};
 
 // A model that states the length of its result rows (RowWidth): rows of that length get entry
 // loops of fixed length, and the model may write that many entries whatever the length of y.
@@ -77,8 +79,16 @@ struct StepWork {
 
     // RowCount consecutive rows of width entries from block on.
     static StepWork in(double* block, std::size_t width) {
-        return {block,             block + width,     block + 2 * width, block + 3 * width, block + 4 * width,
-                block + 5 * width, block + 6 * width, block + 7 * width, block + 8 * width, block + 9 * width};
+        return {block,
+                block + width,
+                block + 2 * width,
+                block + 3 * width,
+                block + 4 * width,
+                block + 5 * width,
+                block + 6 * width,
+                block + 7 * width,
+                block + 8 * width,
+                block + 9 * width};
     }
 };
 
@@ -87,7 +97,9 @@ struct StepWork {
 // the stored row (which the model may change); stage(t, state, k) any later one; both leave
 // f(t, state) * h in k. Stage times are formed from the step number, not from the time column.
 template <class S>
-concept Stepper = requires { S::StageCount; };
+concept Stepper = requires {
+    S::StageCount;
+};
 
 // One step of a state row from y to next with stepper S: the scheme, the accumulated time
 // column, and the outputs from outputStart on, which are the model's at the stored row before
@@ -123,7 +135,8 @@ template <Stepper S, class F, class AfterStage>
     // Outputs of row i are the model's outputs at the stored row i - 1; a full evaluation,
     // since a stage may have changed model state (a dropped voltage) or clamped y itself.
     bool reuseFirstStage = false;
-    if constexpr (mayReuseFirstStage) reuseFirstStage = w.firstStageRepeatable && f.runStateChanges() == w.runStateBefore;
+    if constexpr (mayReuseFirstStage)
+        reuseFirstStage = w.firstStageRepeatable && f.runStateChanges() == w.runStateBefore;
     const double* outputs = reuseFirstStage ? w.firstStage : w.fx;
     if (!reuseFirstStage) f(im1 * h, y, w.fx);
     for (std::size_t j = outputStart; j < n; ++j) next[j] = outputs[j];

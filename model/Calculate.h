@@ -34,8 +34,7 @@ public:
 // anything is prepared. A sweep of a column the model does not read throws
 // Error("Parameter <n> cannot be varied for this problem type") before any run; a band of 0
 // makes one run reported as a change of 0.
-RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
-                     RunObserver& observer);
+RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings, RunObserver& observer);
 
 // The initial state of a run of the prepared model: time 0; the circuit's charge and current
 // from parameters 4 and 5; a generator at the power system's speed with alfa = beta = pi/2.

@@ -14,10 +14,10 @@ struct ClearingTimeSearch {
     double residual = 0.0;    // X
     double shortest = 0.0;    // the range of fault durations searched, seconds
     double longest = 1.0;
-    double accuracy = 1e-3;   // the bracket's width at the end, seconds
-    double horizon = 5.0;     // seconds after the longest clearing that a run must keep in step
-    unsigned threads = 0;     // 0: one per core
-    unsigned lanes = 0;       // runs side by side in each core's vector registers (LaneWidth)
+    double accuracy = 1e-3;  // the bracket's width at the end, seconds
+    double horizon = 5.0;    // seconds after the longest clearing that a run must keep in step
+    unsigned threads = 0;    // 0: one per core
+    unsigned lanes = 0;      // runs side by side in each core's vector registers (LaneWidth)
 };
 
 enum class ClearingTimeOutcome {

@@ -56,9 +56,9 @@ GeneratorEquations::GeneratorEquations(const ModelConstantsRecord& constants, co
 // Every expression keeps the written order; do not regroup or factor anything out.
 // Built twice, plain and for AVX (chosen when the program loads): the same IEEE operations in
 // three-operand form, hence the same bits, with fewer register copies on the critical path.
-[[gnu::target_clones("avx", "default")]]
-void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, double Lmq, const Matrix4& Md,
-                                  const Matrix4& Mq) {
+[[gnu::target_clones("avx", "default")]] void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd,
+                                                                           double Lmq, const Matrix4& Md,
+                                                                           const Matrix4& Mq) {
     const ModelConstantsRecord& c = constants_;
     if (constantFaults_) std::feraiseexcept(constantFaults_);
     const double x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
@@ -83,9 +83,11 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     if (!(x12 >= 0)) x12 = 0.0;
     x[12] = x12;
 
-    if (t > events_.nextTime()) [[unlikely]] events_.takeDue(t, uf);
+    if (t > events_.nextTime()) [[unlikely]]
+        events_.takeDue(t, uf);
     const EventEffects& e = events_.effects();
-    if (e.fieldFixed) [[unlikely]] uf = e.fieldVoltage;
+    if (e.fieldFixed) [[unlikely]]
+        uf = e.fieldVoltage;
 
     r[0] = 0.0;
     double ud;
@@ -124,8 +126,7 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     } else {
         // The power-system voltage in the rotor frame becomes the output; the circuits are
         // driven by the voltages stored with the row.
-        const double Us =
-            e.shape == EventEffects::VoltageShape::Constant ? e.Us : events_.varyingVoltage(t);
+        const double Us = e.shape == EventEffects::VoltageShape::Constant ? e.Us : events_.varyingVoltage(t);
         double sinDelta;
         double cosDelta;
         if (!(Us == 0.0 && ZeroVoltageFactors(x[10], sinDelta, cosDelta))) {
@@ -184,7 +185,8 @@ void GeneratorEquations::evaluate(double t, double* x, double* r, double Lmd, do
     const double ureg = c.K * (quotients[0] + (x[15] - e.Uref));
 
     const LanePair magnitudes =
-        LanePair{std::sqrt(terminalD * terminalD + terminalQ * terminalQ), std::sqrt(x1 * x1 + x5 * x5)} / LanePair{Sqrt3, Sqrt3};
+        LanePair{std::sqrt(terminalD * terminalD + terminalQ * terminalQ), std::sqrt(x1 * x1 + x5 * x5)} /
+        LanePair{Sqrt3, Sqrt3};
     const double U = magnitudes[0];
     const double I = magnitudes[1];
 
@@ -216,8 +218,7 @@ void LinearGeneratorDerivative::operator()(double t, double* x, double* r) {
 }
 
 NonlinearGeneratorDerivative::NonlinearGeneratorDerivative(const ModelConstantsRecord& constants,
-                                                           const Vector& parameterValues,
-                                                           const EventList* events)
+                                                           const Vector& parameterValues, const EventList* events)
     : GeneratorEquations(constants, events), parameters_(NetworkInductanceParameters(parameterValues, constants)) {}
 
 const SaturatedInverses& NonlinearGeneratorDerivative::inversesFor(const double* x) {

@@ -56,10 +56,10 @@ private:
     // Products and quotients of constants alone, formed once per run instead of at every
     // evaluation: the same operation on the same operands gives the same bits. The faults they
     // raise are raised again at every evaluation, so a run fails as if they were formed there.
-    double kT_ = 0;                // p psiB Ib / torqueBase
-    double rotorFactor_ = 0;       // p / (2 J)
-    double fieldVoltageScale_ = 0; // Iwn cw ksi kF
-    double decayRate_ = 0;         // omegaN b
+    double kT_ = 0;                 // p psiB Ib / torqueBase
+    double rotorFactor_ = 0;        // p / (2 J)
+    double fieldVoltageScale_ = 0;  // Iwn cw ksi kF
+    double decayRate_ = 0;          // omegaN b
     int constantFaults_ = 0;
     RunEvents events_;
 };

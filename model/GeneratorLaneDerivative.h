@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/DiagonalPivotInverse.h"
 #include "core/FloatingPoint.h"
 #include "core/Lanes.h"
 #include "model/GeneratorDerivative.h"
-#include "core/DiagonalPivotInverse.h"
 #include "model/InductanceMatrices.h"
 #include "model/ModelConstants.h"
 #include "model/ResultLayout.h"
@@ -96,8 +96,8 @@ private:
 
     // Separate work (no stator current) and work on the power system: r[1..8], ud and uq.
     [[gnu::always_inline]] inline void separateEquations(const V* x, const V& uf, const V& speed, const V& psiD,
-                                                         const V& psiQ, const V& Lmd, const V& Lmq,
-                                                         const V (*Md)[4], const V (*Mq)[4], V* r, V& ud, V& uq);
+                                                         const V& psiQ, const V& Lmd, const V& Lmq, const V (*Md)[4],
+                                                         const V (*Mq)[4], V* r, V& ud, V& uq);
     [[gnu::always_inline]] inline void connectedEquations(const V& t, const V* x, const V& uf, const V& speed,
                                                           const V& psiD, const V& psiQ, const V (*Md)[4],
                                                           const V (*Mq)[4], V* r, V& ud, V& uq);
@@ -341,8 +341,8 @@ template <int W, bool Saturated>
 
 template <int W, bool Saturated>
 [[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::separateEquations(
-    const V* x, const V& uf, const V& speed, const V& psiD, const V& psiQ, const V& Lmd, const V& Lmq,
-    const V (*Md)[4], const V (*Mq)[4], V* r, V& ud, V& uq) {
+    const V* x, const V& uf, const V& speed, const V& psiD, const V& psiQ, const V& Lmd, const V& Lmq, const V (*Md)[4],
+    const V (*Mq)[4], V* r, V& ud, V& uq) {
     using namespace generator_lane_detail;
     const Constants& c = c_;
     const V omegaN = c.omegaN;
@@ -422,7 +422,6 @@ template <int W, bool Saturated>
     r[7] = omegaN * a[2];
     r[8] = omegaN * a[3];
 }
-
 
 // The saturation characteristics of Saturation.h, lane by lane in their own order.
 namespace generator_lane_detail {

@@ -148,24 +148,22 @@ inline void saturatedLQ(const ModelConstantsRecord& constants, const double* x, 
 
 }  // namespace
 
-Matrix4 BuildInverseLD(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
-                       const double* x) {
+Matrix4 BuildInverseLD(const ModelConstantsRecord& constants, const InductanceParameters& parameters, const double* x) {
     double L, Ldyn;
     saturatedLD(constants, x, L, Ldyn);
     return InvertInductanceMatrix(BuildLD(parameters, L, Ldyn), parameters.modelType, "LD");
 }
 
-Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
-                       const double* x) {
+Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductanceParameters& parameters, const double* x) {
     double L, Ldyn;
     saturatedLQ(constants, x, L, Ldyn);
     return InvertInductanceMatrix(BuildLQ(parameters, L, Ldyn), parameters.modelType, "LQ");
 }
 
 // Built plain and for AVX, like the generator equations: the same bits either way.
-[[gnu::target_clones("avx", "default")]]
-void BuildSaturatedInverses(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
-                            const double* x, SaturatedInverses& result) {
+[[gnu::target_clones("avx", "default")]] void BuildSaturatedInverses(const ModelConstantsRecord& constants,
+                                                                     const InductanceParameters& parameters,
+                                                                     const double* x, SaturatedInverses& result) {
     double LdynD, LdynQ;
     saturatedLD(constants, x, result.Ld, LdynD);
     saturatedLQ(constants, x, result.Lq, LdynQ);

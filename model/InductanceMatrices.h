@@ -46,12 +46,10 @@ void RemoveWindingsByModelType(Matrix4& matrix, int modelType);
 // state; reads x[1]..x[4]), with L = Ladr(x[1]), L' = dLadr(x[1]),
 // Ldyn = L + L' * (((x[1] + x[2]) + x[3]) + x[4]). No allocation.
 // Throws Error("Inductance matrix LD is singular") when a pivot falls below 1e-10.
-Matrix4 BuildInverseLD(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
-                       const double* x);
+Matrix4 BuildInverseLD(const ModelConstantsRecord& constants, const InductanceParameters& parameters, const double* x);
 // The same for the q axis from x[5]..x[8] with Laqr and dLaqr.
 // Throws Error("Inductance matrix LQ is singular").
-Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductanceParameters& parameters,
-                       const double* x);
+Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductanceParameters& parameters, const double* x);
 
 // Both inverses for state x with the magnetising inductances they use, Ld = Ladr(x[1]) and
 // Lq = Laqr(x[5]): the same numbers as BuildInverseLD and BuildInverseLQ, computed side by side

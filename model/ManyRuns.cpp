@@ -37,7 +37,6 @@ void CheckLaneCount(long long lanes) {
 
 namespace {
 
-
 // A run's equations as they are, ended where the caller's stopAfter accepts a row.
 template <class Equations>
 class StoppingAfter : public Equations {
@@ -114,8 +113,7 @@ struct Shared {
 template <int W, class LaneModel>
 class LaneFeeder {
 public:
-    LaneFeeder(Shared& shared, LaneModel& model, DerivativeKind kind)
-        : shared_(shared), model_(model), kind_(kind) {
+    LaneFeeder(Shared& shared, LaneModel& model, DerivativeKind kind) : shared_(shared), model_(model), kind_(kind) {
         for (auto& state : states_) state = std::make_unique<SimulationState>();
     }
 

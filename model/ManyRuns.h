@@ -21,9 +21,9 @@ unsigned LaneWidth(unsigned requested);
 void CheckLaneCount(long long lanes);
 
 struct ManyRunsControl {
-    unsigned threads = 0;  // 0: one per core
-    unsigned lanes = 0;    // see LaneWidth
-    const std::atomic<bool>* cancelled = nullptr;  // polled before each run starts
+    unsigned threads = 0;                             // 0: one per core
+    unsigned lanes = 0;                               // see LaneWidth
+    const std::atomic<bool>* cancelled = nullptr;     // polled before each run starts
     std::atomic<std::size_t>* runsInLanes = nullptr;  // when given, counts the runs made in lanes
 };
 

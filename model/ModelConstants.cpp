@@ -17,9 +17,7 @@ int TruncateModelType(double value) {
     return static_cast<int>(truncated);
 }
 
-void SetOperatingOptions(ModelConstantsRecord& constants, bool separateWork) {
-    constants.separateWork = separateWork;
-}
+void SetOperatingOptions(ModelConstantsRecord& constants, bool separateWork) { constants.separateWork = separateWork; }
 
 void SetTransformer(ModelConstantsRecord& constants, const Vector& parameterValues, bool transformer) {
     constants.Lt = 0.0;

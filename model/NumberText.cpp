@@ -1,10 +1,10 @@
 #include "model/NumberText.h"
 
+#include <locale.h>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 #include "core/Error.h"
 
@@ -66,8 +66,7 @@ bool TryParseNumber(std::string_view text, double& value) {
 
 double ParseNumber(std::string_view text) {
     double value = 0.0;
-    if (!TryParseNumber(text, value))
-        throw Error("'" + std::string(text) + "' is not a valid floating point value");
+    if (!TryParseNumber(text, value)) throw Error("'" + std::string(text) + "' is not a valid floating point value");
     return value;
 }
 
@@ -104,8 +103,8 @@ std::string FormatGeneral(double value, int precision) {
 
     // d.ddddde+XX, correctly rounded to `precision` significant digits
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
-                                      precision - 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, precision - 1);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t ePos = text.find('e');
     std::string digits;

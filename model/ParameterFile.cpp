@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AtomicFile.h"
 #include "core/BoundedFileReader.h"
 #include "core/Error.h"
-#include "core/AtomicFile.h"
 #include "model/NumberText.h"
 
 namespace gentrans {
@@ -21,8 +21,7 @@ constexpr int MaxColumnCount = 1000;
 // reading with a message naming that line.
 class LineReader {
 public:
-    LineReader(const std::string& path, const ReadLimits& limits)
-        : path_(path), limits_(limits), file_(path, limits) {}
+    LineReader(const std::string& path, const ReadLimits& limits) : path_(path), limits_(limits), file_(path, limits) {}
 
     // Nothing once the file has ended.
     std::optional<std::string> next() {
@@ -68,14 +67,18 @@ private:
     bool refill() {
         if (atEnd_) return false;
         switch (file_.next(rest_)) {
-            case BoundedFileReader::Status::Data: return true;
-            case BoundedFileReader::Status::End: atEnd_ = true; return false;
+            case BoundedFileReader::Status::Data:
+                return true;
+            case BoundedFileReader::Status::End:
+                atEnd_ = true;
+                return false;
             case BoundedFileReader::Status::TooLarge:
                 throw Error("Line " + std::to_string(number_) + " of " + FullPath(path_) + " does not end within " +
                             sizeText(limits_.maxBytes));
             case BoundedFileReader::Status::Stalled:
                 throw Error("No data from " + FullPath(path_) + " for line " + std::to_string(number_));
-            case BoundedFileReader::Status::Failed: break;
+            case BoundedFileReader::Status::Failed:
+                break;
         }
         throw Error("Cannot read file " + FullPath(path_));
     }

@@ -37,8 +37,9 @@ int ParameterColumn(const ParameterTable& table, std::string_view name) {
 namespace {
 
 [[noreturn]] void throwNoSuchColumn(const ParameterTable& table, std::string_view number) {
-    throw UnknownParameter(UnknownParameter::Reason::Number, "Column " + std::string(number) + " is not between 0 and " +
-                                                                 std::to_string(table.columnCount() - 1));
+    throw UnknownParameter(
+        UnknownParameter::Reason::Number,
+        "Column " + std::string(number) + " is not between 0 and " + std::to_string(table.columnCount() - 1));
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 namespace gentrans {
 
 const std::array<std::string_view, GeneratorColumnCount> GeneratorHeaders = {
-    "Name", "Sn", "Pn", "Un", "In", "cosfin", "fn", "p", "etan", "***",
-    "Uwn", "Iwn", "Iw0", "Iwz", "cw", "ksi", "16. Us", "17. fs", "b", "***",
-    "J", "D", "Tmr", "***", "***", "***", "***", "***", "***", "***",
-    "model type", "31. Lad", "32. Laq", "33. Ls", "34. R", "35. Lsf", "36. Rf", "37. LD1", "38. RD1", "39. Lsf1",
-    "40. LD2", "41. RD2", "42. Lsf2", "43. LQ1", "44. RQ1", "45. Lsmf1", "46. LQ2", "47. RQ2", "48. Lsmf2", "49. LQ3",
-    "50. RQ3", "kF [-]", "K [-]", "TI [s]", "TD [s]", "Tw1 [s]", "Tw2 [s]", "Ug_zad_r [-]", "Xtraf_r [-]", "wzb stat"};
+    "Name",      "Sn",           "Pn",          "Un",      "In",      "cosfin",    "fn",         "p",
+    "etan",      "***",          "Uwn",         "Iwn",     "Iw0",     "Iwz",       "cw",         "ksi",
+    "16. Us",    "17. fs",       "b",           "***",     "J",       "D",         "Tmr",        "***",
+    "***",       "***",          "***",         "***",     "***",     "***",       "model type", "31. Lad",
+    "32. Laq",   "33. Ls",       "34. R",       "35. Lsf", "36. Rf",  "37. LD1",   "38. RD1",    "39. Lsf1",
+    "40. LD2",   "41. RD2",      "42. Lsf2",    "43. LQ1", "44. RQ1", "45. Lsmf1", "46. LQ2",    "47. RQ2",
+    "48. Lsmf2", "49. LQ3",      "50. RQ3",     "kF [-]",  "K [-]",   "TI [s]",    "TD [s]",     "Tw1 [s]",
+    "Tw2 [s]",   "Ug_zad_r [-]", "Xtraf_r [-]", "wzb stat"};
 
 const std::array<std::string_view, RlcColumnCount> RlcHeaders = {"  U=", "  R=", "  L=", "  C=", "  q0=", "  I0="};
 
@@ -35,7 +37,8 @@ void ParameterTable::setCell(int column, int row, std::string text) {
 }
 
 void ParameterTable::writeGeneratorHeaders() {
-    for (int c = 0; c < GeneratorColumnCount; ++c) setCell(c, 0, std::string(GeneratorHeaders[static_cast<std::size_t>(c)]));
+    for (int c = 0; c < GeneratorColumnCount; ++c)
+        setCell(c, 0, std::string(GeneratorHeaders[static_cast<std::size_t>(c)]));
 }
 
 }  // namespace gentrans

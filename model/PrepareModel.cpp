@@ -13,7 +13,8 @@ void readRlcValues(PreparedModel& state, ParameterTable& table) {
     table.setColumnCount(RlcColumnCount);
     for (int c = 0; c < RlcColumnCount; ++c) table.setCell(c, 0, std::string(RlcHeaders[static_cast<std::size_t>(c)]));
     // The marker texts mean nothing to the circuit: they fail like any other non-number.
-    for (int c = 0; c < RlcColumnCount; ++c) state.ParameterValues[static_cast<std::size_t>(c)] = ParseNumber(table.cell(c, 1));
+    for (int c = 0; c < RlcColumnCount; ++c)
+        state.ParameterValues[static_cast<std::size_t>(c)] = ParseNumber(table.cell(c, 1));
 }
 
 // Column 0 is the data set's name and is never read.
@@ -91,8 +92,7 @@ void PrepareModel(PreparedModel& state, ParameterTable& table, const Preparation
     }
 }
 
-void ApplyDataControl(PreparedModel& state, ParameterTable& table, const PreparationOptions& options,
-                      bool checked) {
+void ApplyDataControl(PreparedModel& state, ParameterTable& table, const PreparationOptions& options, bool checked) {
     PrepareModel(state, table, options);
     if (!checked) {
         table.setRowCount(2);

@@ -18,7 +18,6 @@ void PrepareModel(PreparedModel& state, ParameterTable& table, const Preparation
 
 // Data control: prepares the model, then shows (checked) or hides the check row; checked
 // writes ParameterValues in the general 15-digit format into row 2 of every column.
-void ApplyDataControl(PreparedModel& state, ParameterTable& table, const PreparationOptions& options,
-                      bool checked);
+void ApplyDataControl(PreparedModel& state, ParameterTable& table, const PreparationOptions& options, bool checked);
 
 }  // namespace gentrans

@@ -14,8 +14,8 @@ inline constexpr int ResultColumnCount = StateVariableCount + OutputVariableCoun
 
 // Column k of a result row, named as the chart series that shows it.
 inline constexpr std::array<std::string_view, ResultColumnCount> ResultColumnNames = {
-    "time", "Id", "If", "iD1", "iD2", "Iq", "iQ1", "iQ2", "iQ3", "w",
-    "delta", "alfa", "beta", "Ud", "Uq", "U", "I", "P", "Te", "IU"};
+    "time",  "Id",   "If",   "iD1", "iD2", "Iq", "iQ1", "iQ2", "iQ3", "w",
+    "delta", "alfa", "beta", "Ud",  "Uq",  "U",  "I",   "P",   "Te",  "IU"};
 
 // The column a name of ResultColumnNames stands for (exact case), or -1: the one lookup of
 // result columns by name, for options, reference files and scripts.

@@ -37,8 +37,8 @@ struct RunSettings {
     ProblemType problemType = ProblemType::LinearGenerator;
     std::optional<int> dataSet;  // 1 or 2: loaded into the table before the model is prepared
     IntegrationScheme scheme = IntegrationScheme::SixStage;
-    int stepsPerSecond = 1000;   // 1000, 2000 or 5000
-    double duration = 5.0;       // seconds
+    int stepsPerSecond = 1000;  // 1000, 2000 or 5000
+    double duration = 5.0;      // seconds
     OperatingMode operatingMode = OperatingMode::PowerSystem;
     bool dqSameNonlinearity = true;
     std::optional<int> sweepColumn;  // the table column varied by -band, 0, +band; none: one run
@@ -78,9 +78,9 @@ inline std::size_t StoredRowCount(const RunSettings& settings) {
 
 // What a Calculate command did, so that no report of it can disagree with its table.
 struct RunSummary {
-    double stepSize = 0;        // seconds, as the integrator formed it
-    int stepCount = 0;          // per run
-    std::size_t rowCount = 0;   // of the last run's table
+    double stepSize = 0;       // seconds, as the integrator formed it
+    int stepCount = 0;         // per run
+    std::size_t rowCount = 0;  // of the last run's table
     int runCount = 0;
 };
 

@@ -20,9 +20,12 @@ ProblemType ParseProblem(std::string_view word, std::string_view option) {
 
 std::string_view ProblemWord(ProblemType problem) {
     switch (problem) {
-        case ProblemType::RlcCircuit: return "rlc";
-        case ProblemType::LinearGenerator: return "linear";
-        case ProblemType::NonlinearGenerator: return "nonlinear";
+        case ProblemType::RlcCircuit:
+            return "rlc";
+        case ProblemType::LinearGenerator:
+            return "linear";
+        case ProblemType::NonlinearGenerator:
+            return "nonlinear";
     }
     return {};
 }
@@ -33,9 +36,7 @@ IntegrationScheme ParseScheme(std::string_view word, std::string_view option) {
     refuse(option, "be rk4 or rk6");
 }
 
-std::string_view SchemeWord(IntegrationScheme scheme) {
-    return scheme == IntegrationScheme::SixStage ? "rk6" : "rk4";
-}
+std::string_view SchemeWord(IntegrationScheme scheme) { return scheme == IntegrationScheme::SixStage ? "rk6" : "rk4"; }
 
 OperatingMode ParseMode(std::string_view word, std::string_view option) {
     if (word == "grid") return OperatingMode::PowerSystem;

@@ -42,7 +42,8 @@ struct StepChoice {
     std::string_view milliseconds;  // as the batch runner takes it
     double seconds;                 // as scripts give it
 };
-inline constexpr std::array<StepChoice, 3> StepChoices = {{{1000, "1", 1e-3}, {2000, "0.5", 0.5e-3}, {5000, "0.2", 0.2e-3}}};
+inline constexpr std::array<StepChoice, 3> StepChoices = {
+    {{1000, "1", 1e-3}, {2000, "0.5", 0.5e-3}, {5000, "0.2", 0.2e-3}}};
 
 // The step as milliseconds in text: "1", "0.5", "0.2" (or with a decimal comma).
 int StepsPerSecondOfMilliseconds(std::string_view text, std::string_view option);

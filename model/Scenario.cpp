@@ -37,12 +37,17 @@ std::string readBounded(const std::string& path, const ReadLimits& limits) {
     for (;;) {
         std::string_view piece;
         switch (file.next(piece)) {
-            case BoundedFileReader::Status::Data: text.append(piece); continue;
-            case BoundedFileReader::Status::End: return text;
+            case BoundedFileReader::Status::Data:
+                text.append(piece);
+                continue;
+            case BoundedFileReader::Status::End:
+                return text;
             case BoundedFileReader::Status::TooLarge:
                 throw Error(FullPath(path) + " is larger than " + std::to_string(limits.maxBytes) + " bytes");
-            case BoundedFileReader::Status::Stalled: throw Error("No data from " + FullPath(path));
-            case BoundedFileReader::Status::Failed: break;
+            case BoundedFileReader::Status::Stalled:
+                throw Error("No data from " + FullPath(path));
+            case BoundedFileReader::Status::Failed:
+                break;
         }
         throw Error("Cannot read file " + FullPath(path));
     }
@@ -105,8 +110,7 @@ Event ParseEvent(std::string_view text, const ReadLimits& limits) {
     const std::string_view valueText = trim(what.substr(equals + 1));
     auto number = [&](std::string_view field, const char* meaning) {
         double value = 0;
-        if (!parseNumber(field, value))
-            throw fail("'" + std::string(field) + "' is not " + meaning);
+        if (!parseNumber(field, value)) throw fail("'" + std::string(field) + "' is not " + meaning);
         return value;
     };
 
@@ -114,7 +118,8 @@ Event ParseEvent(std::string_view text, const ReadLimits& limits) {
         if (valueText.substr(0, 5) == "ramp:") {
             const std::string_view rest = valueText.substr(5);
             const std::size_t second = rest.find(':');
-            if (second == std::string_view::npos) throw fail("a ramp is written us=ramp:X:D (X the voltage, D seconds)");
+            if (second == std::string_view::npos)
+                throw fail("a ramp is written us=ramp:X:D (X the voltage, D seconds)");
             event.kind = EventKind::VoltageRamp;
             event.value = number(rest.substr(0, second), "a voltage factor");
             event.rampDuration = number(rest.substr(second + 1), "a duration in seconds");
@@ -216,7 +221,8 @@ VoltageProfile ReadVoltageProfile(const std::string& path, const ReadLimits& lim
         if (!voltageRead) throw fail("'" + std::string(trim(line.substr(split + 1))) + "' is not a voltage per unit");
         if (t < 0) throw fail("the time must not be negative");
         if (u < 0) throw fail("the voltage must not be negative");
-        if (!profile.time.empty() && !(t > profile.time.back())) throw fail("the times must increase from line to line");
+        if (!profile.time.empty() && !(t > profile.time.back()))
+            throw fail("the times must increase from line to line");
         if (profile.time.size() >= 1000000) throw fail("a profile holds at most a million points");
         profile.time.push_back(t);
         profile.voltage.push_back(u);
@@ -247,9 +253,12 @@ std::optional<EventQuantity> FindEventQuantity(std::string_view name, const Even
     const std::size_t dot = name.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
     const std::string_view field = name.substr(dot + 1);
-    if (field == "time") quantity.field = EventQuantity::Field::Time;
-    else if (field == "value") quantity.field = EventQuantity::Field::Value;
-    else return std::nullopt;
+    if (field == "time")
+        quantity.field = EventQuantity::Field::Time;
+    else if (field == "value")
+        quantity.field = EventQuantity::Field::Value;
+    else
+        return std::nullopt;
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(name.data() + 5, name.data() + dot, number);
     if (error != std::errc() || end != name.data() + dot || dot == 5) return std::nullopt;
@@ -290,7 +299,8 @@ void SetEventQuantity(EventList& events, const EventQuantity& quantity, double v
     }
     for (std::size_t i = 1; i < events.size(); ++i)
         if (events[i].time < events[i - 1].time)
-            throw fail("the events '" + events[i - 1].text + "' and '" + events[i].text + "' are then out of time order");
+            throw fail("the events '" + events[i - 1].text + "' and '" + events[i].text +
+                       "' are then out of time order");
 }
 
 const EventList& BuiltInCollapse() {
@@ -319,14 +329,16 @@ RunEvents::RunEvents(const EventList* events, const ModelConstantsRecord& consta
 
 double RunEvents::factorAt(double t) const {
     switch (effects_.shape) {
-        case EventEffects::VoltageShape::Constant: return effects_.factor;
+        case EventEffects::VoltageShape::Constant:
+            return effects_.factor;
         case EventEffects::VoltageShape::Ramp: {
             if (!(t > effects_.shapeStart)) return effects_.rampFrom;
             const double fraction = (t - effects_.shapeStart) / effects_.rampDuration;
             if (fraction >= 1.0) return effects_.rampTo;
             return effects_.rampFrom + (effects_.rampTo - effects_.rampFrom) * fraction;
         }
-        case EventEffects::VoltageShape::Profile: return effects_.profile->at(t - effects_.shapeStart);
+        case EventEffects::VoltageShape::Profile:
+            return effects_.profile->at(t - effects_.shapeStart);
     }
     return effects_.factor;
 }
@@ -358,8 +370,12 @@ void RunEvents::takeDue(double t, double fieldVoltageNow) {
                 e.shapeStart = event.time;
                 e.shape = EventEffects::VoltageShape::Profile;
                 break;
-            case EventKind::MechanicalTorque: e.Tmr = event.value; break;
-            case EventKind::VoltageReference: e.Uref = event.value; break;
+            case EventKind::MechanicalTorque:
+                e.Tmr = event.value;
+                break;
+            case EventKind::VoltageReference:
+                e.Uref = event.value;
+                break;
             case EventKind::FieldHold:
                 if (!e.fieldFixed) e.fieldVoltage = fieldVoltageNow;
                 e.fieldFixed = true;
@@ -368,7 +384,9 @@ void RunEvents::takeDue(double t, double fieldVoltageNow) {
                 e.fieldFixed = true;
                 e.fieldVoltage = event.value;
                 break;
-            case EventKind::BreakerOpen: e.separate = true; break;
+            case EventKind::BreakerOpen:
+                e.separate = true;
+                break;
         }
         ++taken_;
         history_[taken_] = effects_;

@@ -46,10 +46,10 @@ struct VoltageProfile {
 struct Event {
     double time = 0;
     EventKind kind = EventKind::Voltage;
-    double value = 0;         // X of us=, us=ramp:, tmr=, uref=, field=
-    double rampDuration = 0;  // D of us=ramp:X:D
+    double value = 0;                               // X of us=, us=ramp:, tmr=, uref=, field=
+    double rampDuration = 0;                        // D of us=ramp:X:D
     std::shared_ptr<const VoltageProfile> profile;  // us=file:
-    std::string text;         // as given, for messages and reports
+    std::string text;                               // as given, for messages and reports
 };
 
 // The events of a run in time order. Empty: the built-in collapse (the power system fails once
@@ -86,7 +86,7 @@ const EventList& BuiltInCollapse();
 struct EventQuantity {
     enum class Field { Time, Value, FaultDuration };
     Field field = Field::Time;
-    std::size_t index = 0;      // the event whose number is written (the clearing for a duration)
+    std::size_t index = 0;       // the event whose number is written (the clearing for a duration)
     std::size_t faultIndex = 0;  // FaultDuration: the fault
     std::string name;
 };
@@ -102,9 +102,9 @@ void SetEventQuantity(EventList& events, const EventQuantity& quantity, double v
 struct EventEffects {
     enum class VoltageShape { Constant, Ramp, Profile };
     VoltageShape shape = VoltageShape::Constant;
-    double Us = 0;             // factor * table Us, for a constant voltage
-    double factor = 1;         // of a constant voltage
-    double shapeStart = 0;     // time of the ramp's or profile's event
+    double Us = 0;          // factor * table Us, for a constant voltage
+    double factor = 1;      // of a constant voltage
+    double shapeStart = 0;  // time of the ramp's or profile's event
     double rampFrom = 1;
     double rampTo = 1;
     double rampDuration = 1;
@@ -112,7 +112,7 @@ struct EventEffects {
     double Tmr = 0;
     double Uref = 0;
     bool separate = false;
-    bool fieldFixed = false;   // the regulator is off and the field voltage is fieldVoltage
+    bool fieldFixed = false;  // the regulator is off and the field voltage is fieldVoltage
     double fieldVoltage = 0;
 };
 

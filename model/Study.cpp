@@ -101,8 +101,7 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
             SetEventQuantity(events, eventQuantities[j - columnCount], values[i * width + j]);
         return events;
     };
-    if (!eventQuantities.empty())
-        calls.adjust = [&](std::size_t i, RunSettings& own) { own.events = eventsOf(i); };
+    if (!eventQuantities.empty()) calls.adjust = [&](std::size_t i, RunSettings& own) { own.events = eventsOf(i); };
     calls.done = [&](std::size_t i, ResultTable&& results) {
         StudyRun& run = runs[i];
         run.metrics = MetricsOf(results);

@@ -33,7 +33,7 @@ struct StudyRun {
     // it (NaN and 0 when it failed before, in its preparation).
     double failureTime = std::numeric_limits<double>::quiet_NaN();
     std::size_t finishedRows = 0;
-    RunMetrics metrics;   // NaN when the run failed
+    RunMetrics metrics;  // NaN when the run failed
     // The first pole slip after the first event (model/PoleSlip.h); NaN for none or a failed run.
     double poleSlipTime = std::numeric_limits<double>::quiet_NaN();
     ResultTable results;  // only when the study keeps the tables

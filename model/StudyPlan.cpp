@@ -16,9 +16,12 @@ double applyPercent(const VariedParameter& parameter, double baseValue, double x
 
 std::size_t axisLength(const VariedParameter& parameter) {
     switch (parameter.kind) {
-        case VaryKind::Values: return parameter.values.size();
-        case VaryKind::Grid: return parameter.count > 0 ? static_cast<std::size_t>(parameter.count) : 0;
-        default: throw Error("A random parameter cannot be part of a grid");
+        case VaryKind::Values:
+            return parameter.values.size();
+        case VaryKind::Grid:
+            return parameter.count > 0 ? static_cast<std::size_t>(parameter.count) : 0;
+        default:
+            throw Error("A random parameter cannot be part of a grid");
     }
 }
 

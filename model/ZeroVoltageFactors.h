@@ -22,10 +22,22 @@ inline bool ZeroVoltageFactors(double delta, double& sinFactor, double& cosFacto
     if (!(std::fabs(r) > 1e-6)) return false;
     const bool rPositive = r > 0;
     switch (static_cast<long long>(k) & 3) {
-        case 0: sinFactor = rPositive ? 1.0 : -1.0; cosFactor = 1.0; break;
-        case 1: sinFactor = 1.0; cosFactor = rPositive ? -1.0 : 1.0; break;
-        case 2: sinFactor = rPositive ? -1.0 : 1.0; cosFactor = -1.0; break;
-        default: sinFactor = -1.0; cosFactor = rPositive ? 1.0 : -1.0; break;
+        case 0:
+            sinFactor = rPositive ? 1.0 : -1.0;
+            cosFactor = 1.0;
+            break;
+        case 1:
+            sinFactor = 1.0;
+            cosFactor = rPositive ? -1.0 : 1.0;
+            break;
+        case 2:
+            sinFactor = rPositive ? -1.0 : 1.0;
+            cosFactor = -1.0;
+            break;
+        default:
+            sinFactor = -1.0;
+            cosFactor = rPositive ? 1.0 : -1.0;
+            break;
     }
     return true;
 }

@@ -28,7 +28,8 @@ void SaveResultChart(const ResultCurves& curves, const QString& path) {
     ResultChart chart;
     chart.resize(ResultChartWidth, ResultChartHeight);
     std::vector<int> columns(static_cast<std::size_t>(chart.seriesCount()));
-    for (int s = 0; s < chart.seriesCount(); ++s) columns[static_cast<std::size_t>(s)] = columnOfSeries(chart, curves, s);
+    for (int s = 0; s < chart.seriesCount(); ++s)
+        columns[static_cast<std::size_t>(s)] = columnOfSeries(chart, curves, s);
     for (std::size_t c = 0; c < curves.names.size(); ++c)
         if (std::find(columns.begin(), columns.end(), static_cast<int>(c)) == columns.end())
             throw Error("The result chart has no series '" + curves.names[c] + "'");

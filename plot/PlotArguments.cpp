@@ -23,13 +23,20 @@ PlotArguments ParsePlotArguments(const std::vector<std::string>& arguments) {
             if (i + 1 >= arguments.size()) throw PlotUsageError(option + " needs a value");
             return arguments[++i];
         };
-        if (option == "--help" || option == "-h") parsed.help = true;
-        else if (option == "--version") parsed.version = true;
-        else if (option == "--results") parsed.resultData = value();
-        else if (option == "--plot") parsed.resultPicture = value();
-        else if (option == "--inductances") parsed.inductanceData = value();
-        else if (option == "--plot-inductances") parsed.inductancePicture = value();
-        else throw PlotUsageError("unknown option '" + option + "'");
+        if (option == "--help" || option == "-h")
+            parsed.help = true;
+        else if (option == "--version")
+            parsed.version = true;
+        else if (option == "--results")
+            parsed.resultData = value();
+        else if (option == "--plot")
+            parsed.resultPicture = value();
+        else if (option == "--inductances")
+            parsed.inductanceData = value();
+        else if (option == "--plot-inductances")
+            parsed.inductancePicture = value();
+        else
+            throw PlotUsageError("unknown option '" + option + "'");
     }
     if (parsed.help || parsed.version) return parsed;
     if (parsed.resultData.has_value() != parsed.resultPicture.has_value())

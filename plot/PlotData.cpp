@@ -60,7 +60,6 @@ private:
     int number_ = 0;
 };
 
-
 // The rows of one text run, gathered column by column.
 std::shared_ptr<const RunColumns> textRun(const std::vector<std::vector<double>>& columns) {
     const std::size_t rows = columns.front().size();
@@ -74,7 +73,8 @@ ResultCurves readTextCurves(const std::filesystem::path& file) {
     DataLines lines(file);
     if (!lines.next()) lines.fail("no header");
     std::vector<std::string> header = lines.fields();
-    if (header.size() < 2 || header[0] != "run" || header[1] != "time") lines.fail("the header must start with run,time");
+    if (header.size() < 2 || header[0] != "run" || header[1] != "time")
+        lines.fail("the header must start with run,time");
     ResultCurves curves;
     curves.names.assign(header.begin() + 2, header.end());
     std::vector<std::vector<double>> columns;  // time, then names, of the run being read
@@ -114,13 +114,13 @@ ResultCurves readBinaryCurves(const std::filesystem::path& file, std::ifstream& 
         const auto position = static_cast<std::uintmax_t>(stream.tellg());
         const std::uintmax_t left = fileSize > position ? fileSize - position : 0;
         if (rows == 0 || rows > left / sizeof(double) / columns)
-            throw Error(file.string() + ": run " + std::to_string(run) + ": " + std::to_string(rows) +
-                        " rows where " + std::to_string(left) + " bytes are left");
+            throw Error(file.string() + ": run " + std::to_string(run) + ": " + std::to_string(rows) + " rows where " +
+                        std::to_string(left) + " bytes are left");
         bool complete = true;
         curves.runs.push_back(std::make_shared<const RunColumns>(
             static_cast<std::size_t>(rows), columns, [&stream, &complete](std::span<double> out) {
-                complete = static_cast<bool>(stream.read(reinterpret_cast<char*>(out.data()),
-                                                         static_cast<std::streamsize>(out.size_bytes())));
+                complete = static_cast<bool>(
+                    stream.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size_bytes())));
             }));
         if (!complete) throw Error(file.string() + ": run " + std::to_string(run) + ": the data end early");
     }

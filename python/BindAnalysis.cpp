@@ -63,7 +63,8 @@ py::dict modesOf(const std::vector<Mode>& modes, int electromechanical) {
     result["time_constant"] = timeConstant;
     result["dominant"] = dominant;
     result["unstable"] = unstable;
-    result["electromechanical"] = electromechanical >= 0 ? py::object(py::int_(electromechanical)) : py::object(py::none());
+    result["electromechanical"] =
+        electromechanical >= 0 ? py::object(py::int_(electromechanical)) : py::object(py::none());
     return result;
 }
 
@@ -128,22 +129,24 @@ ReferenceFileError
 
 void BindAnalysis(py::module_& module) {
     // The standard parameters depend on neither step nor scheme: the defaults stand in for them.
-    module.def("machine_parameters", [](const ParameterTable& parameters, const std::string& problem,
-                                        const std::string& mode, bool dqSame) {
-        const RunSettings defaults;
-        const RunSettings settings = SettingsOf(problem, defaults.duration, StepChoices[0].seconds,
-                                                std::string(SchemeWord(defaults.scheme)), mode, dqSame);
-        const MachineStandardParameters machine = released([&] { return MachineParameters(parameters, settings); });
-        const std::vector<StandardParameterRow> rows = StandardParameterRows(machine);
-        py::dict units;
-        for (const StandardParameterRow& row : rows) units[py::str(row.name)] = row.unit;
-        py::dict result;
-        result["exact"] = axisOf(rows, true);
-        result["classical"] = axisOf(rows, false);
-        result["units"] = units;
-        return result;
-    }, py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("mode") = "grid",
-       py::arg("dq_same") = true, R"doc(
+    module.def(
+        "machine_parameters",
+        [](const ParameterTable& parameters, const std::string& problem, const std::string& mode, bool dqSame) {
+            const RunSettings defaults;
+            const RunSettings settings = SettingsOf(problem, defaults.duration, StepChoices[0].seconds,
+                                                    std::string(SchemeWord(defaults.scheme)), mode, dqSame);
+            const MachineStandardParameters machine = released([&] { return MachineParameters(parameters, settings); });
+            const std::vector<StandardParameterRow> rows = StandardParameterRows(machine);
+            py::dict units;
+            for (const StandardParameterRow& row : rows) units[py::str(row.name)] = row.unit;
+            py::dict result;
+            result["exact"] = axisOf(rows, true);
+            result["classical"] = axisOf(rows, false);
+            result["units"] = units;
+            return result;
+        },
+        py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("mode") = "grid",
+        py::arg("dq_same") = true, R"doc(
 The standard parameters of the machine (Xd, X'd, X''d, T'd0, ... for both axes, the third-order
 ones where the model type keeps three rotor circuits), as ``gentrans-cli --machine-parameters``.
 
@@ -162,50 +165,54 @@ CalculationError
     The model cannot be prepared or the circuit has no standard parameters (the message).
 )doc");
 
-    module.def("operating_point", WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters) {
-        const SteadyState steady = released([&] { return FindSteadyState(parameters, settings); });
-        const OperatingPoint& point = steady.point;
-        py::dict states;
-        for (int k : steady.activeStates) states[py::str(stateName(k))] = point.state[static_cast<std::size_t>(k)];
-        py::dict result;
-        result["states"] = states;
-        result["field_voltage"] = point.fieldVoltage;
-        result["P"] = point.activePower;
-        result["Q"] = point.reactivePower;
-        result["U"] = point.terminalVoltage;
-        result["distance_from_zero_start"] = point.distanceFromDefaultStart;
-        result["farthest_state"] = point.farthestState;
-        result["state"] = arrayOf(point.state);
-        result["run_start"] = arrayOf(point.runStart);
-        result["run_start_offset"] = point.runStartOffset;
-        result["iterations"] = point.iterations;
-        result["largest_scaled_derivative"] = point.largestScaledDerivative;
-        result["stable"] = point.stable;
-        result["largest_real_part"] = point.largestRealPart;
-        py::list equilibria;
-        for (std::size_t i = 0; i < point.equilibria.size(); ++i) {
-            const Equilibrium& e = point.equilibria[i];
-            py::dict entry;
-            entry["state"] = arrayOf(e.state);
-            entry["delta"] = e.state[10];
-            entry["beta"] = e.state[12];
-            entry["largest_real_part"] = e.largestRealPart;
-            entry["stable"] = e.stable;
-            entry["control_angle_in_range"] = e.controlAngleInRange;
-            entry["from_no_load"] = e.fromNoLoad;
-            entry["chosen"] = i == point.chosen;
-            equilibria.append(entry);
-        }
-        result["equilibria"] = equilibria;
-        return result;
-    }), py::arg("parameters"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
-       (std::string(R"doc(
+    module.def("operating_point",
+               WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters) {
+                   const SteadyState steady = released([&] { return FindSteadyState(parameters, settings); });
+                   const OperatingPoint& point = steady.point;
+                   py::dict states;
+                   for (int k : steady.activeStates)
+                       states[py::str(stateName(k))] = point.state[static_cast<std::size_t>(k)];
+                   py::dict result;
+                   result["states"] = states;
+                   result["field_voltage"] = point.fieldVoltage;
+                   result["P"] = point.activePower;
+                   result["Q"] = point.reactivePower;
+                   result["U"] = point.terminalVoltage;
+                   result["distance_from_zero_start"] = point.distanceFromDefaultStart;
+                   result["farthest_state"] = point.farthestState;
+                   result["state"] = arrayOf(point.state);
+                   result["run_start"] = arrayOf(point.runStart);
+                   result["run_start_offset"] = point.runStartOffset;
+                   result["iterations"] = point.iterations;
+                   result["largest_scaled_derivative"] = point.largestScaledDerivative;
+                   result["stable"] = point.stable;
+                   result["largest_real_part"] = point.largestRealPart;
+                   py::list equilibria;
+                   for (std::size_t i = 0; i < point.equilibria.size(); ++i) {
+                       const Equilibrium& e = point.equilibria[i];
+                       py::dict entry;
+                       entry["state"] = arrayOf(e.state);
+                       entry["delta"] = e.state[10];
+                       entry["beta"] = e.state[12];
+                       entry["largest_real_part"] = e.largestRealPart;
+                       entry["stable"] = e.stable;
+                       entry["control_angle_in_range"] = e.controlAngleInRange;
+                       entry["from_no_load"] = e.fromNoLoad;
+                       entry["chosen"] = i == point.chosen;
+                       equilibria.append(entry);
+                   }
+                   result["equilibria"] = equilibria;
+                   return result;
+               }),
+               py::arg("parameters"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
+               (std::string(R"doc(
 The steady state of the generator before the power system fails (or in separate work), as
 ``gentrans-cli --operating-point``: a Newton solve of the model's own derivative.
 
 Parameters
 ----------
-parameters : Parameters)doc") + AnalysisOptionsDoc + R"doc(
+parameters : Parameters)doc") +
+                AnalysisOptionsDoc + R"doc(
 
 Returns
 -------
@@ -224,31 +231,35 @@ Raises
 ------
 CalculationError
     No operating point exists or the solve does not converge (the program's message).
-)doc").c_str());
+)doc")
+                   .c_str());
 
     module.def("modes", WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters) {
-        const ModesOfMachine machine = released([&] { return Modes(parameters, settings); });
-        const SmallSignalModel& linear = machine.linear;
-        py::dict result = modesOf(linear.modes, linear.electromechanicalMode);
-        const auto modeCount = static_cast<py::ssize_t>(linear.modes.size());
-        const auto stateCount = static_cast<py::ssize_t>(linear.states.size());
-        py::array_t<double> participation({modeCount, stateCount});
-        for (py::ssize_t i = 0; i < modeCount; ++i)
-            for (py::ssize_t k = 0; k < stateCount; ++k)
-                participation.mutable_at(i, k) = linear.modes[static_cast<std::size_t>(i)].participation[static_cast<std::size_t>(k)];
-        result["participation"] = participation;
-        result["states"] = linear.stateNames;
-        result["analytic_jacobian"] = linear.analyticJacobian;
-        result["jacobian_discrepancy"] = linear.jacobianDiscrepancy;
-        return result;
-    }), py::arg("parameters"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
-       (std::string(R"doc(
+                   const ModesOfMachine machine = released([&] { return Modes(parameters, settings); });
+                   const SmallSignalModel& linear = machine.linear;
+                   py::dict result = modesOf(linear.modes, linear.electromechanicalMode);
+                   const auto modeCount = static_cast<py::ssize_t>(linear.modes.size());
+                   const auto stateCount = static_cast<py::ssize_t>(linear.states.size());
+                   py::array_t<double> participation({modeCount, stateCount});
+                   for (py::ssize_t i = 0; i < modeCount; ++i)
+                       for (py::ssize_t k = 0; k < stateCount; ++k)
+                           participation.mutable_at(i, k) =
+                               linear.modes[static_cast<std::size_t>(i)].participation[static_cast<std::size_t>(k)];
+                   result["participation"] = participation;
+                   result["states"] = linear.stateNames;
+                   result["analytic_jacobian"] = linear.analyticJacobian;
+                   result["jacobian_discrepancy"] = linear.jacobianDiscrepancy;
+                   return result;
+               }),
+               py::arg("parameters"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
+               (std::string(R"doc(
 The small-signal modes at the operating point, as ``gentrans-cli --modes``: the model
 linearised there, one entry per real eigenvalue or complex pair (imaginary part >= 0).
 
 Parameters
 ----------
-parameters : Parameters)doc") + AnalysisOptionsDoc + R"doc(
+parameters : Parameters)doc") +
+                AnalysisOptionsDoc + R"doc(
 
 Returns
 -------
@@ -264,22 +275,26 @@ Raises
 ------
 CalculationError
     No operating point, or the eigenvalue solver failed (the program's message).
-)doc").c_str());
+)doc")
+                   .c_str());
 
-    module.def("locus", WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters,
-                                                 const py::handle& parameter, const std::vector<double>& values) {
-        const int column = ColumnOf(parameters, parameter);
-        const std::vector<LocusPoint> locus = released([&] { return Locus(parameters, settings, column, values); });
-        py::list points;
-        for (const LocusPoint& point : locus) {
-            py::dict entry = modesOf(point.modes, point.electromechanicalMode);
-            entry["value"] = point.value;
-            entry["message"] = point.message.empty() ? py::object(py::none()) : py::object(py::str(point.message));
-            points.append(entry);
-        }
-        return points;
-    }), py::arg("parameters"), py::arg("parameter"), py::arg("values"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
-       (std::string(R"doc(
+    module.def(
+        "locus",
+        WithAnalysisKeywords(+[](const RunSettings& settings, const ParameterTable& parameters,
+                                 const py::handle& parameter, const std::vector<double>& values) {
+            const int column = ColumnOf(parameters, parameter);
+            const std::vector<LocusPoint> locus = released([&] { return Locus(parameters, settings, column, values); });
+            py::list points;
+            for (const LocusPoint& point : locus) {
+                py::dict entry = modesOf(point.modes, point.electromechanicalMode);
+                entry["value"] = point.value;
+                entry["message"] = point.message.empty() ? py::object(py::none()) : py::object(py::str(point.message));
+                points.append(entry);
+            }
+            return points;
+        }),
+        py::arg("parameters"), py::arg("parameter"), py::arg("values"), py::kw_only(), GENTRANS_ANALYSIS_KEYWORD_ARGS,
+        (std::string(R"doc(
 The eigenvalues as one parameter moves, as ``gentrans-cli --modes --locus``: for each value the
 parameter is set, the operating point found and the model linearised.
 
@@ -289,7 +304,8 @@ parameters : Parameters
     Not changed.
 parameter : str or int
     By name ("LD1") or column number.
-values : sequence of float)doc") + AnalysisOptionsDoc + R"doc(
+values : sequence of float)doc") +
+         AnalysisOptionsDoc + R"doc(
 
 Returns
 -------
@@ -297,13 +313,13 @@ list of dict
     One per value, in order: ``value``, ``message`` (None, or why that point has no operating
     point or modes; its arrays are then empty) and the entries of :func:`modes` but the
     participation.
-)doc").c_str());
+)doc")
+            .c_str());
 
     module.def("compare", &compare, py::arg("result"), py::arg("path"), CompareDoc);
-    module.attr("Result").attr("compare") =
-        py::cpp_function(&compare, py::name("compare"), py::is_method(module.attr("Result")),
-                         py::sibling(py::getattr(module.attr("Result"), "compare", py::none())), py::arg("path"),
-                         CompareDoc);
+    module.attr("Result").attr("compare") = py::cpp_function(
+        &compare, py::name("compare"), py::is_method(module.attr("Result")),
+        py::sibling(py::getattr(module.attr("Result"), "compare", py::none())), py::arg("path"), CompareDoc);
 }
 
 }  // namespace gentrans::python

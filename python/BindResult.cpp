@@ -85,35 +85,51 @@ I, P, Te, IU (outputs). For the RLC circuit column 1 is the charge and column 2 
 ``r["If"]``, ``r[2]``, ``r.time`` and ``r.to_numpy()`` are read-only numpy arrays over the table
 itself, not copies; the table stays alive while any of them does.
 )doc")
-        .def_property_readonly("columns", [](const Result&) { return columnNames(); }, "The 20 column names.")
-        .def_property_readonly("time", [](const py::object& self) { return columnView(self, 0); },
-                               "The time column (s).")
-        .def("__getitem__", [](const py::object& self, const py::handle& key) {
-            return columnView(self, columnIndex(key));
-        }, py::arg("column"), "A column by name or number, as a numpy view.")
-        .def("to_numpy", [](const py::object& self) {
-            const Result& result = self.cast<const Result&>();
-            const auto rows = static_cast<py::ssize_t>(result.table.rowCount());
-            constexpr auto rowBytes = static_cast<py::ssize_t>(ResultColumnCount * sizeof(double));
-            return view(self, {rows, static_cast<py::ssize_t>(ResultColumnCount)},
-                        {rowBytes, static_cast<py::ssize_t>(sizeof(double))},
-                        result.table.empty() ? nullptr : result.table.row(0));
-        }, "The whole table as a (rows, 20) numpy view.")
-        .def("to_pandas", [](const py::object& self) {
-            py::module_ pandas = py::module_::import("pandas");
-            return pandas.attr("DataFrame")(self.attr("to_numpy")(), py::arg("columns") = columnNames(),
-                                            py::arg("copy") = false);
-        }, "The table as a pandas DataFrame over the same memory (needs pandas).")
-        .def_property_readonly("change", [](const Result& result) -> py::object {
-            if (!result.changePercent) return py::none();
-            return py::float_(*result.changePercent);
-        }, "A sweep run's change of the swept parameter in percent; None for a single run.")
-        .def_property_readonly("pole_slip_time", [](const Result& result) -> py::object {
-            if (!result.withEvents) return py::none();
-            return py::float_(result.poleSlipTime ? *result.poleSlipTime : std::numeric_limits<double>::quiet_NaN());
-        }, "A run with events: the time (s) of its first pole slip after the first event (the rotor angle "
-           "more than pi from its value before), NaN when it keeps in step; None for a run without events.")
-        .def("__len__", [](const Result& result) { return result.table.rowCount(); }, "The number of rows.")
+        .def_property_readonly(
+            "columns", [](const Result&) { return columnNames(); }, "The 20 column names.")
+        .def_property_readonly(
+            "time", [](const py::object& self) { return columnView(self, 0); }, "The time column (s).")
+        .def(
+            "__getitem__",
+            [](const py::object& self, const py::handle& key) { return columnView(self, columnIndex(key)); },
+            py::arg("column"), "A column by name or number, as a numpy view.")
+        .def(
+            "to_numpy",
+            [](const py::object& self) {
+                const Result& result = self.cast<const Result&>();
+                const auto rows = static_cast<py::ssize_t>(result.table.rowCount());
+                constexpr auto rowBytes = static_cast<py::ssize_t>(ResultColumnCount * sizeof(double));
+                return view(self, {rows, static_cast<py::ssize_t>(ResultColumnCount)},
+                            {rowBytes, static_cast<py::ssize_t>(sizeof(double))},
+                            result.table.empty() ? nullptr : result.table.row(0));
+            },
+            "The whole table as a (rows, 20) numpy view.")
+        .def(
+            "to_pandas",
+            [](const py::object& self) {
+                py::module_ pandas = py::module_::import("pandas");
+                return pandas.attr("DataFrame")(self.attr("to_numpy")(), py::arg("columns") = columnNames(),
+                                                py::arg("copy") = false);
+            },
+            "The table as a pandas DataFrame over the same memory (needs pandas).")
+        .def_property_readonly(
+            "change",
+            [](const Result& result) -> py::object {
+                if (!result.changePercent) return py::none();
+                return py::float_(*result.changePercent);
+            },
+            "A sweep run's change of the swept parameter in percent; None for a single run.")
+        .def_property_readonly(
+            "pole_slip_time",
+            [](const Result& result) -> py::object {
+                if (!result.withEvents) return py::none();
+                return py::float_(result.poleSlipTime ? *result.poleSlipTime
+                                                      : std::numeric_limits<double>::quiet_NaN());
+            },
+            "A run with events: the time (s) of its first pole slip after the first event (the rotor angle "
+            "more than pi from its value before), NaN when it keeps in step; None for a run without events.")
+        .def(
+            "__len__", [](const Result& result) { return result.table.rowCount(); }, "The number of rows.")
         .def(py::pickle([](const py::object& self) { return stateOf(self); },
                         [](const py::tuple& state) { return resultOf(state); }))
         .def("__repr__", [](const Result& result) {

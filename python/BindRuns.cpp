@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/Error.h"
-#include "analysis/SteadyStart.h"
-#include "model/Calculate.h"
-#include "model/ManyRuns.h"
-#include "model/RunVocabulary.h"
-#include "model/CriticalClearingTime.h"
-#include "model/PoleSlip.h"
-#include "model/StudyPlan.h"
 #include "analysis/AnalysisReport.h"
+#include "analysis/SteadyStart.h"
 #include "analysis/StepAdvice.h"
+#include "core/Error.h"
+#include "model/Calculate.h"
+#include "model/CriticalClearingTime.h"
+#include "model/ManyRuns.h"
+#include "model/PoleSlip.h"
+#include "model/RunVocabulary.h"
+#include "model/StudyPlan.h"
 #include "python/Bindings.h"
 #include "python/Failure.h"
 
@@ -37,9 +37,7 @@ transformer : bool
     A transformer of reactance Xtraf_r (column 58) between the terminals and the power system;
     U is then the terminal voltage, which the regulator holds.)doc";
 
-std::string withOptions(const std::string& head, const std::string& tail) {
-    return head + OptionsDoc + tail;
-}
+std::string withOptions(const std::string& head, const std::string& tail) { return head + OptionsDoc + tail; }
 
 VaryKind kindOf(const std::string& kind) {
     if (kind == "values") return VaryKind::Values;
@@ -109,43 +107,47 @@ void BindRuns(py::module_& module) {
              py::arg("column"), py::arg("kind"), py::arg("values") = std::vector<double>{}, py::arg("first") = 0.0,
              py::arg("second") = 0.0, py::arg("count") = 0, py::arg("percent") = false);
 
-    module.def("run", WithRunKeywords(+[](const RunSettings& keywords, ParameterTable parameters, const std::string& start) {
-        RunSettings settings = keywords;
-        settings.start = ParseStart(start, "start");
-        Result result;
-        std::optional<RunFailure> failure;
-        std::vector<std::pair<PyObject*, std::string>> warnings;
-        {
-            py::gil_scoped_release release;
-            try {
-                std::string unstable;
-                ResolveStart(settings, parameters, &unstable);
-                if (!unstable.empty()) warnings.emplace_back(PyExc_RuntimeWarning, unstable.substr(9));
-                const StepAdvice advice = AdviseStep(parameters, settings);
-                if (!advice.resolved) warnings.emplace_back(Errors().stepWarning.ptr(), StepWarningText(advice, "").substr(9));
-                result = resultOf(RunOnce(parameters, settings), settings.events);
-            } catch (const std::exception& e) {
-                failure = FailureOf(e);
-            }
-        }
-        for (const auto& [category, text] : warnings)
-            if (PyErr_WarnEx(category, text.c_str(), 1) != 0) throw py::error_already_set();
-        if (failure) RaiseCalculation(std::move(*failure));
-        return result;
-    }), py::arg("parameters"), py::kw_only(), py::arg("start") = "zero", GENTRANS_RUN_KEYWORD_ARGS,
-       withOptions(R"doc(
+    module.def("run",
+               WithRunKeywords(+[](const RunSettings& keywords, ParameterTable parameters, const std::string& start) {
+                   RunSettings settings = keywords;
+                   settings.start = ParseStart(start, "start");
+                   Result result;
+                   std::optional<RunFailure> failure;
+                   std::vector<std::pair<PyObject*, std::string>> warnings;
+                   {
+                       py::gil_scoped_release release;
+                       try {
+                           std::string unstable;
+                           ResolveStart(settings, parameters, &unstable);
+                           if (!unstable.empty()) warnings.emplace_back(PyExc_RuntimeWarning, unstable.substr(9));
+                           const StepAdvice advice = AdviseStep(parameters, settings);
+                           if (!advice.resolved)
+                               warnings.emplace_back(Errors().stepWarning.ptr(), StepWarningText(advice, "").substr(9));
+                           result = resultOf(RunOnce(parameters, settings), settings.events);
+                       } catch (const std::exception& e) {
+                           failure = FailureOf(e);
+                       }
+                   }
+                   for (const auto& [category, text] : warnings)
+                       if (PyErr_WarnEx(category, text.c_str(), 1) != 0) throw py::error_already_set();
+                   if (failure) RaiseCalculation(std::move(*failure));
+                   return result;
+               }),
+               py::arg("parameters"), py::kw_only(), py::arg("start") = "zero", GENTRANS_RUN_KEYWORD_ARGS,
+               withOptions(R"doc(
 One run, as the Calculate command makes it, bit for bit what ``gentrans-cli`` computes.
 
 Parameters
 ----------
 parameters : Parameters
-    Not changed: the run prepares a copy.)doc", R"doc(
+    Not changed: the run prepares a copy.)doc",
+                           R"doc(
 start : {"zero", "steady"}
     Start from zero currents (the default) or from the operating point, as
     ``gentrans-cli --start steady``: a steady run stays there until the power system fails.
     An unstable operating point (no stable one exists) is still the start, with a
-    ``RuntimeWarning``.)doc" +
-                       std::string(EventsDoc) + R"doc(
+    ``RuntimeWarning``.)doc" + std::string(EventsDoc) +
+                               R"doc(
 
 Returns
 -------
@@ -156,32 +158,36 @@ Raises
 CalculationError
     Preparation or integration failed, or no operating point exists for ``start="steady"``;
     the message is the program's own.
-)doc").c_str());
+)doc")
+                   .c_str());
 
-    module.def("sweep", WithRunKeywords(+[](const RunSettings& settings, ParameterTable parameters,
-                                            const py::handle& parameter, double band) {
-        const int column = ColumnOf(parameters, parameter);
-        CheckedBand(band, "band");
-        std::vector<SweepRun> runs;
-        std::optional<RunFailure> failure;
-        {
-            py::gil_scoped_release release;
-            try {
-                runs = Sweep(parameters, settings, column, band);
-            } catch (const std::exception& e) {
-                failure = FailureOf(e);
-            }
-        }
-        if (failure) RaiseCalculation(std::move(*failure));
-        py::list results;
-        for (SweepRun& run : runs) {
-            Result result = resultOf(std::move(run.results), settings.events);
-            result.changePercent = run.changePercent;
-            results.append(std::move(result));
-        }
-        return results;
-    }), py::arg("parameters"), py::arg("parameter"), py::arg("band") = 0.25, py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
-       withOptions(R"doc(
+    module.def("sweep",
+               WithRunKeywords(+[](const RunSettings& settings, ParameterTable parameters, const py::handle& parameter,
+                                   double band) {
+                   const int column = ColumnOf(parameters, parameter);
+                   CheckedBand(band, "band");
+                   std::vector<SweepRun> runs;
+                   std::optional<RunFailure> failure;
+                   {
+                       py::gil_scoped_release release;
+                       try {
+                           runs = Sweep(parameters, settings, column, band);
+                       } catch (const std::exception& e) {
+                           failure = FailureOf(e);
+                       }
+                   }
+                   if (failure) RaiseCalculation(std::move(*failure));
+                   py::list results;
+                   for (SweepRun& run : runs) {
+                       Result result = resultOf(std::move(run.results), settings.events);
+                       result.changePercent = run.changePercent;
+                       results.append(std::move(result));
+                   }
+                   return results;
+               }),
+               py::arg("parameters"), py::arg("parameter"), py::arg("band") = 0.25, py::kw_only(),
+               GENTRANS_RUN_KEYWORD_ARGS,
+               withOptions(R"doc(
 The window's sensitivity sweep: three runs with one parameter at (1 - band), 1 and (1 + band)
 times its value, as ``gentrans-cli --sweep`` makes them.
 
@@ -192,7 +198,8 @@ parameters : Parameters
 parameter : str or int
     The swept parameter, by name or column number.
 band : float
-    The relative half-width, 0 to 1 (the window's track bar gives 0 to 0.5).)doc", std::string(EventsDoc) + R"doc(
+    The relative half-width, 0 to 1 (the window's track bar gives 0 to 0.5).)doc",
+                           std::string(EventsDoc) + R"doc(
 
 Returns
 -------
@@ -202,86 +209,99 @@ list of Result
 Raises
 ------
 CalculationError
-)doc").c_str());
+)doc")
+                   .c_str());
 
-    module.def("_run_study", WithRunKeywords(+[](const RunSettings& keywords, const ParameterTable& parameters,
-                                                 const std::vector<int>& columns,
-                                                 const py::array_t<double, py::array::c_style | py::array::forcecast>& values,
-                                                 bool keep, unsigned threads, long long lanes, const py::object& progress,
-                                                 const std::string& start) {
-        RunSettings settings = keywords;
-        settings.start = ParseStart(start, "start");
-        const std::vector<double> plan(values.data(), values.data() + values.size());
-        StudyControl control;
-        control.keepResults = keep;
-        control.threads = threads;
-        control.lanes = static_cast<unsigned>(lanes);
-        // Every run from its own operating point: a run without one is a failed row.
-        if (settings.start == StartKind::Steady)
-            control.startOf = [](const ParameterTable& own, const RunSettings& run) { return SteadyStart(own, run); };
-        control.poll = [&progress](std::size_t finished) {
-            py::gil_scoped_acquire gil;
-            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-            if (!progress.is_none()) progress(finished);
-            return true;
-        };
-        std::vector<StudyRun> runs;
-        std::string refusal;
-        {
-            py::gil_scoped_release release;
-            try {
-                CheckLaneCount(lanes);
-                runs = RunStudy(parameters, settings, columns, plan, control);
-            } catch (const Error& e) {
-                refusal = e.what();
+    module.def(
+        "_run_study",
+        WithRunKeywords(+[](const RunSettings& keywords, const ParameterTable& parameters,
+                            const std::vector<int>& columns,
+                            const py::array_t<double, py::array::c_style | py::array::forcecast>& values, bool keep,
+                            unsigned threads, long long lanes, const py::object& progress, const std::string& start) {
+            RunSettings settings = keywords;
+            settings.start = ParseStart(start, "start");
+            const std::vector<double> plan(values.data(), values.data() + values.size());
+            StudyControl control;
+            control.keepResults = keep;
+            control.threads = threads;
+            control.lanes = static_cast<unsigned>(lanes);
+            // Every run from its own operating point: a run without one is a failed row.
+            if (settings.start == StartKind::Steady)
+                control.startOf = [](const ParameterTable& own, const RunSettings& run) {
+                    return SteadyStart(own, run);
+                };
+            control.poll = [&progress](std::size_t finished) {
+                py::gil_scoped_acquire gil;
+                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+                if (!progress.is_none()) progress(finished);
+                return true;
+            };
+            std::vector<StudyRun> runs;
+            std::string refusal;
+            {
+                py::gil_scoped_release release;
+                try {
+                    CheckLaneCount(lanes);
+                    runs = RunStudy(parameters, settings, columns, plan, control);
+                } catch (const Error& e) {
+                    refusal = e.what();
+                }
             }
-        }
-        if (!refusal.empty()) throw py::value_error(refusal);
+            if (!refusal.empty()) throw py::value_error(refusal);
 
-        const std::size_t count = runs.size();
-        py::array_t<double> metrics({count, StudyMetricCount});
-        py::array_t<bool> failed(count);
-        py::array_t<double> failedAt(count);
-        py::array_t<std::int64_t> lastRow(count);
-        py::list messages, tables;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::copy(runs[i].metrics.begin(), runs[i].metrics.end(), metrics.mutable_data(i, 0));
-            failed.mutable_data()[i] = runs[i].failed;
-            failedAt.mutable_data()[i] = runs[i].failureTime;
-            lastRow.mutable_data()[i] = static_cast<std::int64_t>(runs[i].finishedRows) - 1;
-            messages.append(runs[i].failed ? py::object(py::str(runs[i].message)) : py::object(py::none()));
-            if (keep)
-                tables.append(runs[i].failed ? py::object(py::none())
-                                             : py::cast(resultOf(std::move(runs[i].results), settings.events)));
-        }
-        return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()), failedAt,
-                              lastRow);
-    }), py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
-       py::arg("lanes") = 0, py::arg("progress") = py::none(), py::arg("start") = "zero", py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
-       "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
-       "results or None, failure times, last finished rows).");
+            const std::size_t count = runs.size();
+            py::array_t<double> metrics({count, StudyMetricCount});
+            py::array_t<bool> failed(count);
+            py::array_t<double> failedAt(count);
+            py::array_t<std::int64_t> lastRow(count);
+            py::list messages, tables;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::copy(runs[i].metrics.begin(), runs[i].metrics.end(), metrics.mutable_data(i, 0));
+                failed.mutable_data()[i] = runs[i].failed;
+                failedAt.mutable_data()[i] = runs[i].failureTime;
+                lastRow.mutable_data()[i] = static_cast<std::int64_t>(runs[i].finishedRows) - 1;
+                messages.append(runs[i].failed ? py::object(py::str(runs[i].message)) : py::object(py::none()));
+                if (keep)
+                    tables.append(runs[i].failed ? py::object(py::none())
+                                                 : py::cast(resultOf(std::move(runs[i].results), settings.events)));
+            }
+            return py::make_tuple(metrics, failed, messages, keep ? py::object(tables) : py::object(py::none()),
+                                  failedAt, lastRow);
+        }),
+        py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
+        py::arg("lanes") = 0, py::arg("progress") = py::none(), py::arg("start") = "zero", py::kw_only(),
+        GENTRANS_RUN_KEYWORD_ARGS,
+        "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
+        "results or None, failure times, last finished rows).");
 
-    module.def("_grid_values", [](const ParameterTable& base, const std::vector<VariedParameter>& parameters) {
-        try {
-            return planArray(GridValues(parameters, base), parameters.size());
-        } catch (const Error& e) {
-            throw py::value_error(e.what());
-        }
-    }, py::arg("base"), py::arg("parameters"), "The full grid's values, runs x parameters (internal).");
-    module.def("_random_values", [](const ParameterTable& base, const std::vector<VariedParameter>& parameters,
-                                    std::size_t samples, std::uint64_t seed) {
-        try {
-            return planArray(RandomValues(parameters, base, samples, seed), parameters.size());
-        } catch (const Error& e) {
-            throw py::value_error(e.what());
-        }
-    }, py::arg("base"), py::arg("parameters"), py::arg("samples"), py::arg("seed"),
-       "Seeded random draws, runs x parameters (internal).");
+    module.def(
+        "_grid_values",
+        [](const ParameterTable& base, const std::vector<VariedParameter>& parameters) {
+            try {
+                return planArray(GridValues(parameters, base), parameters.size());
+            } catch (const Error& e) {
+                throw py::value_error(e.what());
+            }
+        },
+        py::arg("base"), py::arg("parameters"), "The full grid's values, runs x parameters (internal).");
+    module.def(
+        "_random_values",
+        [](const ParameterTable& base, const std::vector<VariedParameter>& parameters, std::size_t samples,
+           std::uint64_t seed) {
+            try {
+                return planArray(RandomValues(parameters, base, samples, seed), parameters.size());
+            } catch (const Error& e) {
+                throw py::value_error(e.what());
+            }
+        },
+        py::arg("base"), py::arg("parameters"), py::arg("samples"), py::arg("seed"),
+        "Seeded random draws, runs x parameters (internal).");
     module.def("_rows_per_run", WithRunKeywords(+[](const RunSettings& settings, const std::string& start) {
                    ParseStart(start, "start");
                    return StoredRowCount(settings);
                }),
-               py::arg("start") = "zero", py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS, "Rows of one run's table (internal).");
+               py::arg("start") = "zero", py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
+               "Rows of one run's table (internal).");
     py::class_<ClearingTime>(module, "ClearingTime", R"doc(
 The outcome of :func:`critical_clearing_time`. ``outcome`` is "found" (``value`` = ``stable``, the
 longest duration found in step, and ``unstable`` the shortest found to slip, at most the accuracy
@@ -289,63 +309,76 @@ above it), "below" (the shortest duration of the range slips already: ``unstable
 (the longest keeps in step: ``stable``); the other numbers are NaN. ``str()`` gives the batch
 runner's line.
 )doc")
-        .def_property_readonly("outcome", [](const ClearingTime& c) {
-            const ClearingTimeResult& r = c.result;
-            return r.outcome == ClearingTimeOutcome::Found ? "found"
-                   : r.outcome == ClearingTimeOutcome::BelowRange ? "below" : "above";
-        })
-        .def_property_readonly("value", [](const ClearingTime& c) {
-            const ClearingTimeResult& r = c.result;
-            return r.outcome == ClearingTimeOutcome::Found ? r.stableDuration : std::numeric_limits<double>::quiet_NaN();
-        })
-        .def_property_readonly("stable", [](const ClearingTime& c) {
-            const ClearingTimeResult& r = c.result;
-            return r.outcome != ClearingTimeOutcome::BelowRange ? r.stableDuration : std::numeric_limits<double>::quiet_NaN();
-        })
-        .def_property_readonly("unstable", [](const ClearingTime& c) {
-            const ClearingTimeResult& r = c.result;
-            return r.outcome != ClearingTimeOutcome::AboveRange ? r.unstableDuration : std::numeric_limits<double>::quiet_NaN();
-        })
-        .def_property_readonly("run_duration", [](const ClearingTime& c) { return c.result.runDuration; },
-                               "Seconds of every trial run.")
+        .def_property_readonly("outcome",
+                               [](const ClearingTime& c) {
+                                   const ClearingTimeResult& r = c.result;
+                                   return r.outcome == ClearingTimeOutcome::Found        ? "found"
+                                          : r.outcome == ClearingTimeOutcome::BelowRange ? "below"
+                                                                                         : "above";
+                               })
+        .def_property_readonly("value",
+                               [](const ClearingTime& c) {
+                                   const ClearingTimeResult& r = c.result;
+                                   return r.outcome == ClearingTimeOutcome::Found
+                                              ? r.stableDuration
+                                              : std::numeric_limits<double>::quiet_NaN();
+                               })
+        .def_property_readonly("stable",
+                               [](const ClearingTime& c) {
+                                   const ClearingTimeResult& r = c.result;
+                                   return r.outcome != ClearingTimeOutcome::BelowRange
+                                              ? r.stableDuration
+                                              : std::numeric_limits<double>::quiet_NaN();
+                               })
+        .def_property_readonly("unstable",
+                               [](const ClearingTime& c) {
+                                   const ClearingTimeResult& r = c.result;
+                                   return r.outcome != ClearingTimeOutcome::AboveRange
+                                              ? r.unstableDuration
+                                              : std::numeric_limits<double>::quiet_NaN();
+                               })
+        .def_property_readonly(
+            "run_duration", [](const ClearingTime& c) { return c.result.runDuration; }, "Seconds of every trial run.")
         .def_property_readonly("runs", [](const ClearingTime& c) { return c.result.runs; })
         .def_property_readonly("rounds", [](const ClearingTime& c) { return c.result.rounds; })
         .def("__str__", [](const ClearingTime& c) { return c.text; })
         .def("__repr__", [](const ClearingTime& c) { return "<gentrans.ClearingTime " + c.text + ">"; });
 
-    module.def("critical_clearing_time", [](const ParameterTable& parameters, double faultStart, double residual,
-                                            double shortest, double longest, double accuracy, double horizon,
-                                            unsigned threads, long long lanes, const std::string& problem, double dt,
-                                            const std::string& method, bool dqSame, const std::string& runStart) {
-        const ManyRunsControl spread = SpreadOf(threads, lanes);
-        RunSettings settings = SettingsOf(problem, 1.0, dt, method, "grid", dqSame);
-        settings.start = ParseStart(runStart, "run_start");
-        ClearingTimeSearch search;
-        search.faultStart = faultStart;
-        search.residual = residual;
-        search.shortest = shortest;
-        search.longest = longest;
-        search.accuracy = accuracy;
-        search.horizon = horizon;
-        search.threads = spread.threads;
-        search.lanes = spread.lanes;
-        ClearingTimeResult result;
-        std::string failure;
-        {
-            py::gil_scoped_release release;
-            try {
-                ResolveStart(settings, parameters);
-                result = CriticalClearingTime(parameters, settings, search);
-            } catch (const std::exception& e) {
-                failure = e.what();
+    module.def(
+        "critical_clearing_time",
+        [](const ParameterTable& parameters, double faultStart, double residual, double shortest, double longest,
+           double accuracy, double horizon, unsigned threads, long long lanes, const std::string& problem, double dt,
+           const std::string& method, bool dqSame, const std::string& runStart) {
+            const ManyRunsControl spread = SpreadOf(threads, lanes);
+            RunSettings settings = SettingsOf(problem, 1.0, dt, method, "grid", dqSame);
+            settings.start = ParseStart(runStart, "run_start");
+            ClearingTimeSearch search;
+            search.faultStart = faultStart;
+            search.residual = residual;
+            search.shortest = shortest;
+            search.longest = longest;
+            search.accuracy = accuracy;
+            search.horizon = horizon;
+            search.threads = spread.threads;
+            search.lanes = spread.lanes;
+            ClearingTimeResult result;
+            std::string failure;
+            {
+                py::gil_scoped_release release;
+                try {
+                    ResolveStart(settings, parameters);
+                    result = CriticalClearingTime(parameters, settings, search);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
             }
-        }
-        if (!failure.empty()) Raise(Errors().calculation, failure);
-        return ClearingTime{result, ClearingTimeText(result, search)};
-    }, py::arg("parameters"), py::kw_only(), py::arg("start"), py::arg("residual") = 0.0, py::arg("shortest") = 0.0,
-       py::arg("longest") = 1.0, py::arg("accuracy") = 1e-3, py::arg("horizon") = 5.0, py::arg("threads") = 0,
-       py::arg("lanes") = 0, py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("dq_same") = true,
-       py::arg("run_start") = "zero", R"doc(
+            if (!failure.empty()) Raise(Errors().calculation, failure);
+            return ClearingTime{result, ClearingTimeText(result, search)};
+        },
+        py::arg("parameters"), py::kw_only(), py::arg("start"), py::arg("residual") = 0.0, py::arg("shortest") = 0.0,
+        py::arg("longest") = 1.0, py::arg("accuracy") = 1e-3, py::arg("horizon") = 5.0, py::arg("threads") = 0,
+        py::arg("lanes") = 0, py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6",
+        py::arg("dq_same") = true, py::arg("run_start") = "zero", R"doc(
 The critical clearing time of a fault, as ``gentrans-cli --cct``: the longest fault duration
 after which the machine keeps in step (no pole slip) for ``horizon`` seconds, by rounds of trial
 runs spread over ``threads`` cores (0: all), ``threads`` x ``lanes`` trials a round, ``lanes``
@@ -379,10 +412,10 @@ CalculationError
     A bad range, the RLC circuit, or a table that cannot be prepared.
 )doc");
 
-    module.attr("METRIC_NAMES") = py::tuple(py::cast(std::vector<std::string>(StudyMetricNames().begin(),
-                                                                                StudyMetricNames().end())));
-    module.attr("RESULT_COLUMNS") = py::tuple(py::cast(std::vector<std::string>(ResultColumnNames.begin(),
-                                                                                  ResultColumnNames.end())));
+    module.attr("METRIC_NAMES") =
+        py::tuple(py::cast(std::vector<std::string>(StudyMetricNames().begin(), StudyMetricNames().end())));
+    module.attr("RESULT_COLUMNS") =
+        py::tuple(py::cast(std::vector<std::string>(ResultColumnNames.begin(), ResultColumnNames.end())));
 }
 
 }  // namespace gentrans::python

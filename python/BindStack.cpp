@@ -33,19 +33,21 @@ py::array stack(const py::list& results, std::size_t rows) {
         py::gil_scoped_release release;
         for (std::size_t i = 0; i < runs; ++i) {
             double* target = block->data() + i * runValues;
-            if (sources[i]) std::memcpy(target, sources[i], runValues * sizeof(double));
-            else std::fill(target, target + runValues, std::numeric_limits<double>::quiet_NaN());
+            if (sources[i])
+                std::memcpy(target, sources[i], runValues * sizeof(double));
+            else
+                std::fill(target, target + runValues, std::numeric_limits<double>::quiet_NaN());
         }
     }
     double* data = block->data();
     py::capsule owner(block.release(), [](void* pointer) { delete static_cast<LargeBlock*>(pointer); });
     constexpr auto valueBytes = static_cast<py::ssize_t>(sizeof(double));
-    return py::array(py::dtype::of<double>(),
-                     {static_cast<py::ssize_t>(runs), static_cast<py::ssize_t>(rows),
-                      static_cast<py::ssize_t>(ResultColumnCount)},
-                     {static_cast<py::ssize_t>(runValues) * valueBytes,
-                      static_cast<py::ssize_t>(ResultColumnCount) * valueBytes, valueBytes},
-                     data, owner);
+    return py::array(
+        py::dtype::of<double>(),
+        {static_cast<py::ssize_t>(runs), static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(ResultColumnCount)},
+        {static_cast<py::ssize_t>(runValues) * valueBytes, static_cast<py::ssize_t>(ResultColumnCount) * valueBytes,
+         valueBytes},
+        data, owner);
 }
 
 }  // namespace

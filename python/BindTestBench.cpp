@@ -31,7 +31,8 @@ RunSettings settingsOf(const std::string& problem, double dt, const std::string&
 
 Recording recordingOf(const ParameterTable& parameters, const std::string& reference, const RunSettings& settings,
                       const std::string& start, bool shortCircuitScenario) {
-    if (start != "zero" && start != "steady") throw py::value_error("start must be 'zero' or 'steady', not '" + start + "'");
+    if (start != "zero" && start != "steady")
+        throw py::value_error("start must be 'zero' or 'steady', not '" + start + "'");
     ReferenceCurves curves = released([&] { return ReadReferenceCsv(reference); });
     return Recording{parameters, settings, start == "steady", shortCircuitScenario, std::move(curves)};
 }
@@ -55,23 +56,25 @@ FittedParameter fittedOf(const ParameterTable& table, const py::handle& item) {
 }  // namespace
 
 void BindTestBench(py::module_& module) {
-    module.def("ssfr", [](const ParameterTable& parameters, const std::string& problem, double low, double high,
-                          int pointsPerDecade) {
-        const RunSettings settings = settingsOf(problem, 1e-3, "rk6", "grid", true, {});
-        if (!(low > 0) || !(high >= low) || pointsPerDecade < 1)
-            throw py::value_error("the frequencies need 0 < low <= high and at least one point per decade");
-        const FrequencyResponse f = released([&] {
-            const ModelEvaluation model(parameters, settings);
-            return StandstillFrequencyResponse(model, LogFrequencyGrid(low, high, pointsPerDecade));
-        });
-        py::dict result;
-        result["frequency"] = arrayOf(f.frequency);
-        result["Ld"] = arrayOf(f.Ld);
-        result["Lq"] = arrayOf(f.Lq);
-        result["sG"] = arrayOf(f.sG);
-        return result;
-    }, py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("low") = 0.001,
-       py::arg("high") = 1000.0, py::arg("points_per_decade") = 10, R"doc(
+    module.def(
+        "ssfr",
+        [](const ParameterTable& parameters, const std::string& problem, double low, double high, int pointsPerDecade) {
+            const RunSettings settings = settingsOf(problem, 1e-3, "rk6", "grid", true, {});
+            if (!(low > 0) || !(high >= low) || pointsPerDecade < 1)
+                throw py::value_error("the frequencies need 0 < low <= high and at least one point per decade");
+            const FrequencyResponse f = released([&] {
+                const ModelEvaluation model(parameters, settings);
+                return StandstillFrequencyResponse(model, LogFrequencyGrid(low, high, pointsPerDecade));
+            });
+            py::dict result;
+            result["frequency"] = arrayOf(f.frequency);
+            result["Ld"] = arrayOf(f.Ld);
+            result["Lq"] = arrayOf(f.Lq);
+            result["sG"] = arrayOf(f.sG);
+            return result;
+        },
+        py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("low") = 0.001,
+        py::arg("high") = 1000.0, py::arg("points_per_decade") = 10, R"doc(
 The standstill frequency response, as ``gentrans-cli --ssfr``: the operational inductances Ld(jw),
 Lq(jw) (per unit) and the armature-to-field transfer sG(jw) of the circuit at standstill.
 
@@ -88,33 +91,38 @@ CalculationError
     The model cannot be prepared (the program's message).
 )doc");
 
-    module.def("short_circuit_test", [](const ParameterTable& parameters, const std::string& problem, double dt,
-                                        const std::string& method, bool dqSame, double duration) {
-        const RunSettings settings = settingsOf(problem, dt, method, "grid", dqSame, {});
-        const ShortCircuitTestResult r = released([&] { return RunShortCircuitTest(parameters, settings, duration); });
-        py::dict test, exact, units;
-        for (const ShortCircuitRow& row : ShortCircuitRows(r)) {
-            test[py::str(row.name)] = row.test;
-            exact[py::str(row.name)] = row.exact;
-            units[py::str(row.name)] = row.unit;
-        }
-        std::vector<double> ac, dc;
-        for (double t : r.currents.time) ac.push_back(AcEnvelope(r.fitted, r.U, r.Xd, t)), dc.push_back(DcComponent(r.fitted, t));
-        py::dict result;
-        result["test"] = test;
-        result["exact"] = exact;
-        result["units"] = units;
-        result["time"] = arrayOf(r.currents.time);
-        result["ia"] = arrayOf(r.currents.a);
-        result["ib"] = arrayOf(r.currents.b);
-        result["ic"] = arrayOf(r.currents.c);
-        result["ac"] = arrayOf(ac);
-        result["dc"] = arrayOf(dc);
-        result["ac_residual"] = r.fitted.acResidual;
-        result["dc_residual"] = r.fitted.dcResidual;
-        return result;
-    }, py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("dt") = 1e-3,
-       py::arg("method") = "rk6", py::arg("dq_same") = true, py::arg("duration") = 5.0, R"doc(
+    module.def(
+        "short_circuit_test",
+        [](const ParameterTable& parameters, const std::string& problem, double dt, const std::string& method,
+           bool dqSame, double duration) {
+            const RunSettings settings = settingsOf(problem, dt, method, "grid", dqSame, {});
+            const ShortCircuitTestResult r =
+                released([&] { return RunShortCircuitTest(parameters, settings, duration); });
+            py::dict test, exact, units;
+            for (const ShortCircuitRow& row : ShortCircuitRows(r)) {
+                test[py::str(row.name)] = row.test;
+                exact[py::str(row.name)] = row.exact;
+                units[py::str(row.name)] = row.unit;
+            }
+            std::vector<double> ac, dc;
+            for (double t : r.currents.time)
+                ac.push_back(AcEnvelope(r.fitted, r.U, r.Xd, t)), dc.push_back(DcComponent(r.fitted, t));
+            py::dict result;
+            result["test"] = test;
+            result["exact"] = exact;
+            result["units"] = units;
+            result["time"] = arrayOf(r.currents.time);
+            result["ia"] = arrayOf(r.currents.a);
+            result["ib"] = arrayOf(r.currents.b);
+            result["ic"] = arrayOf(r.currents.c);
+            result["ac"] = arrayOf(ac);
+            result["dc"] = arrayOf(dc);
+            result["ac_residual"] = r.fitted.acResidual;
+            result["dc_residual"] = r.fitted.dcResidual;
+            return result;
+        },
+        py::arg("parameters"), py::kw_only(), py::arg("problem") = "linear", py::arg("dt") = 1e-3,
+        py::arg("method") = "rk6", py::arg("dq_same") = true, py::arg("duration") = 5.0, R"doc(
 The sudden three-phase short circuit from no load at rated voltage, as
 ``gentrans-cli --short-circuit-test``: the phase currents, their ac envelope and dc component, and
 X'd, X''d, T'd, T''d, Ta fitted to them next to the exact values.
@@ -138,9 +146,9 @@ CalculationError
 )doc");
 
     auto fit = [](const ParameterTable& parameters, const std::string& reference, const py::list& fitted,
-                  const std::vector<std::string>& events, const std::string& problem, double dt, const std::string& method,
-                  const std::string& mode, bool dqSame, const std::string& start, bool shortCircuitScenario,
-                  unsigned threads, long long lanes) {
+                  const std::vector<std::string>& events, const std::string& problem, double dt,
+                  const std::string& method, const std::string& mode, bool dqSame, const std::string& start,
+                  bool shortCircuitScenario, unsigned threads, long long lanes) {
         const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
         const ManyRunsControl spread = SpreadOf(threads, lanes);
         std::vector<FittedParameter> list;
@@ -160,7 +168,8 @@ CalculationError
         py::array_t<double> correlations({n, n});
         for (py::ssize_t i = 0; i < n; ++i)
             for (py::ssize_t j = 0; j < n; ++j)
-                correlations.mutable_at(i, j) = r.correlations[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+                correlations.mutable_at(i, j) =
+                    r.correlations[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
         py::dict result;
         result["names"] = names;
         result["values"] = values;
@@ -177,8 +186,9 @@ CalculationError
     };
     module.def("fit", fit, py::arg("table"), py::arg("reference"), py::kw_only(), py::arg("parameters"),
                py::arg("events") = std::vector<std::string>{}, py::arg("problem") = "linear", py::arg("dt") = 1e-3,
-               py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("start") = "zero",
-               py::arg("short_circuit_scenario") = false, py::arg("threads") = 0, py::arg("lanes") = 0, R"doc(
+               py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true,
+               py::arg("start") = "zero", py::arg("short_circuit_scenario") = false, py::arg("threads") = 0,
+               py::arg("lanes") = 0, R"doc(
 Fits a few table parameters to a recorded CSV by weighted least squares, as ``gentrans-cli --fit``
 (Levenberg-Marquardt within bounds, derivatives by central differences on all cores; the same
 input gives the same bits).
@@ -215,29 +225,32 @@ CalculationError
     Jacobian, a run that fails (the program's message).
 )doc");
 
-    module.def("sensitivity", [](const ParameterTable& parameters, const std::string& reference,
-                                 const std::vector<std::string>& events, const std::string& problem, double dt,
-                                 const std::string& method, const std::string& mode, bool dqSame, const std::string& start,
-                                 bool shortCircuitScenario, unsigned threads, long long lanes) {
-        const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
-        const ManyRunsControl spread = SpreadOf(threads, lanes);
-        const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
-        const std::vector<ParameterSensitivity> ranking = released([&] { return SensitivityRanking(recording, spread); });
-        py::list rows;
-        for (const ParameterSensitivity& p : ranking) {
-            py::dict row;
-            row["column"] = p.column;
-            row["name"] = p.name;
-            row["value"] = p.value;
-            row["sensitivity"] = p.sensitivity;
-            row["failure"] = p.failure.empty() ? py::object(py::none()) : py::object(py::str(p.failure));
-            rows.append(row);
-        }
-        return rows;
-    }, py::arg("table"), py::arg("reference"), py::kw_only(), py::arg("events") = std::vector<std::string>{},
-       py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("mode") = "grid",
-       py::arg("dq_same") = true, py::arg("start") = "zero", py::arg("short_circuit_scenario") = false,
-       py::arg("threads") = 0, py::arg("lanes") = 0, R"doc(
+    module.def(
+        "sensitivity",
+        [](const ParameterTable& parameters, const std::string& reference, const std::vector<std::string>& events,
+           const std::string& problem, double dt, const std::string& method, const std::string& mode, bool dqSame,
+           const std::string& start, bool shortCircuitScenario, unsigned threads, long long lanes) {
+            const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
+            const ManyRunsControl spread = SpreadOf(threads, lanes);
+            const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
+            const std::vector<ParameterSensitivity> ranking =
+                released([&] { return SensitivityRanking(recording, spread); });
+            py::list rows;
+            for (const ParameterSensitivity& p : ranking) {
+                py::dict row;
+                row["column"] = p.column;
+                row["name"] = p.name;
+                row["value"] = p.value;
+                row["sensitivity"] = p.sensitivity;
+                row["failure"] = p.failure.empty() ? py::object(py::none()) : py::object(py::str(p.failure));
+                rows.append(row);
+            }
+            return rows;
+        },
+        py::arg("table"), py::arg("reference"), py::kw_only(), py::arg("events") = std::vector<std::string>{},
+        py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("mode") = "grid",
+        py::arg("dq_same") = true, py::arg("start") = "zero", py::arg("short_circuit_scenario") = false,
+        py::arg("threads") = 0, py::arg("lanes") = 0, R"doc(
 How strongly each parameter shapes a recording, strongest first, as ``gentrans-cli --sensitivity``:
 the rms change of the weighted residuals per relative change of the parameter (0.1 and more: well
 identifiable; below 0.001: not at all). ``threads`` and ``lanes`` spread the runs as in ``fit``.

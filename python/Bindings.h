@@ -65,10 +65,10 @@ auto released(Compute compute) -> decltype(compute()) {
 
 // The keywords every run takes, with the batch runner's defaults, written out once: the names for
 // pybind11 here, their types in WithRunKeywords. A bad value raises ValueError (SettingError).
-#define GENTRANS_RUN_KEYWORD_ARGS                                                                   \
-    py::arg("problem") = "linear", py::arg("duration") = 5.0, py::arg("dt") = 1e-3,                 \
-        py::arg("method") = "rk6", py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("events") = py::none(), \
-        py::arg("transformer") = false
+#define GENTRANS_RUN_KEYWORD_ARGS                                                                              \
+    py::arg("problem") = "linear", py::arg("duration") = 5.0, py::arg("dt") = 1e-3, py::arg("method") = "rk6", \
+    py::arg("mode") = "grid", py::arg("dq_same") = true, py::arg("events") = py::none(),                       \
+    py::arg("transformer") = false
 
 // The timed events of a run from texts 'T:WHAT' or pairs (T, 'WHAT'); None: the built-in collapse.
 // TypeError for another shape, ValueError naming the event that cannot be read.
@@ -87,9 +87,9 @@ auto WithRunKeywords(R (*f)(const RunSettings&, Args...)) {
 }
 
 // The analysis takes the run keywords but the duration: it looks at the machine, not at a run.
-#define GENTRANS_ANALYSIS_KEYWORD_ARGS                                                               \
+#define GENTRANS_ANALYSIS_KEYWORD_ARGS                                                                        \
     py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6", py::arg("mode") = "grid", \
-        py::arg("dq_same") = true, py::arg("transformer") = false
+    py::arg("dq_same") = true, py::arg("transformer") = false
 
 template <class R, class... Args>
 auto WithAnalysisKeywords(R (*f)(const RunSettings&, Args...)) {

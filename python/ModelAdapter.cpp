@@ -69,15 +69,18 @@ std::vector<Deviation> CompareWithFile(const ResultTable& run, const std::string
         BoundedFileReader file(path, limits);
         for (std::string_view piece;;) {
             const BoundedFileReader::Status status = file.next(piece);
-            if (status == BoundedFileReader::Status::Data) text.append(piece);
-            else if (status == BoundedFileReader::Status::End) break;
+            if (status == BoundedFileReader::Status::Data)
+                text.append(piece);
+            else if (status == BoundedFileReader::Status::End)
+                break;
             else if (status == BoundedFileReader::Status::TooLarge)
-                throw ReferenceFileError("File " + path + " is larger than " +
-                                         std::to_string(limits.maxBytes >> 20) + " MiB");
+                throw ReferenceFileError("File " + path + " is larger than " + std::to_string(limits.maxBytes >> 20) +
+                                         " MiB");
             else if (status == BoundedFileReader::Status::Stalled)
                 throw ReferenceFileError("No data from " + path + " for " +
                                          std::to_string(limits.stallMilliseconds / 1000) + " s");
-            else throw ReferenceFileError("Cannot read file " + path);
+            else
+                throw ReferenceFileError("Cannot read file " + path);
         }
     } catch (const ReferenceFileError&) {
         throw;

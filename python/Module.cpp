@@ -48,7 +48,8 @@ PYBIND11_MODULE(_core, module) {
     BindParameters(module);
     BindResult(module);
     errors.referenceFile = py::exception<std::exception>(module, "ReferenceFileError", errors.error.ptr());
-    errors.referenceFile.attr("__doc__") = "A CSV of reference curves could not be read; the message names line and column.";
+    errors.referenceFile.attr("__doc__") =
+        "A CSV of reference curves could not be read; the message names line and column.";
     errors.stepWarning = py::exception<std::exception>(module, "StepWarning", PyExc_UserWarning);
     errors.stepWarning.attr("__doc__") =
         "The step of a run is too coarse for the model's fastest mode; the message names the step that would do.";

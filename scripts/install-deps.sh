@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build libgtest-dev libgmock-dev libbenchma
           fonts-liberation fonts-dejavu-core fonts-urw-base35 libwmf-bin ccache groff-base
           libeigen3-dev pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
           python3-distributed python3-tqdm libceres-dev python3-xarray python3-jinja2
-          python3-matplotlib)
+          python3-matplotlib clang-format-14)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

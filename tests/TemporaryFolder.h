@@ -10,7 +10,8 @@ namespace gentrans::test {
 // An empty folder under the system's temporary folder, named after the test and this process so
 // that parallel test processes never share one; whatever an earlier run left there is removed.
 inline std::filesystem::path EmptyTemporaryFolder(const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -21,16 +21,17 @@
 
 namespace gentrans {
 
-QString OperatingPointAdvice(const QString& message)
-{
+QString OperatingPointAdvice(const QString& message) {
     if (message.contains(QLatin1String("control angle")))
-        return QStringLiteral("What to change: the regulator cannot reach this point; try a reference voltage "
-                              "Ug_zad_r (column 57) nearer 1, a smaller load torque Tmr (column 22) or a larger "
-                              "field factor kF (column 51).");
+        return QStringLiteral(
+            "What to change: the regulator cannot reach this point; try a reference voltage "
+            "Ug_zad_r (column 57) nearer 1, a smaller load torque Tmr (column 22) or a larger "
+            "field factor kF (column 51).");
     if (message.startsWith(QLatin1String("No operating point")))
-        return QStringLiteral("What to change: a smaller load torque Tmr (column 22, e.g. -0,1), more field "
-                              "(kF, column 51) or a larger regulator gain K (column 52); \"work in power system\" "
-                              "holds the speed at the system's.");
+        return QStringLiteral(
+            "What to change: a smaller load torque Tmr (column 22, e.g. -0,1), more field "
+            "(kF, column 51) or a larger regulator gain K (column 52); \"work in power system\" "
+            "holds the speed at the system's.");
     return {};
 }
 
@@ -38,14 +39,12 @@ namespace {
 
 // The analysis with the advice of a missing operating point added to its failure.
 template <typename Body>
-void withOperatingPointAdvice(const Body& body)
-{
+void withOperatingPointAdvice(const Body& body) {
     try {
         body();
     } catch (const AnalysisError& error) {
         const QString advice = OperatingPointAdvice(QString::fromUtf8(error.what()));
-        if (advice.isEmpty())
-            throw;
+        if (advice.isEmpty()) throw;
         // One line: the message box shows line breaks of a message as codes.
         throw AnalysisError(std::string(error.what()) + ". " + advice.toStdString());
     }
@@ -63,8 +62,7 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
       readSettings_(std::move(readSettings)),
       machine_(new MachinePage(&pages)),
       modes_(new ModesPage(&pages)),
-      comparison_(new ComparisonPanel(chart, modes_))
-{
+      comparison_(new ComparisonPanel(chart, modes_)) {
     pages.addTab(machine_, QStringLiteral("Machine"));
     pages.addTab(modes_, QStringLiteral("Modes"));
     modes_->addPanel(comparison_);
@@ -76,8 +74,7 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
     comparison_->layout()->activate();
     for (QTableWidget* shown : {machine_->parameterTable(), modes_->modeTable(), comparison_->deviationTable()})
         AddTableMenu(*shown, dialogs_, runHandler);
-    for (QCustomPlot* plot : {modes_->plane(), modes_->participationPlot()})
-        AddPlotMenu(*plot, dialogs_, runHandler);
+    for (QCustomPlot* plot : {modes_->plane(), modes_->participationPlot()}) AddPlotMenu(*plot, dialogs_, runHandler);
 
     QObject::connect(machine_->calculateButton(), &QPushButton::clicked, machine_, [this, runHandler] {
         runHandler([this] {
@@ -109,21 +106,14 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
 
 AnalysisPages::~AnalysisPages() = default;
 
-void AnalysisPages::applyStart(RunSettings& settings) const
-{
+void AnalysisPages::applyStart(RunSettings& settings) const {
     if (!machine_->startFromOperatingPoint()) return;
     const ModelEvaluation model(table_, settings);
     settings.initialState = FindOperatingPoint(model).runStart;
 }
 
-void AnalysisPages::runFinished(const KeptRuns& runs)
-{
-    comparison_->compareWith(runs);
-}
+void AnalysisPages::runFinished(const KeptRuns& runs) { comparison_->compareWith(runs); }
 
-void AnalysisPages::parametersChanged()
-{
-    comparison_->markStale();
-}
+void AnalysisPages::parametersChanged() { comparison_->markStale(); }
 
 }  // namespace gentrans

@@ -17,19 +17,15 @@ struct Outcome {
 
 BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {}
 
-BackgroundWork::~BackgroundWork()
-{
-    if (thread_ == nullptr)
-        return;
+BackgroundWork::~BackgroundWork() {
+    if (thread_ == nullptr) return;
     disconnect(thread_, nullptr, this, nullptr);
     thread_->wait();
     delete thread_;
 }
 
-void BackgroundWork::start(Job job, Finish finish)
-{
-    if (thread_ != nullptr)
-        return;
+void BackgroundWork::start(Job job, Finish finish) {
+    if (thread_ != nullptr) return;
     auto outcome = std::make_shared<Outcome>();
     thread_ = QThread::create([job = std::move(job), outcome] {
         try {
@@ -45,10 +41,8 @@ void BackgroundWork::start(Job job, Finish finish)
         thread_ = nullptr;
         emit runningChanged(false);
         finish([&outcome] {
-            if (outcome->failure)
-                std::rethrow_exception(outcome->failure);
-            if (outcome->delivery)
-                outcome->delivery();
+            if (outcome->failure) std::rethrow_exception(outcome->failure);
+            if (outcome->delivery) outcome->delivery();
         });
     });
     thread_->start();

@@ -11,8 +11,8 @@
 #include "ui/ShownNumber.h"
 #include "ui/StatusPanels.h"
 #include "ui/TimeText.h"
-#include "ui/chart/ResultSeriesStyle.h"
 #include "ui/chart/ResultChart.h"
+#include "ui/chart/ResultSeriesStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,15 +28,14 @@ namespace gentrans {
 namespace {
 
 // Steps per second for the step selector's item: "dt = 0,5 ms", "dt = 0,2 ms", else 1 ms.
-int StepsPerSecondForItem(int item)
-{
+int StepsPerSecondForItem(int item) {
     switch (item) {
-    case 1:
-        return 2000;
-    case 2:
-        return 5000;
-    default:
-        return 1000;
+        case 1:
+            return 2000;
+        case 2:
+            return 5000;
+        default:
+            return 1000;
     }
 }
 
@@ -46,8 +45,7 @@ const QString FailedPrefix = QStringLiteral("  Calculation failed after ");
 
 }  // namespace
 
-QString ChangeCaption(double change)
-{
+QString ChangeCaption(double change) {
     // Hundredths of a percent are the finest a band of whole percents can need.
     const double percent = std::round(change * 10000.0) / 100.0;
     QString number = QString::number(std::abs(percent), 'g', 10).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -58,12 +56,10 @@ QString ChangeCaption(double change)
     return number + QStringLiteral(" %");
 }
 
-QString SweepCaption(const ParameterTable& table, int column, double change)
-{
+QString SweepCaption(const ParameterTable& table, int column, double change) {
     const QString name = ColumnName(table, column);
     double value = 0.0;
-    if (name.isEmpty() || !TryParseNumber(table.cell(column, 1), value))
-        return ChangeCaption(change);
+    if (name.isEmpty() || !TryParseNumber(table.cell(column, 1), value)) return ChangeCaption(change);
     // Six digits: the cell's fifteen would carry the rounding of the change.
     return name + QStringLiteral(" = ") + ShownNumber(value);
 }
@@ -73,12 +69,9 @@ class CalculationView::Observer : public RunObserver {
 public:
     Observer(CalculationView& view, bool bothCurves, std::optional<int> sweepColumn,
              const std::function<void()>& refreshGrid)
-        : view_(view), bothCurves_(bothCurves), sweepColumn_(sweepColumn), refreshGrid_(refreshGrid)
-    {
-    }
+        : view_(view), bothCurves_(bothCurves), sweepColumn_(sweepColumn), refreshGrid_(refreshGrid) {}
 
-    void initialStateFormed(ProblemType problemType) override
-    {
+    void initialStateFormed(ProblemType problemType) override {
         // The circuit has only a charge and a current; their handlers run at once.
         if (problemType == ProblemType::RlcCircuit) {
             view_.resultBox(1)->setChecked(true);
@@ -86,13 +79,11 @@ public:
         }
     }
 
-    void runFinished(const ResultTable& results, std::optional<double> change) override
-    {
+    void runFinished(const ResultTable& results, std::optional<double> change) override {
         view_.resultsProblemType_ = view_.readPreparationOptions().problemType;
         const bool sweep = change.has_value();
         // The swept cell holds this run's value while the run is handed over.
-        const QString caption =
-            sweep && sweepColumn_ ? SweepCaption(view_.table_, *sweepColumn_, *change) : QString();
+        const QString caption = sweep && sweepColumn_ ? SweepCaption(view_.table_, *sweepColumn_, *change) : QString();
         const std::shared_ptr<const RunColumns> kept = view_.keptRuns_.add(results, change, caption);
         const CalculationControls& ui = view_.ui_;
         ui.change->setText(QString::fromStdString(ChangeText(change)));
@@ -100,16 +91,12 @@ public:
         refreshGrid_();
         // A single run under "Show both curves" only feeds the comparison series at the end;
         // a sweep keeps all its curves but leaves "If" to the comparison series.
-        if (!sweep && bothCurves_)
-            return;
+        if (!sweep && bothCurves_) return;
         for (int k = 1; k < ResultColumnCount; ++k) {
-            if (sweep && bothCurves_ && k == 2)
-                continue;
-            if (view_.resultBoxChecked(k))
-                ui.chart->PlotResultColumn(kept, k, k, {caption, sweep ? runIndex_ : -1});
+            if (sweep && bothCurves_ && k == 2) continue;
+            if (view_.resultBoxChecked(k)) ui.chart->PlotResultColumn(kept, k, k, {caption, sweep ? runIndex_ : -1});
         }
-        if (sweep)
-            ++runIndex_;
+        if (sweep) ++runIndex_;
     }
 
 private:
@@ -122,14 +109,11 @@ private:
 
 CalculationView::CalculationView(const CalculationControls& controls, SimulationState& state, ParameterTable& table,
                                  StatusPanels& status)
-    : ui_(controls), state_(state), table_(table), status_(status)
-{
-    for (int k = 1; k < ResultColumnCount; ++k)
-        ui_.chart->setSeriesShown(k, resultBoxChecked(k));
+    : ui_(controls), state_(state), table_(table), status_(status) {
+    for (int k = 1; k < ResultColumnCount; ++k) ui_.chart->setSeriesShown(k, resultBoxChecked(k));
 }
 
-PreparationOptions CalculationView::readPreparationOptions() const
-{
+PreparationOptions CalculationView::readPreparationOptions() const {
     PreparationOptions options;
     if (ui_.circuitType->isChecked())
         options.problemType = ProblemType::RlcCircuit;
@@ -142,8 +126,7 @@ PreparationOptions CalculationView::readPreparationOptions() const
     return options;
 }
 
-RunSettings CalculationView::readRunSettings() const
-{
+RunSettings CalculationView::readRunSettings() const {
     const PreparationOptions preparation = readPreparationOptions();
     RunSettings settings;
     settings.problemType = preparation.problemType;
@@ -152,30 +135,25 @@ RunSettings CalculationView::readRunSettings() const
     settings.scheme = scheme_;
     settings.stepsPerSecond = StepsPerSecondForItem(SelectedItem(*ui_.step));
     settings.duration = ui_.duration->value();
-    if (ui_.sweep->isChecked())
-        settings.sweepColumn = ui_.sweepColumn->value();
+    if (ui_.sweep->isChecked()) settings.sweepColumn = ui_.sweepColumn->value();
     settings.sweepBand = ui_.sweepBand->value() * 0.01;
     return settings;
 }
 
-QCheckBox* CalculationView::resultBox(int k) const
-{
+QCheckBox* CalculationView::resultBox(int k) const {
     return ui_.resultBoxes->findChild<QCheckBox*>(QStringLiteral("CB%1").arg(k));
 }
 
-bool CalculationView::resultBoxChecked(int k) const
-{
+bool CalculationView::resultBoxChecked(int k) const {
     const QCheckBox* box = resultBox(k);
     return box != nullptr && box->isChecked();
 }
 
-void CalculationView::calculate(const std::function<void()>& refreshGrid)
-{
+void CalculationView::calculate(const std::function<void()>& refreshGrid) {
     keptRuns_.clear();
     const QTime start = QTime::currentTime();
     RunSettings settings = readRunSettings();
-    if (adjustSettings_)
-        adjustSettings_(settings);
+    if (adjustSettings_) adjustSettings_(settings);
     status_.setText(3, QStringLiteral("  Start Time : ") + LongTimeText(start));
     status_.setText(1, WorkingText);
     status_.repaintNow();
@@ -192,17 +170,16 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
     QString advice;
     if (!settings.dataSet) {
         const StepAdvice judged = AdviseStep(table_, settings);
-        if (!judged.resolved) advice = QString::fromStdString(StepWarningText(judged, "")).remove(QStringLiteral("warning: "));
+        if (!judged.resolved)
+            advice = QString::fromStdString(StepWarningText(judged, "")).remove(QStringLiteral("warning: "));
     }
     chart.setNote(advice);
 
     try {
         Observer observer(*this, bothCurves, settings.sweepColumn, refreshGrid);
         Calculate(state_, table_, settings, observer);
-        if (commandFinished_)
-            commandFinished_(keptRuns_);
-        if (bothCurves)
-            chart.PlotResultColumn(state_.StoredResults, 2, ComparisonSeries);
+        if (commandFinished_) commandFinished_(keptRuns_);
+        if (bothCurves) chart.PlotResultColumn(state_.StoredResults, 2, ComparisonSeries);
     } catch (...) {
         // The panel must not go on claiming a calculation is running.
         status_.setText(1, FailedPrefix + ElapsedTimeText(start, QTime::currentTime()));
@@ -212,8 +189,7 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid)
                            (advice.isEmpty() ? QString() : QStringLiteral(" - step too coarse, see the chart")));
 }
 
-void CalculationView::resultBoxChanged(int n)
-{
+void CalculationView::resultBoxChanged(int n) {
     QCheckBox* box = resultBox(n);
     const bool current = resultsProblemType_ == readPreparationOptions().problemType;
     ui_.chart->setSeriesShown(n, box->isChecked());
@@ -223,9 +199,6 @@ void CalculationView::resultBoxChanged(int n)
         ui_.chart->ClearSeries(n);
 }
 
-void CalculationView::problemTypeChanged()
-{
-    ui_.chart->ClearAllSeries();
-}
+void CalculationView::problemTypeChanged() { ui_.chart->ClearAllSeries(); }
 
 }  // namespace gentrans

@@ -27,19 +27,19 @@ class StatusPanels;
 
 // The window's controls a Calculate command reads and writes, by their layout names.
 struct CalculationControls {
-    QRadioButton* circuitType;         // RG1_0 "circuit RLC"
-    QRadioButton* nonlinearType;       // RG1_2 "Nonlinear Syn Generator"
-    QComboBox* operatingMode;          // ComboBox2
-    QCheckBox* sameNonlinearity;       // Nonlin_dq_the_same
-    QComboBox* step;                   // skok
-    QDoubleSpinBox* duration;          // duration
-    QCheckBox* sweep;                  // interval
-    QSpinBox* sweepColumn;             // CSpinEdit1
-    QSlider* sweepBand;                // TrackBar1
-    QLineEdit* change;                 // Edit1
-    QGroupBox* resultBoxes;            // GroupBox1 with CB0 ... CB19
-    QCheckBox* bothCurves;             // Both_curves
-    ResultChart* chart;                // Chart1
+    QRadioButton* circuitType;    // RG1_0 "circuit RLC"
+    QRadioButton* nonlinearType;  // RG1_2 "Nonlinear Syn Generator"
+    QComboBox* operatingMode;     // ComboBox2
+    QCheckBox* sameNonlinearity;  // Nonlin_dq_the_same
+    QComboBox* step;              // skok
+    QDoubleSpinBox* duration;     // duration
+    QCheckBox* sweep;             // interval
+    QSpinBox* sweepColumn;        // CSpinEdit1
+    QSlider* sweepBand;           // TrackBar1
+    QLineEdit* change;            // Edit1
+    QGroupBox* resultBoxes;       // GroupBox1 with CB0 ... CB19
+    QCheckBox* bothCurves;        // Both_curves
+    ResultChart* chart;           // Chart1
 };
 
 // The Calculate command on the window's side: reads the run settings from the controls, runs
@@ -68,8 +68,7 @@ public:
     // Other views' part in a command: the start it takes (the settings as read from the
     // controls, to adjust) and what follows once it has succeeded.
     void setHooks(std::function<void(RunSettings&)> adjustSettings,
-                  std::function<void(const KeptRuns&)> commandFinished)
-    {
+                  std::function<void(const KeptRuns&)> commandFinished) {
         adjustSettings_ = std::move(adjustSettings);
         commandFinished_ = std::move(commandFinished);
     }

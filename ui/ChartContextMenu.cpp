@@ -7,8 +7,7 @@
 namespace gentrans {
 
 ChartContextMenu::ChartContextMenu(QWidget* chart, bool withResults)
-    : QObject(chart), chart_(chart), menu_(new QMenu(chart))
-{
+    : QObject(chart), chart_(chart), menu_(new QMenu(chart)) {
     menu_->setObjectName(chart->objectName() + QStringLiteral("Menu"));
     savePicture_ = menu_->addAction(QStringLiteral("Save picture…"));
     copyPicture_ = menu_->addAction(QStringLiteral("Copy picture"));
@@ -20,16 +19,14 @@ ChartContextMenu::ChartContextMenu(QWidget* chart, bool withResults)
     chart->installEventFilter(this);
 }
 
-void ChartContextMenu::setResultsAvailable(bool available)
-{
+void ChartContextMenu::setResultsAvailable(bool available) {
     if (saveResults_ != nullptr) {
         saveResults_->setEnabled(available);
         copyResults_->setEnabled(available);
     }
 }
 
-bool ChartContextMenu::eventFilter(QObject* watched, QEvent* event)
-{
+bool ChartContextMenu::eventFilter(QObject* watched, QEvent* event) {
     if (watched == chart_ && event->type() == QEvent::ContextMenu) {
         emit aboutToShow();
         // popup, not exec: the handler returns at once and the chosen action runs from the loop.

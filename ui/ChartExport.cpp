@@ -4,8 +4,7 @@
 
 namespace gentrans {
 
-void ExportChartMetafile(const ChartDrawing& draw, QSize clientSize, const QString& path)
-{
+void ExportChartMetafile(const ChartDrawing& draw, QSize clientSize, const QString& path) {
     const QSize size = ExportPictureSize(clientSize);
     SaveChartMetafile(draw, size.width(), size.height(), path);
 }

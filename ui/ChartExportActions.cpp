@@ -22,10 +22,8 @@ struct ChartView {
     ChartDrawing draw;
 };
 
-ChartView chartView(ResultChart& results, InductanceChart& inductances, int chart)
-{
-    if (chart == 1)
-        return {&results, [c = &results](QPainter& painter, int w, int h) { c->renderTo(painter, w, h); }};
+ChartView chartView(ResultChart& results, InductanceChart& inductances, int chart) {
+    if (chart == 1) return {&results, [c = &results](QPainter& painter, int w, int h) { c->renderTo(painter, w, h); }};
     return {&inductances, [c = &inductances](QPainter& painter, int w, int h) { c->renderTo(painter, w, h); }};
 }
 
@@ -33,49 +31,37 @@ ChartView chartView(ResultChart& results, InductanceChart& inductances, int char
 
 ChartExportActions::ChartExportActions(QWidget& window, ResultChart& results, InductanceChart& inductances,
                                        const std::unique_ptr<FileDialogs>& dialogs, const KeptRuns& keptRuns)
-    : window_(window), results_(results), inductances_(inductances), dialogs_(dialogs), keptRuns_(keptRuns)
-{
-}
+    : window_(window), results_(results), inductances_(inductances), dialogs_(dialogs), keptRuns_(keptRuns) {}
 
-void ChartExportActions::exportMetafile(int chart)
-{
+void ChartExportActions::exportMetafile(int chart) {
     const std::optional<QString> path = dialogs_->getSavePictureFileName(&window_);
-    if (!path)
-        return;
+    if (!path) return;
     const ChartView view = chartView(results_, inductances_, chart);
     ExportChartMetafile(view.draw, view.widget->size(), *path);
 }
 
-void ChartExportActions::savePicture(int chart)
-{
+void ChartExportActions::savePicture(int chart) {
     const std::optional<QString> path = dialogs_->getSaveChartPictureFileName(&window_);
-    if (!path)
-        return;
+    if (!path) return;
     const ChartView view = chartView(results_, inductances_, chart);
     const QSize size = ExportPictureSize(view.widget->size());
     SaveChartPicture(view.draw, size.width(), size.height(), *path);
 }
 
-void ChartExportActions::copyPicture(int chart)
-{
+void ChartExportActions::copyPicture(int chart) {
     const ChartView view = chartView(results_, inductances_, chart);
     const QSize size = ExportPictureSize(view.widget->size());
     QGuiApplication::clipboard()->setImage(RenderChartImage(view.draw, size.width(), size.height()));
 }
 
-void ChartExportActions::saveResults()
-{
-    if (keptRuns_.empty())
-        return;
+void ChartExportActions::saveResults() {
+    if (keptRuns_.empty()) return;
     const std::optional<QString> path = dialogs_->getSaveCsvFileName(&window_);
-    if (path)
-        WriteFileAtomically(QFile::encodeName(*path).toStdString(), keptRuns_.csvText());
+    if (path) WriteFileAtomically(QFile::encodeName(*path).toStdString(), keptRuns_.csvText());
 }
 
-void ChartExportActions::copyResults()
-{
-    if (!keptRuns_.empty())
-        QGuiApplication::clipboard()->setText(QString::fromStdString(keptRuns_.tabSeparatedText()));
+void ChartExportActions::copyResults() {
+    if (!keptRuns_.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(keptRuns_.tabSeparatedText()));
 }
 
 }  // namespace gentrans

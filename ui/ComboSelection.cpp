@@ -4,13 +4,10 @@
 
 namespace gentrans {
 
-int SelectedItem(const QComboBox& box)
-{
+int SelectedItem(const QComboBox& box) {
     const int index = box.currentIndex();
-    if (index < 0)
-        return -1;
-    if (box.isEditable() && box.currentText() != box.itemText(index))
-        return -1;
+    if (index < 0) return -1;
+    if (box.isEditable() && box.currentText() != box.itemText(index)) return -1;
     return index;
 }
 

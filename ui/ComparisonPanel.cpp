@@ -23,10 +23,7 @@ const QString MeasuredCaption = QStringLiteral("measured");
 
 }  // namespace
 
-QString ComparedRunName(const QString& caption)
-{
-    return caption.isEmpty() ? QStringLiteral("run") : caption;
-}
+QString ComparedRunName(const QString& caption) { return caption.isEmpty() ? QStringLiteral("run") : caption; }
 
 ComparisonPanel::ComparisonPanel(ResultChart& chart, QWidget* parent)
     : QGroupBox(QStringLiteral("Comparison with reference curves"), parent),
@@ -35,8 +32,7 @@ ComparisonPanel::ComparisonPanel(ResultChart& chart, QWidget* parent)
       remove_(new QPushButton(QStringLiteral("Remove reference curves"), this)),
       source_(new QLabel(this)),
       runs_(new QLabel(this)),
-      table_(new QTableWidget(0, TableColumns, this))
-{
+      table_(new QTableWidget(0, TableColumns, this)) {
     setObjectName(QStringLiteral("ComparisonPanel"));
     load_->setObjectName(QStringLiteral("ComparisonLoad"));
     runs_->setObjectName(QStringLiteral("ComparisonRuns"));
@@ -62,8 +58,7 @@ ComparisonPanel::ComparisonPanel(ResultChart& chart, QWidget* parent)
     connect(remove_, &QPushButton::clicked, this, [this] { removeCurves(); });
 }
 
-void ComparisonPanel::removeCurves()
-{
+void ComparisonPanel::removeCurves() {
     chart_.clearReferenceCurves();
     reference_.reset();
     source_->clear();
@@ -73,8 +68,7 @@ void ComparisonPanel::removeCurves()
     showRunLabel();
 }
 
-void ComparisonPanel::loadFile(const QString& path)
-{
+void ComparisonPanel::loadFile(const QString& path) {
     ReferenceCurves curves = ReadReferenceCsv(path.toStdString());
     removeCurves();
     for (std::size_t j = 0; j < curves.columns.size(); ++j)
@@ -84,8 +78,7 @@ void ComparisonPanel::loadFile(const QString& path)
     source_->setToolTip(path);
 }
 
-void ComparisonPanel::compareWith(const KeptRuns& runs)
-{
+void ComparisonPanel::compareWith(const KeptRuns& runs) {
     table_->setRowCount(0);
     stale_ = false;
     comparedRuns_.clear();
@@ -112,8 +105,9 @@ void ComparisonPanel::compareWith(const KeptRuns& runs)
             const int r = table_->rowCount();
             table_->insertRow(r);
             table_->setItem(r, RunColumn, new QTableWidgetItem(run));
-            table_->setItem(r, VariableColumn,
-                            new QTableWidgetItem(QString::fromUtf8(ResultColumnNames[static_cast<std::size_t>(d.column)].data())));
+            table_->setItem(
+                r, VariableColumn,
+                new QTableWidgetItem(QString::fromUtf8(ResultColumnNames[static_cast<std::size_t>(d.column)].data())));
             table_->setItem(r, PointsColumn, new QTableWidgetItem(QString::number(d.points)));
             if (d.points == 0) {
                 table_->setItem(r, RmseColumn, new QTableWidgetItem(QStringLiteral("no common time span")));
@@ -132,18 +126,16 @@ void ComparisonPanel::compareWith(const KeptRuns& runs)
     showRunLabel();
 }
 
-void ComparisonPanel::markStale()
-{
-    if (comparedRuns_.isEmpty() || stale_)
-        return;
+void ComparisonPanel::markStale() {
+    if (comparedRuns_.isEmpty() || stale_) return;
     stale_ = true;
     showRunLabel();
 }
 
-void ComparisonPanel::showRunLabel()
-{
+void ComparisonPanel::showRunLabel() {
     if (comparedRuns_.isEmpty()) {
-        runs_->setText(reference_ ? QStringLiteral("Calculate to compare the runs with the reference curves.") : QString());
+        runs_->setText(reference_ ? QStringLiteral("Calculate to compare the runs with the reference curves.")
+                                  : QString());
         runs_->setStyleSheet(QString());
         return;
     }

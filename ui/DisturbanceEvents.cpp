@@ -10,50 +10,40 @@ namespace gentrans {
 
 namespace {
 
-std::string shortest(double value)
-{
+std::string shortest(double value) {
     std::string text;
     AppendShortest(text, value);
     return text;
 }
 
-bool blank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-bool isVoltage(const Event& event)
-{
-    return event.kind == EventKind::Voltage || event.kind == EventKind::VoltageRamp
-        || event.kind == EventKind::VoltageProfile;
+bool isVoltage(const Event& event) {
+    return event.kind == EventKind::Voltage || event.kind == EventKind::VoltageRamp ||
+           event.kind == EventKind::VoltageProfile;
 }
 
 }  // namespace
 
-std::vector<std::string> FieldEventTexts(const DisturbanceChoice& choice)
-{
+std::vector<std::string> FieldEventTexts(const DisturbanceChoice& choice) {
     std::vector<std::string> texts;
     if (choice.fault) {
         const DisturbanceChoice::Fault& f = *choice.fault;
         texts.push_back(shortest(f.start) + ":us=" + shortest(f.residual));
         texts.push_back(shortest(f.start + f.duration) + ":us=1");
     }
-    if (choice.torque)
-        texts.push_back(shortest(choice.torque->time) + ":tmr=" + shortest(choice.torque->value));
+    if (choice.torque) texts.push_back(shortest(choice.torque->time) + ":tmr=" + shortest(choice.torque->value));
     if (choice.reference)
         texts.push_back(shortest(choice.reference->time) + ":uref=" + shortest(choice.reference->value));
     return texts;
 }
 
-EventList DisturbanceEvents(const DisturbanceChoice& choice)
-{
+EventList DisturbanceEvents(const DisturbanceChoice& choice) {
     std::vector<std::string> typed;
     for (const std::string& text : choice.more)
-        if (!blank(text))
-            typed.push_back(text);
+        if (!blank(text)) typed.push_back(text);
     EventList fields;
-    for (const std::string& text : FieldEventTexts(choice))
-        fields.push_back(ParseEvent(text));
+    for (const std::string& text : FieldEventTexts(choice)) fields.push_back(ParseEvent(text));
     std::stable_sort(fields.begin(), fields.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
     const EventList more = ParseEvents(typed);
 
@@ -64,14 +54,12 @@ EventList DisturbanceEvents(const DisturbanceChoice& choice)
     return events;
 }
 
-std::vector<TimeInterval> FaultIntervals(const EventList& events, double end)
-{
+std::vector<TimeInterval> FaultIntervals(const EventList& events, double end) {
     std::vector<TimeInterval> intervals;
     bool open = false;
     double from = 0;
     for (const Event& event : events) {
-        if (!isVoltage(event))
-            continue;
+        if (!isVoltage(event)) continue;
         const bool fault = event.kind == EventKind::Voltage && event.value < 1.0;
         if (fault && !open) {
             open = true;
@@ -82,14 +70,10 @@ std::vector<TimeInterval> FaultIntervals(const EventList& events, double end)
             open = false;
         }
     }
-    if (open && from < end)
-        intervals.push_back({from, end});
+    if (open && from < end) intervals.push_back({from, end});
     return intervals;
 }
 
-QString PoleSlipText(double time)
-{
-    return WithDecimalCommas("pole slip at t = " + shortest(time) + " s");
-}
+QString PoleSlipText(double time) { return WithDecimalCommas("pole slip at t = " + shortest(time) + " s"); }
 
 }  // namespace gentrans

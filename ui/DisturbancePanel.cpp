@@ -36,8 +36,8 @@ const char* const Vocabulary =
     "power-system voltage X·Us), us=ramp:X:D (to X over D s), us=file:PATH (a recorded profile), "
     "tmr=X (torque), uref=X (reference), field=hold or field=X (regulator off), open (the breaker).";
 
-QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double lowest, double highest, int decimals, double value)
-{
+QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double lowest, double highest, int decimals,
+                          double value) {
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setLocale(CommaLocale());
@@ -48,8 +48,7 @@ QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double lowest, doub
     return box;
 }
 
-QGroupBox* checkableGroup(QWidget* parent, const char* name, const QString& title)
-{
+QGroupBox* checkableGroup(QWidget* parent, const char* name, const QString& title) {
     auto* group = new QGroupBox(title, parent);
     group->setObjectName(QString::fromLatin1(name));
     group->setCheckable(true);
@@ -57,11 +56,9 @@ QGroupBox* checkableGroup(QWidget* parent, const char* name, const QString& titl
     return group;
 }
 
-QLabel* wrappedLabel(QWidget* parent, const char* name)
-{
+QLabel* wrappedLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
-    if (name != nullptr)
-        label->setObjectName(QString::fromLatin1(name));
+    if (name != nullptr) label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     label->setFixedWidth(WrappedTextWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -72,9 +69,11 @@ QLabel* wrappedLabel(QWidget* parent, const char* name)
 
 DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const ParameterTable& table,
                                    SettingsReader readSettings, HandlerRunner runHandler)
-    : QWidget(&pages), table_(table), readSettings_(std::move(readSettings)), runHandler_(std::move(runHandler)),
-      marks_(chart)
-{
+    : QWidget(&pages),
+      table_(table),
+      readSettings_(std::move(readSettings)),
+      runHandler_(std::move(runHandler)),
+      marks_(chart) {
     setObjectName(QStringLiteral("DisturbancePage"));
 
     fault_ = checkableGroup(this, "FaultGroup", QStringLiteral("Fault of the power system"));
@@ -101,7 +100,8 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     referenceForm->addRow(QStringLiteral("to Ug_zad_r [rel.]"), referenceValue_);
 
     transformer_ = new QCheckBox(QStringLiteral("Transformer (Xtraf_r, column 58)"), this);
-    transformer_->setToolTip(QStringLiteral("A transformer of reactance Xtraf_r between the terminals and the power system"));
+    transformer_->setToolTip(
+        QStringLiteral("A transformer of reactance Xtraf_r between the terminals and the power system"));
     transformer_->setObjectName(QStringLiteral("Transformer"));
 
     auto* cct = new QGroupBox(QStringLiteral("Critical clearing time of the fault above"), this);
@@ -178,8 +178,7 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     QList<QWidget*> nested{content};
     nested += content->findChildren<QWidget*>();
     for (QWidget* widget : nested) {
-        if (widget->layout() != nullptr)
-            widget->layout()->activate();
+        if (widget->layout() != nullptr) widget->layout()->activate();
     }
 
     QObject::connect(add, &QPushButton::clicked, this, [this] {
@@ -191,21 +190,21 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     });
     QObject::connect(remove, &QPushButton::clicked, this, [this] {
         const int row = events_->currentRow();
-        if (row >= 0)
-            events_->removeRow(row);
+        if (row >= 0) events_->removeRow(row);
         showEventsInEffect();
     });
-    QObject::connect(events_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { eventEdited(item->row()); });
+    QObject::connect(events_, &QTableWidget::itemChanged, this,
+                     [this](QTableWidgetItem* item) { eventEdited(item->row()); });
     for (QGroupBox* group : {fault_, torque_, reference_})
         QObject::connect(group, &QGroupBox::toggled, this, [this] { showEventsInEffect(); });
-    for (QDoubleSpinBox* box : {faultStart_, faultDuration_, residual_, torqueTime_, torqueValue_, referenceTime_, referenceValue_})
+    for (QDoubleSpinBox* box :
+         {faultStart_, faultDuration_, residual_, torqueTime_, torqueValue_, referenceTime_, referenceValue_})
         QObject::connect(box, &QDoubleSpinBox::valueChanged, this, [this] { showEventsInEffect(); });
     QObject::connect(clearingTime_, &QPushButton::clicked, this, [this] { startClearingTime(); });
     showEventsInEffect();
 }
 
-DisturbancePanel::~DisturbancePanel()
-{
+DisturbancePanel::~DisturbancePanel() {
     // The search has no way to stop early; it works on copies and ends by itself.
     if (thread_ != nullptr) {
         thread_->wait();
@@ -213,13 +212,11 @@ DisturbancePanel::~DisturbancePanel()
     }
 }
 
-DisturbanceChoice DisturbancePanel::choice() const
-{
+DisturbanceChoice DisturbancePanel::choice() const {
     DisturbanceChoice choice;
     if (fault_->isChecked())
         choice.fault = DisturbanceChoice::Fault{faultStart_->value(), faultDuration_->value(), residual_->value()};
-    if (torque_->isChecked())
-        choice.torque = DisturbanceChoice::Step{torqueTime_->value(), torqueValue_->value()};
+    if (torque_->isChecked()) choice.torque = DisturbanceChoice::Step{torqueTime_->value(), torqueValue_->value()};
     if (reference_->isChecked())
         choice.reference = DisturbanceChoice::Step{referenceTime_->value(), referenceValue_->value()};
     for (int row = 0; row < events_->rowCount(); ++row) {
@@ -229,13 +226,9 @@ DisturbanceChoice DisturbancePanel::choice() const
     return choice;
 }
 
-void DisturbancePanel::applyOptions(RunSettings& settings) const
-{
-    settings.transformer = transformer_->isChecked();
-}
+void DisturbancePanel::applyOptions(RunSettings& settings) const { settings.transformer = transformer_->isChecked(); }
 
-void DisturbancePanel::applyTo(RunSettings& settings)
-{
+void DisturbancePanel::applyTo(RunSettings& settings) {
     applyOptions(settings);
     marks_.clear();
     poleSlip_->clear();
@@ -248,8 +241,8 @@ void DisturbancePanel::applyTo(RunSettings& settings)
             const QTableWidgetItem* item = events_->item(row, 0);
             const QString quoted =
                 item != nullptr ? QStringLiteral("'") + item->text().trimmed() + QStringLiteral("'") : QString();
-            if (item != nullptr && !item->text().trimmed().isEmpty()
-                && QString::fromStdString(error.message()).contains(quoted)) {
+            if (item != nullptr && !item->text().trimmed().isEmpty() &&
+                QString::fromStdString(error.message()).contains(quoted)) {
                 events_->setCurrentCell(row, 0);
                 break;
             }
@@ -262,8 +255,7 @@ void DisturbancePanel::applyTo(RunSettings& settings)
     lastDuration_ = settings.duration;
 }
 
-void DisturbancePanel::runFinished(const KeptRuns& runs)
-{
+void DisturbancePanel::runFinished(const KeptRuns& runs) {
     if (lastEvents_.empty()) {
         marks_.clear();
         poleSlip_->clear();
@@ -278,8 +270,7 @@ void DisturbancePanel::runFinished(const KeptRuns& runs)
         const std::optional<double> slip = FirstPoleSlip(runs.results(i).table(), FirstEventTime(lastEvents_));
         const QString caption = runs.caption(i);
         const QString of = caption.isEmpty() ? QString() : QStringLiteral(", ") + caption;
-        if (slip)
-            slips.push_back({*slip, PoleSlipText(*slip) + of});
+        if (slip) slips.push_back({*slip, PoleSlipText(*slip) + of});
         lines << (slip ? PoleSlipText(*slip) : QStringLiteral("no pole slip")) + of;
     }
     marks_.show(faults, slips);
@@ -287,11 +278,9 @@ void DisturbancePanel::runFinished(const KeptRuns& runs)
 }
 
 // Each typed event is read as the runs will read it, so a mistake shows where it was made.
-void DisturbancePanel::eventEdited(int row)
-{
+void DisturbancePanel::eventEdited(int row) {
     QTableWidgetItem* item = events_->item(row, 0);
-    if (item == nullptr)
-        return;
+    if (item == nullptr) return;
     QString problem;
     if (!item->text().trimmed().isEmpty()) {
         try {
@@ -306,18 +295,17 @@ void DisturbancePanel::eventEdited(int row)
     showEventsInEffect();
 }
 
-void DisturbancePanel::showEventsInEffect()
-{
+void DisturbancePanel::showEventsInEffect() {
     QString text;
     try {
         const EventList events = DisturbanceEvents(choice());
         if (events.empty()) {
-            text = QStringLiteral("No event: the power system fails for good once t > 4 s (the built-in collapse). "
-                                  "Any event replaces it; 4:us=0 keeps it.");
+            text = QStringLiteral(
+                "No event: the power system fails for good once t > 4 s (the built-in collapse). "
+                "Any event replaces it; 4:us=0 keeps it.");
         } else {
             QStringList texts;
-            for (const Event& event : events)
-                texts << QString::fromStdString(event.text);
+            for (const Event& event : events) texts << QString::fromStdString(event.text);
             text = QStringLiteral("The runs take: ") + texts.join(QStringLiteral(", "));
         }
         inEffect_->setStyleSheet(QString());
@@ -328,10 +316,8 @@ void DisturbancePanel::showEventsInEffect()
     inEffect_->setText(text);
 }
 
-void DisturbancePanel::startClearingTime()
-{
-    if (thread_ != nullptr)
-        return;
+void DisturbancePanel::startClearingTime() {
+    if (thread_ != nullptr) return;
     runHandler_([this] {
         RunSettings settings = readSettings_();
         settings.sweepColumn.reset();
@@ -356,8 +342,7 @@ void DisturbancePanel::startClearingTime()
     });
 }
 
-void DisturbancePanel::clearingTimeDone()
-{
+void DisturbancePanel::clearingTimeDone() {
     thread_->wait();
     delete thread_;
     thread_ = nullptr;
@@ -369,8 +354,8 @@ void DisturbancePanel::clearingTimeDone()
         return;
     }
     const ClearingTimeResult& r = done->result;
-    clearingTimeResult_->setText(WithDecimalCommas(ClearingTimeText(r, done->search)) + QLatin1Char('\n')
-                                 + QStringLiteral("%1 trial runs in %2 rounds").arg(r.runs).arg(r.rounds));
+    clearingTimeResult_->setText(WithDecimalCommas(ClearingTimeText(r, done->search)) + QLatin1Char('\n') +
+                                 QStringLiteral("%1 trial runs in %2 rounds").arg(r.runs).arg(r.rounds));
 }
 
 }  // namespace gentrans

@@ -21,8 +21,8 @@ inline constexpr QRgb ElisionMarkColour = 0xffc0392b;
 QString CellToolTip(const QString& text, const QFontMetrics& metrics, int textWidth);
 
 // Draws the parameter grid's cells, a cut one with the elision mark, and gives a cut cell its
-// whole text as a tooltip, above the model's own tooltip (a header's meaning). Also lets the user widen a column by dragging its right grid line, as the grid has
-// no header to drag.
+// whole text as a tooltip, above the model's own tooltip (a header's meaning). Also lets the user widen a column by
+// dragging its right grid line, as the grid has no header to drag.
 class ElidingCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -48,8 +48,7 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
       run_(new QPushButton(QStringLiteral("Fit"), this)),
       write_(new QPushButton(QStringLiteral("Write into the table"), this)),
       summary_(new QLabel(this)),
-      warnings_(new QLabel(this))
-{
+      warnings_(new QLabel(this)) {
     setObjectName(QStringLiteral("FitPanel"));
     parameters_->setObjectName(QStringLiteral("FitParameters"));
     parameters_->setToolTip(QStringLiteral("Check 2 to 6 parameters to fit; the others keep their table values"));
@@ -60,8 +59,8 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
     events_->setPlaceholderText(QStringLiteral("T:WHAT, one a line, e.g.\n1:us=0.2\n1.1:us=1"));
     events_->setToolTip(QStringLiteral("The events of the recording; none: the power system fails at 4 s"));
     scenario_->setObjectName(QStringLiteral("FitScenario"));
-    scenario_->addItems({QStringLiteral("events, from the model's start"), QStringLiteral("events, from the operating point"),
-                         QStringLiteral("the short-circuit test")});
+    scenario_->addItems({QStringLiteral("events, from the model's start"),
+                         QStringLiteral("events, from the operating point"), QStringLiteral("the short-circuit test")});
     run_->setObjectName(QStringLiteral("FitRun"));
     write_->setObjectName(QStringLiteral("FitWrite"));
     write_->setToolTip(QStringLiteral("Writes the fitted values into the parameter table (Ctrl+Z undoes it)"));
@@ -74,8 +73,7 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
 
     for (int column = 1; column < GeneratorColumnCount; ++column) {
         const QString name = QString::fromStdString(ParameterName(context_.table, column));
-        if (name.isEmpty())
-            continue;
+        if (name.isEmpty()) continue;
         auto* item = new QListWidgetItem(name, parameters_);
         item->setData(Qt::UserRole, column);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -89,15 +87,17 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
          {QStringLiteral("unit"), QStringLiteral("the column's unit; rel.: per unit")},
          {QStringLiteral("start"), QStringLiteral("the table's value")},
          {QStringLiteral("fitted"), QStringLiteral("the value of the least-squares fit")},
-         {QStringLiteral("± 95 %"), QStringLiteral("half-width of the 95 % confidence interval (Student's t), in the unit")},
+         {QStringLiteral("± 95 %"),
+          QStringLiteral("half-width of the 95 % confidence interval (Student's t), in the unit")},
          {QStringLiteral("standard error"), QStringLiteral("from the Jacobian at the solution, in the unit")},
          {QStringLiteral("bounds"), QStringLiteral("the range the fit kept to: a tenth to ten times the start")}},
         context_);
     correlations_ = MakeBenchTable(this, QStringLiteral("FitCorrelationTable"), {}, context_);
     correlations_->verticalHeader()->setVisible(true);
     correlations_->horizontalHeader()->setStretchLastSection(false);
-    correlations_->setToolTip(QStringLiteral("Correlations of the fitted parameters (no unit); above 0.95 the "
-                                             "recording hardly tells the two apart"));
+    correlations_->setToolTip(
+        QStringLiteral("Correlations of the fitted parameters (no unit); above 0.95 the "
+                       "recording hardly tells the two apart"));
 
     auto* recordingRow = new QHBoxLayout;
     recordingRow->addWidget(choose_);
@@ -126,8 +126,7 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
 
     connect(choose_, &QPushButton::clicked, this, [this] {
         const std::optional<QString> path = context_.dialogs->getOpenReferenceCurvesFileName(this);
-        if (!path)
-            return;
+        if (!path) return;
         recordingPath_ = *path;
         recording_->setText(QFileInfo(*path).fileName());
         recording_->setToolTip(*path);
@@ -143,18 +142,13 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
     });
 }
 
-bool FitPanel::busy() const
-{
-    return work_->running();
-}
+bool FitPanel::busy() const { return work_->running(); }
 
-std::vector<FittedParameter> FitPanel::chosenParameters() const
-{
+std::vector<FittedParameter> FitPanel::chosenParameters() const {
     std::vector<FittedParameter> chosen;
     for (int row = 0; row < parameters_->count(); ++row) {
         const QListWidgetItem* item = parameters_->item(row);
-        if (item->checkState() == Qt::Checked)
-            chosen.push_back({item->data(Qt::UserRole).toInt(), 0, 0, false});
+        if (item->checkState() == Qt::Checked) chosen.push_back({item->data(Qt::UserRole).toInt(), 0, 0, false});
     }
     const auto count = static_cast<int>(chosen.size());
     if (count < FewestParameters || count > MostParameters)
@@ -163,11 +157,9 @@ std::vector<FittedParameter> FitPanel::chosenParameters() const
     return chosen;
 }
 
-void FitPanel::run()
-{
+void FitPanel::run() {
     const std::vector<FittedParameter> parameters = chosenParameters();
-    if (recordingPath_.isEmpty())
-        throw AnalysisError("Choose the recording to fit (Recording ...)");
+    if (recordingPath_.isEmpty()) throw AnalysisError("Choose the recording to fit (Recording ...)");
     RunSettings settings = context_.readSettings();
     settings.sweepColumn.reset();
     settings.events = ParseScenarioText(events_->toPlainText().toStdString(), "Events");
@@ -175,19 +167,20 @@ void FitPanel::run()
     if (scenario == ShortCircuitTest && !settings.events.empty())
         throw AnalysisError("The short-circuit scenario makes its own short at 4 s: remove the events");
     const std::string path = QFile::encodeName(recordingPath_).toStdString();
-    work_->start([this, table = context_.table, settings, scenario, path, parameters] {
-        const Recording recording{table, settings, scenario == EventsFromOperatingPoint, scenario == ShortCircuitTest,
-                                  ReadReferenceCsv(path)};
-        auto result = std::make_shared<IdentificationResult>(Identify(recording, parameters));
-        return [this, result] { showResult(*result); };
-    }, [this](const std::function<void()>& show) {
-        summary_->clear();
-        context_.runHandler(show);
-    });
+    work_->start(
+        [this, table = context_.table, settings, scenario, path, parameters] {
+            const Recording recording{table, settings, scenario == EventsFromOperatingPoint,
+                                      scenario == ShortCircuitTest, ReadReferenceCsv(path)};
+            auto result = std::make_shared<IdentificationResult>(Identify(recording, parameters));
+            return [this, result] { showResult(*result); };
+        },
+        [this](const std::function<void()>& show) {
+            summary_->clear();
+            context_.runHandler(show);
+        });
 }
 
-void FitPanel::showResult(const IdentificationResult& r)
-{
+void FitPanel::showResult(const IdentificationResult& r) {
     fitted_ = r.parameters;
     const auto n = static_cast<int>(r.parameters.size());
     results_->setRowCount(n);
@@ -195,11 +188,14 @@ void FitPanel::showResult(const IdentificationResult& r)
     for (int i = 0; i < n; ++i) {
         const IdentifiedParameter& p = r.parameters[static_cast<std::size_t>(i)];
         names << QString::fromStdString(p.name);
-        const QString texts[] = {names.back(), ParameterUnit(p.column), ShownNumber(p.start), ShownNumber(p.value),
-                                 ShownNumber(p.halfWidth), ShownNumber(p.standardError),
+        const QString texts[] = {names.back(),
+                                 ParameterUnit(p.column),
+                                 ShownNumber(p.start),
+                                 ShownNumber(p.value),
+                                 ShownNumber(p.halfWidth),
+                                 ShownNumber(p.standardError),
                                  ShownNumber(p.lower) + QStringLiteral(" … ") + ShownNumber(p.upper)};
-        for (int c = 0; c < results_->columnCount(); ++c)
-            results_->setItem(i, c, new QTableWidgetItem(texts[c]));
+        for (int c = 0; c < results_->columnCount(); ++c) results_->setItem(i, c, new QTableWidgetItem(texts[c]));
     }
     results_->resizeColumnsToContents();
 
@@ -212,8 +208,7 @@ void FitPanel::showResult(const IdentificationResult& r)
         for (int k = 0; k < n; ++k) {
             const double c = r.correlations[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
             auto* item = new QTableWidgetItem(ShownNumber(c));
-            if (i != k && std::abs(c) > StrongCorrelation)
-                item->setBackground(StrongCorrelationBackground);
+            if (i != k && std::abs(c) > StrongCorrelation) item->setBackground(StrongCorrelationBackground);
             correlations_->setItem(i, k, item);
         }
     }
@@ -232,14 +227,11 @@ void FitPanel::showResult(const IdentificationResult& r)
     write_->setEnabled(!fitted_.empty());
 }
 
-void FitPanel::writeIntoTable()
-{
-    if (fitted_.empty())
-        return;
+void FitPanel::writeIntoTable() {
+    if (fitted_.empty()) return;
     const std::vector<IdentifiedParameter> values = fitted_;
     context_.writeValues(QStringLiteral("Write fitted parameters"), [this, &values] {
-        for (const IdentifiedParameter& p : values)
-            context_.table.setCell(p.column, 1, FormatRoundTrip(p.value));
+        for (const IdentifiedParameter& p : values) context_.table.setCell(p.column, 1, FormatRoundTrip(p.value));
     });
     write_->setEnabled(false);
 }

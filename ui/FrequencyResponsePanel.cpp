@@ -18,18 +18,17 @@ namespace gentrans {
 FrequencyResponsePanel::FrequencyResponsePanel(const TestBenchContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      calculate_(new QPushButton(QStringLiteral("Calculate the frequency response"), this))
-{
+      calculate_(new QPushButton(QStringLiteral("Calculate the frequency response"), this)) {
     setObjectName(QStringLiteral("FrequencyResponsePanel"));
     calculate_->setObjectName(QStringLiteral("FrequencyResponseCalculate"));
-    calculate_->setToolTip(QStringLiteral("The circuit at standstill, unsaturated: Ld(jw) and Lq(jw) in per unit, "
-                                          "sG(jw) the field current per unit of stator current"));
+    calculate_->setToolTip(
+        QStringLiteral("The circuit at standstill, unsaturated: Ld(jw) and Lq(jw) in per unit, "
+                       "sG(jw) the field current per unit of stator current"));
     magnitude_ = MakeBenchPlot(this, QStringLiteral("FrequencyResponseMagnitude"), QStringLiteral("frequency [Hz]"),
                                QStringLiteral("magnitude [p.u.]"), context_);
     phase_ = MakeBenchPlot(this, QStringLiteral("FrequencyResponsePhase"), QStringLiteral("frequency [Hz]"),
                            QStringLiteral("phase [°]"), context_);
-    for (QCustomPlot* plot : {magnitude_, phase_})
-        MakeLogarithmic(*plot->xAxis);
+    for (QCustomPlot* plot : {magnitude_, phase_}) MakeLogarithmic(*plot->xAxis);
 
     auto* top = new QHBoxLayout;
     top->addWidget(calculate_);
@@ -49,8 +48,7 @@ FrequencyResponsePanel::FrequencyResponsePanel(const TestBenchContext& context, 
     });
 }
 
-void FrequencyResponsePanel::showResponse(const FrequencyResponse& response)
-{
+void FrequencyResponsePanel::showResponse(const FrequencyResponse& response) {
     const QVector<double> f(response.frequency.begin(), response.frequency.end());
     const std::pair<const char*, const std::vector<std::complex<double>>*> curves[] = {
         {"Ld", &response.Ld}, {"Lq", &response.Lq}, {"sG", &response.sG}};

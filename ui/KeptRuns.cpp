@@ -7,15 +7,13 @@
 namespace gentrans {
 
 std::shared_ptr<const RunColumns> KeptRuns::add(const ResultTable& results, std::optional<double> change,
-                                                const QString& caption)
-{
+                                                const QString& caption) {
     auto columns = std::make_shared<const RunColumns>(results);
     runs_.push_back({columns, change, caption});
     return columns;
 }
 
-std::string KeptRuns::csvText() const
-{
+std::string KeptRuns::csvText() const {
     // Every run of a sweep carries a change, even a band of 0; a single run carries none.
     const bool sweep = std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return run.change.has_value(); });
     CsvText csv(sweep);
@@ -24,8 +22,7 @@ std::string KeptRuns::csvText() const
     return csv.text();
 }
 
-std::string KeptRuns::tabSeparatedText() const
-{
+std::string KeptRuns::tabSeparatedText() const {
     // Numbers have point decimals and names no commas, so every comma is a field separator.
     std::string text = csvText();
     std::replace(text.begin(), text.end(), ',', '\t');

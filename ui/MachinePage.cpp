@@ -21,21 +21,23 @@ MachinePage::MachinePage(QWidget* parent)
       calculate_(new QPushButton(QStringLiteral("Calculate parameters and operating point"), this)),
       table_(new QTableWidget(0, 4, this)),
       report_(new QPlainTextEdit(this)),
-      start_(new QCheckBox(QStringLiteral("Start from the operating point"), this))
-{
+      start_(new QCheckBox(QStringLiteral("Start from the operating point"), this)) {
     setObjectName(QStringLiteral("MachinePage"));
     calculate_->setObjectName(QStringLiteral("MachineCalculate"));
     start_->setObjectName(QStringLiteral("StartFromOperatingPoint"));
     table_->setObjectName(QStringLiteral("StandardParameterTable"));
     report_->setObjectName(QStringLiteral("OperatingPointText"));
     const std::pair<const char*, const char*> headings[] = {
-        {"parameter", "reactances X in per unit of the rated impedance, time constants T in seconds; "
-                      "' transient, '' subtransient, ''' third order; 0 open circuit"},
+        {"parameter",
+         "reactances X in per unit of the rated impedance, time constants T in seconds; "
+         "' transient, '' subtransient, ''' third order; 0 open circuit"},
         {"unit", "rel.: per unit; s: seconds"},
-        {"exact", "exact: the time constants are the poles and zeros of the axis' operational inductance with "
-                  "all rotor circuits acting together, the reactances its partial fractions"},
-        {"classical", "classical: one rotor circuit at a time, the circuits before it taken as ideal short "
-                      "circuits and those after it as open (the textbook formulas)"},
+        {"exact",
+         "exact: the time constants are the poles and zeros of the axis' operational inductance with "
+         "all rotor circuits acting together, the reactances its partial fractions"},
+        {"classical",
+         "classical: one rotor circuit at a time, the circuits before it taken as ideal short "
+         "circuits and those after it as open (the textbook formulas)"},
     };
     for (int c = 0; c < 4; ++c) {
         auto* item = new QTableWidgetItem(QString::fromUtf8(headings[c].first));
@@ -60,8 +62,7 @@ MachinePage::MachinePage(QWidget* parent)
     layout->addLayout(middle);
 }
 
-void MachinePage::showStandardParameters(const MachineStandardParameters& parameters)
-{
+void MachinePage::showStandardParameters(const MachineStandardParameters& parameters) {
     const std::vector<StandardParameterRow> rows = StandardParameterRows(parameters);
     table_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -76,14 +77,8 @@ void MachinePage::showStandardParameters(const MachineStandardParameters& parame
     table_->resizeColumnsToContents();
 }
 
-void MachinePage::showOperatingPoint(const QString& report)
-{
-    report_->setPlainText(report);
-}
+void MachinePage::showOperatingPoint(const QString& report) { report_->setPlainText(report); }
 
-bool MachinePage::startFromOperatingPoint() const
-{
-    return start_->isChecked();
-}
+bool MachinePage::startFromOperatingPoint() const { return start_->isChecked(); }
 
 }  // namespace gentrans

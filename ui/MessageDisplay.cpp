@@ -5,8 +5,7 @@
 
 namespace gentrans {
 
-void MessageBoxDisplay::showError(QWidget* parent, const QString& message)
-{
+void MessageBoxDisplay::showError(QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
 }
 

@@ -19,7 +19,16 @@ namespace gentrans {
 
 namespace {
 
-enum Column { RealColumn, ImagColumn, FrequencyColumn, DampingColumn, TauColumn, StabilityColumn, StatesColumn, Columns };
+enum Column {
+    RealColumn,
+    ImagColumn,
+    FrequencyColumn,
+    DampingColumn,
+    TauColumn,
+    StabilityColumn,
+    StatesColumn,
+    Columns
+};
 
 struct Heading {
     const char* title;
@@ -27,41 +36,39 @@ struct Heading {
 };
 
 const Heading Headings[Columns] = {
-    {"real [1/s]", "sigma, the real part of the eigenvalue lambda = sigma + j omega: the rate of decay (negative) or "
-                   "growth (positive)"},
+    {"real [1/s]",
+     "sigma, the real part of the eigenvalue lambda = sigma + j omega: the rate of decay (negative) or "
+     "growth (positive)"},
     {"imag [1/s]", "omega, the imaginary part of the eigenvalue: the angular frequency of the oscillation"},
     {"f [Hz]", "f = |omega| / 2 pi, the frequency of the oscillation"},
-    {"damping", "damping ratio zeta = -sigma / |lambda|: 1 for a decaying mode without oscillation, 0 at the limit of "
-                "stability, negative for a growing mode"},
-    {"tau [s]", "time constant tau = -1 / sigma in which a decaying mode falls to 1/e; a growing mode grows by e in "
-                "1 / sigma (see stability)"},
+    {"damping",
+     "damping ratio zeta = -sigma / |lambda|: 1 for a decaying mode without oscillation, 0 at the limit of "
+     "stability, negative for a growing mode"},
+    {"tau [s]",
+     "time constant tau = -1 / sigma in which a decaying mode falls to 1/e; a growing mode grows by e in "
+     "1 / sigma (see stability)"},
     {"stability", "stable: sigma < 0; unstable: sigma > 0, the mode grows; limit: sigma = 0"},
-    {"dominant states", "the states whose participation factor is at least a third of the largest; select a row to see "
-                        "every participation factor below"},
+    {"dominant states",
+     "the states whose participation factor is at least a third of the largest; select a row to see "
+     "every participation factor below"},
 };
 
 const QColor ModeColour(0, 114, 178);
 const QColor ElectromechanicalColour(213, 94, 0);
 const QColor UnstableBackground(255, 220, 220);
 
-QString stabilityText(double sigma, double scale)
-{
-    if (std::abs(sigma) < 1e-12 * scale)
-        return QStringLiteral("limit");
-    if (sigma < 0)
-        return QStringLiteral("stable");
+QString stabilityText(double sigma, double scale) {
+    if (std::abs(sigma) < 1e-12 * scale) return QStringLiteral("limit");
+    if (sigma < 0) return QStringLiteral("stable");
     return QStringLiteral("UNSTABLE: grows by e in %1 s").arg(ShownNumber(1.0 / sigma));
 }
 
 }  // namespace
 
-std::array<double, 4> SlowModesView(const SmallSignalModel& linear)
-{
+std::array<double, 4> SlowModesView(const SmallSignalModel& linear) {
     std::vector<double> sizes;
-    for (const Mode& m : linear.modes)
-        sizes.push_back(std::abs(m.eigenvalue));
-    if (sizes.empty())
-        return {-1, 1, -1, 1};
+    for (const Mode& m : linear.modes) sizes.push_back(std::abs(m.eigenvalue));
+    if (sizes.empty()) return {-1, 1, -1, 1};
     double reach = 0;
     if (linear.electromechanicalMode >= 0 && static_cast<std::size_t>(linear.electromechanicalMode) < sizes.size()) {
         reach = 10 * sizes[static_cast<std::size_t>(linear.electromechanicalMode)];
@@ -72,8 +79,7 @@ std::array<double, 4> SlowModesView(const SmallSignalModel& linear)
     }
     double lowRe = 0, highRe = 0, highIm = 0;
     for (const Mode& m : linear.modes) {
-        if (std::abs(m.eigenvalue) > reach)
-            continue;
+        if (std::abs(m.eigenvalue) > reach) continue;
         lowRe = std::min(lowRe, m.eigenvalue.real());
         highRe = std::max(highRe, m.eigenvalue.real());
         highIm = std::max(highIm, std::abs(m.eigenvalue.imag()));
@@ -90,8 +96,7 @@ ModesPage::ModesPage(QWidget* parent)
       jacobian_(new QLabel(this)),
       table_(new QTableWidget(0, Columns, this)),
       plane_(new QCustomPlot(this)),
-      participation_(new QCustomPlot(this))
-{
+      participation_(new QCustomPlot(this)) {
     setObjectName(QStringLiteral("ModesPage"));
     calculate_->setObjectName(QStringLiteral("ModesCalculate"));
     table_->setObjectName(QStringLiteral("ModeTable"));
@@ -110,8 +115,7 @@ ModesPage::ModesPage(QWidget* parent)
     table_->setWordWrap(false);
     connect(table_, &QTableWidget::currentCellChanged, this, [this](int row) { showParticipation(row); });
 
-    for (QCustomPlot* plot : {plane_, participation_})
-        plot->setLocale(CommaLocale());
+    for (QCustomPlot* plot : {plane_, participation_}) plot->setLocale(CommaLocale());
     plane_->xAxis->setLabel(QStringLiteral("real part [1/s]"));
     plane_->yAxis->setLabel(QStringLiteral("imaginary part [1/s]"));
     plane_->setMinimumSize(300, 200);
@@ -141,20 +145,16 @@ ModesPage::ModesPage(QWidget* parent)
     layout_->addLayout(middle, 3);
 }
 
-void ModesPage::addPanel(QWidget* panel)
-{
-    layout_->addWidget(panel, 2);
-}
+void ModesPage::addPanel(QWidget* panel) { layout_->addWidget(panel, 2); }
 
-void ModesPage::showModes(const SmallSignalModel& linear)
-{
+void ModesPage::showModes(const SmallSignalModel& linear) {
     shown_ = linear;
-    jacobian_->setText(QStringLiteral("Jacobian: %1, checked to %2")
-                           .arg(linear.analyticJacobian ? QStringLiteral("analytic") : QStringLiteral("central differences"))
-                           .arg(ShownNumber(linear.jacobianDiscrepancy)));
+    jacobian_->setText(
+        QStringLiteral("Jacobian: %1, checked to %2")
+            .arg(linear.analyticJacobian ? QStringLiteral("analytic") : QStringLiteral("central differences"))
+            .arg(ShownNumber(linear.jacobianDiscrepancy)));
     double scale = 0;
-    for (const Mode& m : linear.modes)
-        scale = std::max(scale, std::abs(m.eigenvalue));
+    for (const Mode& m : linear.modes) scale = std::max(scale, std::abs(m.eigenvalue));
     table_->setRowCount(static_cast<int>(linear.modes.size()));
     QVector<double> re, im, emRe, emIm;
     for (int r = 0; r < static_cast<int>(linear.modes.size()); ++r) {
@@ -174,8 +174,7 @@ void ModesPage::showModes(const SmallSignalModel& linear)
         for (int c = 0; c < Columns; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
             item->setToolTip(c == StatesColumn ? texts[c] : QString());
-            if (unstable)
-                item->setBackground(UnstableBackground);
+            if (unstable) item->setBackground(UnstableBackground);
             table_->setItem(r, c, item);
         }
         for (double sign : {1.0, -1.0}) {
@@ -198,28 +197,24 @@ void ModesPage::showModes(const SmallSignalModel& linear)
     scatter(emRe, emIm, ElectromechanicalColour, QCPScatterStyle::ssCircle, QStringLiteral("electromechanical pair"));
     showSlowModes();
     showParticipation(linear.electromechanicalMode);
-    if (linear.electromechanicalMode >= 0)
-        table_->selectRow(linear.electromechanicalMode);
+    if (linear.electromechanicalMode >= 0) table_->selectRow(linear.electromechanicalMode);
 }
 
-void ModesPage::showSlowModes()
-{
+void ModesPage::showSlowModes() {
     const std::array<double, 4> view = SlowModesView(shown_);
     plane_->xAxis->setRange(view[0], view[1]);
     plane_->yAxis->setRange(view[2], view[3]);
     plane_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ModesPage::fitAllModes()
-{
+void ModesPage::fitAllModes() {
     plane_->rescaleAxes();
     plane_->xAxis->scaleRange(1.1);
     plane_->yAxis->scaleRange(1.1);
     plane_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ModesPage::showParticipation(int mode)
-{
+void ModesPage::showParticipation(int mode) {
     participation_->clearPlottables();
     if (mode < 0 || static_cast<std::size_t>(mode) >= shown_.modes.size()) {
         participation_->replot(QCustomPlot::rpQueuedReplot);

@@ -26,8 +26,7 @@ namespace {
 constexpr int LadColumn = 31;
 constexpr int PointRows = 10;
 
-void addCurve(QCustomPlot& plot, const QString& name, const QColor& colour, const OpenCircuitCharacteristic& occ)
-{
+void addCurve(QCustomPlot& plot, const QString& name, const QColor& colour, const OpenCircuitCharacteristic& occ) {
     QVector<double> If, U;
     for (const OpenCircuitPoint& p : occ.points) {
         If.push_back(p.If);
@@ -44,21 +43,22 @@ OpenCircuitPanel::OpenCircuitPanel(const TestBenchContext& context, QWidget* par
       calculate_(new QPushButton(QStringLiteral("Calculate the characteristic"), this)),
       read_(new QPushButton(QStringLiteral("Read points from CSV ..."), this)),
       fit_(new QPushButton(QStringLiteral("Fit Lad to the points"), this)),
-      result_(new QLabel(this))
-{
+      result_(new QLabel(this)) {
     setObjectName(QStringLiteral("OpenCircuitPanel"));
     calculate_->setObjectName(QStringLiteral("OpenCircuitCalculate"));
     read_->setObjectName(QStringLiteral("OpenCircuitRead"));
     read_->setToolTip(QStringLiteral("Lines If,U with a decimal point, an optional header line"));
     fit_->setObjectName(QStringLiteral("OpenCircuitFit"));
-    fit_->setToolTip(QStringLiteral("Least squares through the origin, U = k If; Lad (column 31) from the slope. "
-                                    "The table is not changed."));
+    fit_->setToolTip(
+        QStringLiteral("Least squares through the origin, U = k If; Lad (column 31) from the slope. "
+                       "The table is not changed."));
     result_->setObjectName(QStringLiteral("OpenCircuitResult"));
     result_->setWordWrap(true);
-    points_ = MakeBenchTable(this, QStringLiteral("OpenCircuitPoints"),
-                             {{QStringLiteral("If [p.u.]"), QStringLiteral("measured field current, per unit")},
-                              {QStringLiteral("U [p.u.]"), QStringLiteral("measured terminal voltage at no load, per unit")}},
-                             context_);
+    points_ =
+        MakeBenchTable(this, QStringLiteral("OpenCircuitPoints"),
+                       {{QStringLiteral("If [p.u.]"), QStringLiteral("measured field current, per unit")},
+                        {QStringLiteral("U [p.u.]"), QStringLiteral("measured terminal voltage at no load, per unit")}},
+                       context_);
     points_->setRowCount(PointRows);
     points_->verticalHeader()->setVisible(true);
     points_->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -89,14 +89,12 @@ OpenCircuitPanel::OpenCircuitPanel(const TestBenchContext& context, QWidget* par
     connect(read_, &QPushButton::clicked, this, [this] {
         context_.runHandler([this] {
             const std::optional<QString> path = context_.dialogs->getOpenReferenceCurvesFileName(this);
-            if (path)
-                setMeasuredPoints(ReadOpenCircuitPoints(QFile::encodeName(*path).toStdString()));
+            if (path) setMeasuredPoints(ReadOpenCircuitPoints(QFile::encodeName(*path).toStdString()));
         });
     });
 }
 
-std::vector<OpenCircuitPoint> OpenCircuitPanel::measuredPoints() const
-{
+std::vector<OpenCircuitPoint> OpenCircuitPanel::measuredPoints() const {
     std::vector<OpenCircuitPoint> points;
     for (int r = 0; r < points_->rowCount(); ++r) {
         QString texts[2];
@@ -104,8 +102,7 @@ std::vector<OpenCircuitPoint> OpenCircuitPanel::measuredPoints() const
             const QTableWidgetItem* item = points_->item(r, c);
             texts[c] = item != nullptr ? item->text().trimmed() : QString();
         }
-        if (texts[0].isEmpty() && texts[1].isEmpty())
-            continue;
+        if (texts[0].isEmpty() && texts[1].isEmpty()) continue;
         OpenCircuitPoint p;
         double* fields[2] = {&p.If, &p.U};
         for (int c = 0; c < 2; ++c) {
@@ -120,8 +117,7 @@ std::vector<OpenCircuitPoint> OpenCircuitPanel::measuredPoints() const
     return points;
 }
 
-void OpenCircuitPanel::setMeasuredPoints(const std::vector<OpenCircuitPoint>& points)
-{
+void OpenCircuitPanel::setMeasuredPoints(const std::vector<OpenCircuitPoint>& points) {
     points_->clearContents();
     points_->setRowCount(std::max(PointRows, static_cast<int>(points.size()) + 1));
     for (int r = 0; r < static_cast<int>(points.size()); ++r) {
@@ -130,8 +126,7 @@ void OpenCircuitPanel::setMeasuredPoints(const std::vector<OpenCircuitPoint>& po
     }
 }
 
-void OpenCircuitPanel::showCharacteristic()
-{
+void OpenCircuitPanel::showCharacteristic() {
     const ModelEvaluation model(context_.table, context_.readSettings());
     const OpenCircuitCharacteristic occ = ModelOpenCircuitCharacteristic(model);
     result_->setText(QStringLiteral("S(1.0) = %1, S(1.2) = %2, Lmd(0) = %3 (the model saturates with the stator "
@@ -142,8 +137,7 @@ void OpenCircuitPanel::showCharacteristic()
     FitBenchPlot(*plot_);
 }
 
-void OpenCircuitPanel::fitPoints()
-{
+void OpenCircuitPanel::fitPoints() {
     const std::vector<OpenCircuitPoint> points = measuredPoints();
     const RunSettings settings = context_.readSettings();
     const ModelEvaluation model(context_.table, settings);

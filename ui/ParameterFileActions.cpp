@@ -12,37 +12,28 @@ namespace gentrans {
 
 namespace {
 
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
 ParameterFileActions::ParameterFileActions(QWidget& window, ParameterTable& table, StatusPanels& status,
                                            const std::unique_ptr<FileDialogs>& dialogs,
                                            std::function<void()> sourceChanged)
-    : window_(window), table_(table), status_(status), dialogs_(dialogs), sourceChanged_(std::move(sourceChanged))
-{
-}
+    : window_(window), table_(table), status_(status), dialogs_(dialogs), sourceChanged_(std::move(sourceChanged)) {}
 
-void ParameterFileActions::loadDataSet(int item, const QString& name)
-{
+void ParameterFileActions::loadDataSet(int item, const QString& name) {
     LoadDataSet(table_, item + 1);  // item 0 is data set 1
     setSource(name);
 }
 
-bool ParameterFileActions::read()
-{
+bool ParameterFileActions::read() {
     const std::optional<QString> chosen = dialogs_->getOpenFileName(&window_);
-    if (!chosen)
-        return false;
+    if (!chosen) return false;
     readFile(*chosen);
     return true;
 }
 
-void ParameterFileActions::readFile(const QString& chosen)
-{
+void ParameterFileActions::readFile(const QString& chosen) {
     const QString path = QFileInfo(chosen).absoluteFilePath();
     fileBeingRead_ = QFileInfo(path).fileName();
     // The status names the file only once it has been read: a failed read changed nothing.
@@ -51,33 +42,27 @@ void ParameterFileActions::readFile(const QString& chosen)
     setSource(fileBeingRead_);
 }
 
-bool ParameterFileActions::save()
-{
+bool ParameterFileActions::save() {
     const std::optional<QString> path = dialogs_->getSaveFileName(&window_);
-    if (!path)
-        return false;
+    if (!path) return false;
     WriteParameterFile(table_, localPath(*path));
     setSource(QFileInfo(*path).fileName());
     return true;
 }
 
-void ParameterFileActions::markEdited()
-{
-    if (edited_)
-        return;
+void ParameterFileActions::markEdited() {
+    if (edited_) return;
     edited_ = true;
     sourceChanged_();
 }
 
-void ParameterFileActions::setSourceState(const QString& name, bool edited)
-{
+void ParameterFileActions::setSourceState(const QString& name, bool edited) {
     sourceName_ = name;
     edited_ = edited;
     sourceChanged_();
 }
 
-void ParameterFileActions::setSource(const QString& name)
-{
+void ParameterFileActions::setSource(const QString& name) {
     sourceName_ = name;
     edited_ = false;
     sourceChanged_();

@@ -83,8 +83,7 @@ const std::array<Meaning, RlcColumnCount> RlcMeanings = {{
 }};
 // clang-format on
 
-QString describe(const Meaning& m)
-{
+QString describe(const Meaning& m) {
     const QString unit = QString::fromUtf8(m.unit);
     const QString text = QString::fromUtf8(m.meaning);
     return unit == QStringLiteral("–") ? text : text + QStringLiteral(" [") + unit + QLatin1Char(']');
@@ -92,19 +91,14 @@ QString describe(const Meaning& m)
 
 }  // namespace
 
-QString ParameterMeaning(int column, bool rlc)
-{
-    if (column < 0)
-        return {};
-    if (rlc)
-        return column < RlcColumnCount ? describe(RlcMeanings[static_cast<std::size_t>(column)]) : QString();
+QString ParameterMeaning(int column, bool rlc) {
+    if (column < 0) return {};
+    if (rlc) return column < RlcColumnCount ? describe(RlcMeanings[static_cast<std::size_t>(column)]) : QString();
     return column < GeneratorColumnCount ? describe(GeneratorMeanings[static_cast<std::size_t>(column)]) : QString();
 }
 
-QString ParameterUnit(int column)
-{
-    if (column < 0 || column >= GeneratorColumnCount)
-        return {};
+QString ParameterUnit(int column) {
+    if (column < 0 || column >= GeneratorColumnCount) return {};
     return QString::fromUtf8(GeneratorMeanings[static_cast<std::size_t>(column)].unit);
 }
 

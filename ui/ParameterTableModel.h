@@ -9,8 +9,8 @@
 namespace gentrans {
 
 // Shows a ParameterTable in a table view: row 0 (the headers) as a fixed, read-only first row,
-// the rows below editable. A header's tooltip tells the parameter's meaning and unit. The commands change the table behind the model's back, so the view
-// learns of counts and texts only through refresh().
+// the rows below editable. A header's tooltip tells the parameter's meaning and unit. The commands change the table
+// behind the model's back, so the view learns of counts and texts only through refresh().
 class ParameterTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -4,10 +4,8 @@
 
 namespace gentrans {
 
-QRect FittedClientRect(const QRect& client, const QMargins& frameMargins, const QRect& available)
-{
-    if (available.isEmpty())
-        return client;
+QRect FittedClientRect(const QRect& client, const QMargins& frameMargins, const QRect& available) {
+    if (available.isEmpty()) return client;
     QRect frame = client.marginsAdded(frameMargins);
     frame.setWidth(std::min(frame.width(), available.width()));
     frame.setHeight(std::min(frame.height(), available.height()));

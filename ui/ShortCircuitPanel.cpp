@@ -17,10 +17,8 @@
 
 namespace gentrans {
 
-QString DeviationText(double test, double exact)
-{
-    if (!std::isfinite(exact) || exact == 0)
-        return {};
+QString DeviationText(double test, double exact) {
+    if (!std::isfinite(exact) || exact == 0) return {};
     return ShownNumber(100 * (test - exact) / exact);
 }
 
@@ -29,26 +27,28 @@ ShortCircuitPanel::ShortCircuitPanel(const TestBenchContext& context, QWidget* p
       context_(context),
       work_(new BackgroundWork(this)),
       run_(new QPushButton(QStringLiteral("Run the short-circuit test"), this)),
-      fit_(new QLabel(this))
-{
+      fit_(new QLabel(this)) {
     setObjectName(QStringLiteral("ShortCircuitPanel"));
     run_->setObjectName(QStringLiteral("ShortCircuitRun"));
-    run_->setToolTip(QStringLiteral("From no load at rated voltage, the field held, the terminals shorted; "
-                                    "for the window's table, problem type, step and duration (after the short)"));
+    run_->setToolTip(
+        QStringLiteral("From no load at rated voltage, the field held, the terminals shorted; "
+                       "for the window's table, problem type, step and duration (after the short)"));
     fit_->setObjectName(QStringLiteral("ShortCircuitFit"));
     fit_->setWordWrap(true);
-    table_ = MakeBenchTable(this, QStringLiteral("ShortCircuitTable"),
-                            {{QStringLiteral("parameter"), QStringLiteral("X in per unit of the rated impedance, T in seconds")},
-                             {QStringLiteral("unit"), QStringLiteral("rel.: per unit; s: seconds")},
-                             {QStringLiteral("from the test"),
-                              QStringLiteral("fitted to the envelopes of the phase currents as the standard does")},
-                             {QStringLiteral("exact"), QStringLiteral("from the circuit, as on the page \"Machine\"")},
-                             {QStringLiteral("deviation [%]"), QStringLiteral("(test - exact) / exact")}},
-                            context_);
+    table_ = MakeBenchTable(
+        this, QStringLiteral("ShortCircuitTable"),
+        {{QStringLiteral("parameter"), QStringLiteral("X in per unit of the rated impedance, T in seconds")},
+         {QStringLiteral("unit"), QStringLiteral("rel.: per unit; s: seconds")},
+         {QStringLiteral("from the test"),
+          QStringLiteral("fitted to the envelopes of the phase currents as the standard does")},
+         {QStringLiteral("exact"), QStringLiteral("from the circuit, as on the page \"Machine\"")},
+         {QStringLiteral("deviation [%]"), QStringLiteral("(test - exact) / exact")}},
+        context_);
     currents_ = MakeBenchPlot(this, QStringLiteral("ShortCircuitCurrents"), QStringLiteral("time after the short [s]"),
                               QStringLiteral("phase current [p.u. of the rated peak]"), context_);
-    envelopes_ = MakeBenchPlot(this, QStringLiteral("ShortCircuitEnvelopes"), QStringLiteral("time after the short [s]"),
-                               QStringLiteral("current of phase a [p.u.]"), context_);
+    envelopes_ =
+        MakeBenchPlot(this, QStringLiteral("ShortCircuitEnvelopes"), QStringLiteral("time after the short [s]"),
+                      QStringLiteral("current of phase a [p.u.]"), context_);
 
     auto* top = new QHBoxLayout;
     top->addWidget(run_);
@@ -69,39 +69,35 @@ ShortCircuitPanel::ShortCircuitPanel(const TestBenchContext& context, QWidget* p
     connect(run_, &QPushButton::clicked, this, [this] { context_.runHandler([this] { run(); }); });
     connect(work_, &BackgroundWork::runningChanged, this, [this](bool running) {
         run_->setEnabled(!running);
-        if (running)
-            fit_->setText(QStringLiteral("Running the short-circuit test ..."));
+        if (running) fit_->setText(QStringLiteral("Running the short-circuit test ..."));
     });
 }
 
-bool ShortCircuitPanel::busy() const
-{
-    return work_->running();
-}
+bool ShortCircuitPanel::busy() const { return work_->running(); }
 
-void ShortCircuitPanel::run()
-{
+void ShortCircuitPanel::run() {
     RunSettings settings = context_.readSettings();
     settings.sweepColumn.reset();
-    work_->start([this, table = context_.table, settings] {
-        auto result = std::make_shared<ShortCircuitTestResult>(RunShortCircuitTest(table, settings, settings.duration));
-        return [this, result] { showResult(*result); };
-    }, [this](const std::function<void()>& show) {
-        fit_->clear();
-        context_.runHandler(show);
-    });
+    work_->start(
+        [this, table = context_.table, settings] {
+            auto result =
+                std::make_shared<ShortCircuitTestResult>(RunShortCircuitTest(table, settings, settings.duration));
+            return [this, result] { showResult(*result); };
+        },
+        [this](const std::function<void()>& show) {
+            fit_->clear();
+            context_.runHandler(show);
+        });
 }
 
-void ShortCircuitPanel::showResult(const ShortCircuitTestResult& r)
-{
+void ShortCircuitPanel::showResult(const ShortCircuitTestResult& r) {
     const std::vector<ShortCircuitRow> rows = ShortCircuitRows(r);
     table_->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const ShortCircuitRow& row = rows[static_cast<std::size_t>(i)];
-        const QString texts[] = {QString::fromStdString(row.name), QString::fromStdString(row.unit), ShownNumber(row.test),
-                                 ShownNumber(row.exact), DeviationText(row.test, row.exact)};
-        for (int c = 0; c < 5; ++c)
-            table_->setItem(i, c, new QTableWidgetItem(texts[c]));
+        const QString texts[] = {QString::fromStdString(row.name), QString::fromStdString(row.unit),
+                                 ShownNumber(row.test), ShownNumber(row.exact), DeviationText(row.test, row.exact)};
+        for (int c = 0; c < 5; ++c) table_->setItem(i, c, new QTableWidgetItem(texts[c]));
     }
     table_->resizeColumnsToContents();
     fit_->setText(QStringLiteral("ac envelope: %1 peaks of phase a, residual %2 p.u. (rms), U = %3, Xd = %4\n"

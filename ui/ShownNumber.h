@@ -16,15 +16,13 @@ inline QString ShownNumber(double value) { return QString::fromStdString(FormatG
 
 // The same, with values below 1e-12 of scale (the largest of the quantities shown together)
 // shown as 0: they are the rounding of a computation, not a result.
-inline QString ShownNumber(double value, double scale)
-{
+inline QString ShownNumber(double value, double scale) {
     return std::abs(value) < 1e-12 * std::abs(scale) ? QStringLiteral("0") : ShownNumber(value);
 }
 
 // A text of the model's for the window: every decimal point between digits becomes a comma;
 // points in words ("rel.") stay.
-inline QString WithDecimalCommas(const std::string& text)
-{
+inline QString WithDecimalCommas(const std::string& text) {
     static const QRegularExpression decimalPoint(QStringLiteral("(\\d)\\.(\\d)"));
     return QString::fromStdString(text).replace(decimalPoint, QStringLiteral("\\1,\\2"));
 }

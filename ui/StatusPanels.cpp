@@ -15,8 +15,7 @@ constexpr int StatusBarHeight = 25;
 
 // The last panel reaches to the right edge; a window narrower than the panels cuts them off
 // instead of being held wide by them.
-StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar)
-{
+StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar) {
     bar.setFixedHeight(StatusBarHeight);
     bar.setSizeGripEnabled(false);
     auto* strip = new QWidget(&bar);
@@ -39,19 +38,12 @@ StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar)
     bar.addWidget(strip, 1);
 }
 
-QString StatusPanels::text(int panel) const
-{
-    return panels_.at(static_cast<std::size_t>(panel))->text();
-}
+QString StatusPanels::text(int panel) const { return panels_.at(static_cast<std::size_t>(panel))->text(); }
 
-void StatusPanels::setText(int panel, const QString& text)
-{
+void StatusPanels::setText(int panel, const QString& text) {
     panels_.at(static_cast<std::size_t>(panel))->setText(text);
 }
 
-void StatusPanels::repaintNow()
-{
-    bar_.repaint();
-}
+void StatusPanels::repaintNow() { bar_.repaint(); }
 
 }  // namespace gentrans

@@ -8,20 +8,19 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScreen>
 #include <QSettings>
-#include <QUndoStack>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QUndoStack>
 
 #include "core/Error.h"
 #include "ui/AnalysisPages.h"
 #include "ui/CalculationView.h"
-#include "ui/DisturbancePanel.h"
 #include "ui/ChartExportActions.h"
-#include "ui/chart/CommaLocale.h"
+#include "ui/DisturbancePanel.h"
 #include "ui/ElidingCellDelegate.h"
 #include "ui/FailurePlace.h"
 #include "ui/GrowingLayout.h"
@@ -31,14 +30,12 @@
 #include "ui/ScreenFit.h"
 #include "ui/StatusPanels.h"
 #include "ui/TestBenchPage.h"
+#include "ui/chart/CommaLocale.h"
 #include "ui/chart/ResultChart.h"
 #include "ui_TForm1.h"
 
 // Resources of a static library must be registered by name, at global scope.
-static void initGentransResources()
-{
-    Q_INIT_RESOURCE(gentrans);
-}
+static void initGentransResources() { Q_INIT_RESOURCE(gentrans); }
 
 namespace gentrans {
 
@@ -60,8 +57,7 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
       ui_(std::make_unique<Ui::TForm1>()),
       fileDialogs_(std::make_unique<QtFileDialogs>()),
       messageDisplay_(std::make_unique<MessageBoxDisplay>()),
-      unsavedEditsPrompt_(std::make_unique<MessageBoxUnsavedEditsPrompt>())
-{
+      unsavedEditsPrompt_(std::make_unique<MessageBoxUnsavedEditsPrompt>()) {
     initGentransResources();
     ui_->setupUi(this);
     status_ = std::make_unique<StatusPanels>(*ui_->StatusBar1);
@@ -82,121 +78,118 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     parameterFiles_ =
         std::make_unique<ParameterFileActions>(*this, table_, *status_, fileDialogs_, [this] { updateTitle(); });
     history_ = std::make_unique<ParameterHistory>(
-        table_, [this](QString& name, bool& edited) {
+        table_,
+        [this](QString& name, bool& edited) {
             name = parameterFiles_->sourceName();
             edited = parameterFiles_->hasUnsavedEdits();
         },
         [this](const QString& name, bool edited) { parameterFiles_->setSourceState(name, edited); },
         [this] { refreshDataGrid(); });
-    chartExport_ = std::make_unique<ChartExportActions>(*this, *ui.Chart1, *ui.Chart2, fileDialogs_, calculation_->keptRuns());
+    chartExport_ =
+        std::make_unique<ChartExportActions>(*this, *ui.Chart1, *ui.Chart2, fileDialogs_, calculation_->keptRuns());
 
     // Connected only now, so the stored checks and positions of the layout run no handler.
     connectHandlers();
     createShortcuts();
     createChartMenus();
-    analysisPages_ = std::make_unique<AnalysisPages>(*ui_->PageControl1, *ui_->Chart1, state_, table_,
-        calculation_->keptRuns(), fileDialogs_,
-        [this] { RunSettings settings = calculation_->readRunSettings(); disturbance_->applyOptions(settings); return settings; },
+    analysisPages_ = std::make_unique<AnalysisPages>(
+        *ui_->PageControl1, *ui_->Chart1, state_, table_, calculation_->keptRuns(), fileDialogs_,
+        [this] {
+            RunSettings settings = calculation_->readRunSettings();
+            disturbance_->applyOptions(settings);
+            return settings;
+        },
         [this](const std::function<void()>& body) { runHandler(body); });
-    disturbance_ = new DisturbancePanel(*ui_->PageControl1, *ui_->Chart1, table_, [this] {
-        RunSettings settings = calculation_->readRunSettings();
-        disturbance_->applyOptions(settings);
-        analysisPages_->applyStart(settings);
-        return settings;
-    }, [this](const std::function<void()>& body) { runHandler(body); });
-    AddTestBenchPage(*ui_->PageControl1, {table_,
-        [this] { RunSettings settings = calculation_->readRunSettings(); disturbance_->applyOptions(settings); return settings; },
-        [this](const std::function<void()>& body) { runHandler(body); }, fileDialogs_,
-        [this](const QString& text, const std::function<void()>& write) { writeValues(text, write); }});
-    calculation_->setHooks([this](RunSettings& settings) { disturbance_->applyTo(settings); analysisPages_->applyStart(settings); },
-                           [this](const KeptRuns& runs) { analysisPages_->runFinished(runs); disturbance_->runFinished(runs); });
+    disturbance_ = new DisturbancePanel(
+        *ui_->PageControl1, *ui_->Chart1, table_,
+        [this] {
+            RunSettings settings = calculation_->readRunSettings();
+            disturbance_->applyOptions(settings);
+            analysisPages_->applyStart(settings);
+            return settings;
+        },
+        [this](const std::function<void()>& body) { runHandler(body); });
+    AddTestBenchPage(*ui_->PageControl1,
+                     {table_,
+                      [this] {
+                          RunSettings settings = calculation_->readRunSettings();
+                          disturbance_->applyOptions(settings);
+                          return settings;
+                      },
+                      [this](const std::function<void()>& body) { runHandler(body); }, fileDialogs_,
+                      [this](const QString& text, const std::function<void()>& write) { writeValues(text, write); }});
+    calculation_->setHooks(
+        [this](RunSettings& settings) {
+            disturbance_->applyTo(settings);
+            analysisPages_->applyStart(settings);
+        },
+        [this](const KeptRuns& runs) {
+            analysisPages_->runFinished(runs);
+            disturbance_->runFinished(runs);
+        });
     // Every change of the value row (edits, loads, undo and redo) passes the history.
     connect(&history_->stack(), &QUndoStack::indexChanged, this, [this] { analysisPages_->parametersChanged(); });
     updateTitle();
 }
 
-TForm1::~TForm1()
-{
+TForm1::~TForm1() {
     // The history's stack is cleared as it dies, after the pages its signal reaches are gone.
-    if (history_)
-        disconnect(&history_->stack(), nullptr, this, nullptr);
+    if (history_) disconnect(&history_->stack(), nullptr, this, nullptr);
 }
 
-void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
-{
-    fileDialogs_ = std::move(dialogs);
-}
+void TForm1::setFileDialogs(std::unique_ptr<FileDialogs> dialogs) { fileDialogs_ = std::move(dialogs); }
 
-void TForm1::setMessageDisplay(std::unique_ptr<MessageDisplay> display)
-{
-    messageDisplay_ = std::move(display);
-}
+void TForm1::setMessageDisplay(std::unique_ptr<MessageDisplay> display) { messageDisplay_ = std::move(display); }
 
-void TForm1::setUnsavedEditsPrompt(std::unique_ptr<UnsavedEditsPrompt> prompt)
-{
+void TForm1::setUnsavedEditsPrompt(std::unique_ptr<UnsavedEditsPrompt> prompt) {
     unsavedEditsPrompt_ = std::move(prompt);
 }
 
-void TForm1::restorePlacement()
-{
+void TForm1::restorePlacement() {
     const QByteArray geometry = QSettings().value(GeometryKey).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
     fitToScreen();
 }
 
-void TForm1::fitToScreen()
-{
+void TForm1::fitToScreen() {
     const QScreen* screen = this->screen();
-    if (screen == nullptr || isMaximized() || isFullScreen())
-        return;
+    if (screen == nullptr || isMaximized() || isFullScreen()) return;
     // Before the first show the frame is not known; the window manager's is seldom larger.
-    const QMargins frame = frameGeometry() == geometry() ? QMargins(0, 0, 0, 0)
-                                                          : QMargins(geometry().left() - frameGeometry().left(),
-                                                                     geometry().top() - frameGeometry().top(),
-                                                                     frameGeometry().right() - geometry().right(),
-                                                                     frameGeometry().bottom() - geometry().bottom());
+    const QMargins frame =
+        frameGeometry() == geometry()
+            ? QMargins(0, 0, 0, 0)
+            : QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
     const QRect fitted = FittedClientRect(geometry(), frame, screen->availableGeometry());
-    if (fitted != geometry())
-        setGeometry(fitted);
+    if (fitted != geometry()) setGeometry(fitted);
 }
 
-void TForm1::showEvent(QShowEvent* event)
-{
+void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     fitToScreen();
 }
 
-QUndoStack& TForm1::parameterHistory()
-{
-    return history_->stack();
+QUndoStack& TForm1::parameterHistory() { return history_->stack(); }
+
+void TForm1::writeValues(const QString& text, const std::function<void()>& write) {
+    runHandler(
+        [this, &text, &write] {
+            commitPendingEdit();
+            history_->record(text, [this, &write] {
+                write();
+                parameterFiles_->markEdited();
+            });
+        },
+        true, FailureSource::ValueRow);
 }
 
-void TForm1::writeValues(const QString& text, const std::function<void()>& write)
-{
-    runHandler([this, &text, &write] {
-        commitPendingEdit();
-        history_->record(text, [this, &write] {
-            write();
-            parameterFiles_->markEdited();
-        });
-    }, true, FailureSource::ValueRow);
-}
+void TForm1::showRunAdvice(const QString& advice) { ui_->Chart1->setNote(advice); }
 
-void TForm1::showRunAdvice(const QString& advice)
-{
-    ui_->Chart1->setNote(advice);
-}
-
-QString TForm1::statusPanelText(int panel) const
-{
-    return status_->text(panel);
-}
+QString TForm1::statusPanelText(int panel) const { return status_->text(panel); }
 
 // The controls keep their stored places at the stored size; a larger window gives its room to
 // the grid and the charts, a smaller one scrolls the whole surface.
-void TForm1::makeSurfaceGrow()
-{
+void TForm1::makeSurfaceGrow() {
     QWidget* surface = takeCentralWidget();
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("SurfaceScroll"));
@@ -219,12 +212,12 @@ void TForm1::makeSurfaceGrow()
     layout_->add(ui.Edit1, L::MovesRight);
     layout_->add(ui.PageControl1, L::GrowsWide | L::GrowsTall);
     layout_->add(ui.Chart1, L::GrowsWide | L::GrowsTall);
-    for (QWidget* control : {static_cast<QWidget*>(ui.GroupBox1), static_cast<QWidget*>(ui.RG1),
-                             static_cast<QWidget*>(ui.Nonlin_dq_the_same), static_cast<QWidget*>(ui.Calc),
-                             static_cast<QWidget*>(ui.GroupBox2), static_cast<QWidget*>(ui.ComboBox2),
-                             static_cast<QWidget*>(ui.GroupBox3), static_cast<QWidget*>(ui.clear_charts),
-                             static_cast<QWidget*>(ui.Button2), static_cast<QWidget*>(ui.Show_Legend),
-                             static_cast<QWidget*>(ui.Button3), static_cast<QWidget*>(ui.Button1)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui.GroupBox1), static_cast<QWidget*>(ui.RG1),
+          static_cast<QWidget*>(ui.Nonlin_dq_the_same), static_cast<QWidget*>(ui.Calc),
+          static_cast<QWidget*>(ui.GroupBox2), static_cast<QWidget*>(ui.ComboBox2), static_cast<QWidget*>(ui.GroupBox3),
+          static_cast<QWidget*>(ui.clear_charts), static_cast<QWidget*>(ui.Button2),
+          static_cast<QWidget*>(ui.Show_Legend), static_cast<QWidget*>(ui.Button3), static_cast<QWidget*>(ui.Button1)})
         layout_->add(control, L::MovesRight);
     layout_->add(ui.Chart2, L::GrowsWide | L::GrowsTall);
     layout_->add(ui.Label5, L::MovesDown);
@@ -235,8 +228,7 @@ void TForm1::makeSurfaceGrow()
 
 // The matrices' rows and columns are the circuits of their axis: stator first, then the rotor
 // circuits in the table's order. The headers take their room from the grids' cells.
-void TForm1::labelMatrixGrids()
-{
+void TForm1::labelMatrixGrids() {
     const QStringList dAxis = {QStringLiteral("d"), QStringLiteral("f"), QStringLiteral("D1"), QStringLiteral("D2")};
     const QStringList qAxis = {QStringLiteral("q"), QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3")};
     const std::array<QTableWidget*, 4> grids = {ui_->SG1, ui_->SG2, ui_->SG3, ui_->SG4};
@@ -251,13 +243,11 @@ void TForm1::labelMatrixGrids()
         const int headerHeight = grid.horizontalHeader()->sizeHint().height();
         grid.resize(grid.width(), grid.height() + headerHeight);
         const int cellWidth = (grid.width() - 2 * grid.frameWidth() - grid.verticalHeader()->sizeHint().width()) / 4;
-        for (int c = 0; c < 4; ++c)
-            grid.setColumnWidth(c, cellWidth);
+        for (int c = 0; c < 4; ++c) grid.setColumnWidth(c, cellWidth);
     }
 }
 
-void TForm1::createValueDisplays()
-{
+void TForm1::createValueDisplays() {
     labelMatrixGrids();
     ui_->duration->setLocale(CommaLocale());
     ui_->duration->setKeyboardTracking(false);
@@ -268,8 +258,7 @@ void TForm1::createValueDisplays()
     ui_->ComboBox3->setPalette(yellow);
 }
 
-void TForm1::connectHandlers()
-{
+void TForm1::connectHandlers() {
     Ui::TForm1& ui = *ui_;
     connect(ui.Calc, &QPushButton::clicked, this, &TForm1::CalcClick);
     connect(ui.ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
@@ -299,16 +288,14 @@ void TForm1::connectHandlers()
     connect(ui.CSpinEdit1, &QSpinBox::valueChanged, this, &TForm1::updateParameterName);
     for (QRadioButton* type : {ui.RG1_0, ui.RG1_1, ui.RG1_2}) {
         connect(type, &QRadioButton::toggled, this, [this](bool checked) {
-            if (checked)
-                calculation_->problemTypeChanged();
+            if (checked) calculation_->problemTypeChanged();
         });
     }
     connect(dataModel_, &ParameterTableModel::edited, this, [this](int column, int row, const std::string& before) {
         const bool editedBefore = parameterFiles_->hasUnsavedEdits();
         parameterFiles_->markEdited();
         // Only the value row is the user's: the check row is rewritten from it.
-        if (row == 1)
-            history_->recordCellEdit(column, before, editedBefore);
+        if (row == 1) history_->recordCellEdit(column, before, editedBefore);
         widenColumnsToValues();
     });
     ui.TrackBar1->installEventFilter(this);
@@ -316,8 +303,7 @@ void TForm1::connectHandlers()
     ui.centralWidget->installEventFilter(this);
 }
 
-bool TForm1::event(QEvent* event)
-{
+bool TForm1::event(QEvent* event) {
     // The first activation loads the selected data set; later ones (after a dialog or a
     // message box) must not overwrite the user's edits.
     if (event->type() == QEvent::WindowActivate && !activated_) {
@@ -327,15 +313,15 @@ bool TForm1::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         if (watched == ui_->TrackBar1)
             TrackBar1Change();
         else if (watched == ui_->TrackBar2)
             TrackBar2Change();
-    } else if (watched == ui_->centralWidget && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
+    } else if (watched == ui_->centralWidget &&
+               (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)) {
         // A click on the bare surface (no control under the pointer on press and release).
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint position = mouse->position().toPoint();
@@ -345,15 +331,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         } else {
             const bool click = surfacePressed_ && bare && ui_->centralWidget->rect().contains(position);
             surfacePressed_ = false;
-            if (click)
-                CalcClick();
+            if (click) CalcClick();
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
-{
+void TForm1::closeEvent(QCloseEvent* event) {
     commitPendingEdit();
     if (!mayReplaceEdits(UnsavedEditsPrompt::Occasion::Closing)) {
         event->ignore();
@@ -363,47 +347,41 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool TForm1::mayReplaceEdits(UnsavedEditsPrompt::Occasion occasion)
-{
-    if (!parameterFiles_->hasUnsavedEdits())
-        return true;
+bool TForm1::mayReplaceEdits(UnsavedEditsPrompt::Occasion occasion) {
+    if (!parameterFiles_->hasUnsavedEdits()) return true;
     switch (unsavedEditsPrompt_->ask(this, parameterFiles_->sourceName(), occasion)) {
-    case UnsavedEditsPrompt::Answer::Cancel:
-        return false;
-    case UnsavedEditsPrompt::Answer::Save:
-        return saveBeforeLosingEdits();
-    case UnsavedEditsPrompt::Answer::Discard:
-        break;
+        case UnsavedEditsPrompt::Answer::Cancel:
+            return false;
+        case UnsavedEditsPrompt::Answer::Save:
+            return saveBeforeLosingEdits();
+        case UnsavedEditsPrompt::Answer::Discard:
+            break;
     }
     return true;
 }
 
-bool TForm1::saveBeforeLosingEdits()
-{
+bool TForm1::saveBeforeLosingEdits() {
     bool saved = false;
     runHandler([this, &saved] { saved = parameterFiles_->save(); });
     return saved;
 }
 
-void TForm1::updateTitle()
-{
+void TForm1::updateTitle() {
     const QString source = parameterFiles_->sourceName();
-    const QString application = QApplication::applicationName().isEmpty() ? QStringLiteral("gentrans")
-                                                                          : QApplication::applicationName();
+    const QString application =
+        QApplication::applicationName().isEmpty() ? QStringLiteral("gentrans") : QApplication::applicationName();
     setWindowTitle(source.isEmpty() ? application : source + QStringLiteral("[*] \u2013 ") + application);
     setWindowModified(parameterFiles_->hasUnsavedEdits());
 }
 
-void TForm1::updateParameterName()
-{
+void TForm1::updateParameterName() {
     const int n = ui_->CSpinEdit1->value();
     const QString name = n < table_.columnCount() ? ColumnName(table_, n) : QString();
     ui_->ParameterName->setText(name.isEmpty() ? QString() : QStringLiteral("= ") + name);
     ui_->ParameterName->setToolTip(ui_->ParameterName->text());
 }
 
-void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter, FailureSource source)
-{
+void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter, FailureSource source) {
     std::string failure;
     std::optional<FailurePlace> when;
     bool failed = false;
@@ -417,55 +395,45 @@ void TForm1::runHandler(const std::function<void()>& body, bool refreshAfter, Fa
         failure = "Unknown error";
         failed = true;
     }
-    if (refreshAfter)
-        refreshViews();
-    if (failed)
-        showFailure(failure, source, when);
+    if (refreshAfter) refreshViews();
+    if (failed) showFailure(failure, source, when);
 }
 
 // The message keeps the system's wording; a second line and the selected cell say where.
-void TForm1::showFailure(const std::string& message, FailureSource source, const std::optional<FailurePlace>& when)
-{
+void TForm1::showFailure(const std::string& message, FailureSource source, const std::optional<FailurePlace>& when) {
     QString text = VisibleMessageText(message);
-    if (when)
-        text += QLatin1Char('\n') + when->description;
+    if (when) text += QLatin1Char('\n') + when->description;
     std::optional<FailurePlace> place;
     if (source == FailureSource::ValueRow) {
         place = ValueCellOfFailure(table_, message);
     } else if (source == FailureSource::ParameterFile) {
         place = FileLineOfFailure(message, parameterFiles_->fileBeingRead());
-        if (place)
-            text = VisibleMessageText(WithoutFileLine(message));
+        if (place) text = VisibleMessageText(WithoutFileLine(message));
     }
     if (place) {
         text += QLatin1Char('\n') + place->description;
-        if (place->column >= 0)
-            selectValueCell(place->column);
+        if (place->column >= 0) selectValueCell(place->column);
     }
     messageDisplay_->showError(this, text);
 }
 
-void TForm1::selectValueCell(int column)
-{
+void TForm1::selectValueCell(int column) {
     const QModelIndex cell = dataModel_->index(1, column);
-    if (!cell.isValid())
-        return;
+    if (!cell.isValid()) return;
     ui_->Data->setCurrentIndex(cell);
     ui_->Data->scrollTo(cell);
     scroll_->ensureWidgetVisible(ui_->Data, 0, 0);
 }
 
-void TForm1::refreshViews()
-{
+void TForm1::refreshViews() {
     refreshDataGrid();
     refreshMatrixGrids();
 }
 
-void TForm1::refreshDataGrid()
-{
+void TForm1::refreshDataGrid() {
     // Preparing the circuit writes its headers over the generator's; a generator shows its own.
-    if (calculation_->readPreparationOptions().problemType != ProblemType::RlcCircuit
-        && table_.cell(1, 0) == RlcHeaders[1])
+    if (calculation_->readPreparationOptions().problemType != ProblemType::RlcCircuit &&
+        table_.cell(1, 0) == RlcHeaders[1])
         table_.writeGeneratorHeaders();
     dataModel_->refresh();
     widenColumnsToValues();
@@ -475,33 +443,27 @@ void TForm1::refreshDataGrid()
 
 // The stored heights hold the rows; where the style's rows or the scroll bar need more, the
 // grid grows and the controls below it make room rather than cover its last row.
-void TForm1::fitDataGridHeight()
-{
+void TForm1::fitDataGridHeight() {
     QTableView* grid = ui_->Data;
     int needed = 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height();
-    for (int r = 0; r < dataModel_->rowCount(); ++r)
-        needed += grid->rowHeight(r);
+    for (int r = 0; r < dataModel_->rowCount(); ++r) needed += grid->rowHeight(r);
     const int height = std::max(needed, table_.rowCount() > 2 ? DataHeightWithCheckRow : DataHeightWithoutCheckRow);
-    if (grid->height() != height)
-        grid->resize(grid->width(), height);
+    if (grid->height() != height) grid->resize(grid->width(), height);
     layout_->setInsertedHeight(DataStoredBottom, height - DataHeightWithoutCheckRow);
 }
 
 // A column never narrows by itself (the user may have widened it) but widens to its widest
 // text, so no number is cut into what would read as another number.
-void TForm1::widenColumnsToValues()
-{
+void TForm1::widenColumnsToValues() {
     QTableView* grid = ui_->Data;
     for (int c = 0; c < dataModel_->columnCount(); ++c) {
         const int width = grid->columnWidth(c);
         grid->resizeColumnToContents(c);
-        if (grid->columnWidth(c) < width)
-            grid->setColumnWidth(c, width);
+        if (grid->columnWidth(c) < width) grid->setColumnWidth(c, width);
     }
 }
 
-void TForm1::refreshMatrixGrids()
-{
+void TForm1::refreshMatrixGrids() {
     const std::array<QTableWidget*, 4> grids = {ui_->SG1, ui_->SG2, ui_->SG3, ui_->SG4};
     for (std::size_t g = 0; g < grids.size(); ++g) {
         for (int i = 0; i < 4; ++i) {
@@ -519,16 +481,11 @@ void TForm1::refreshMatrixGrids()
 
 // A cell editor still open when a command starts would write its text over what the command
 // puts into the table; closing it first hands the typed text to the table.
-void TForm1::commitPendingEdit()
-{
+void TForm1::commitPendingEdit() {
     QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && focus != ui_->Data && ui_->Data->isAncestorOf(focus))
-        focus->clearFocus();
+    if (focus != nullptr && focus != ui_->Data && ui_->Data->isAncestorOf(focus)) focus->clearFocus();
 }
 
-IntegrationScheme TForm1::integrationScheme() const
-{
-    return calculation_->scheme();
-}
+IntegrationScheme TForm1::integrationScheme() const { return calculation_->scheme(); }
 
 }  // namespace gentrans

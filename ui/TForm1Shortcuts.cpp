@@ -8,8 +8,8 @@
 #include <QUndoStack>
 
 #include "ui/CalculationView.h"
-#include "ui/ParameterHistory.h"
 #include "ui/ChartContextMenu.h"
+#include "ui/ParameterHistory.h"
 #include "ui/TForm1.h"
 #include "ui_TForm1.h"
 
@@ -18,21 +18,17 @@ namespace gentrans {
 namespace {
 
 // The local path of a drop that is one parameter file, or an empty text.
-QString droppedParameterFile(const QMimeData* data)
-{
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
-        return {};
+QString droppedParameterFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
     const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile())
-        return {};
+    if (!url.isLocalFile()) return {};
     const QString path = url.toLocalFile();
     return path.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ? path : QString();
 }
 
 }  // namespace
 
-void TForm1::createShortcuts()
-{
+void TForm1::createShortcuts() {
     const struct {
         QKeySequence keys;
         QPushButton* button;
@@ -45,8 +41,8 @@ void TForm1::createShortcuts()
     for (const auto& binding : bindings) {
         auto* shortcut = new QShortcut(binding.keys, this);
         connect(shortcut, &QShortcut::activated, this, binding.handler);
-        binding.button->setToolTip(binding.button->text() + QStringLiteral(" (")
-                                   + binding.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        binding.button->setToolTip(binding.button->text() + QStringLiteral(" (") +
+                                   binding.keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }
     // The window's own actions: with no menu bar they act through their keys alone.
     QAction* undo = history_->stack().createUndoAction(this, QStringLiteral("Undo"));
@@ -60,8 +56,7 @@ void TForm1::createShortcuts()
     setAcceptDrops(true);
 }
 
-void TForm1::createChartMenus()
-{
+void TForm1::createChartMenus() {
     chart1Menu_ = new ChartContextMenu(ui_->Chart1, true);
     chart2Menu_ = new ChartContextMenu(ui_->Chart2, false);
     connect(chart1Menu_->savePicture(), &QAction::triggered, this, &TForm1::Chart1SavePictureClick);
@@ -75,26 +70,21 @@ void TForm1::createChartMenus()
     chart1Menu_->setResultsAvailable(false);
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!droppedParameterFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedParameterFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!droppedParameterFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!droppedParameterFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event)
-{
+void TForm1::dropEvent(QDropEvent* event) {
     const QString path = droppedParameterFile(event->mimeData());
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     event->acceptProposedAction();
     // Read once the drop is over, so a message box does not hold the dragging program.
-    QMetaObject::invokeMethod(this, [this, path] { FileDropped(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { FileDropped(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace gentrans

@@ -18,8 +18,7 @@ TestBenchPage::TestBenchPage(const TestBenchContext& context, QWidget* parent)
       shortCircuit_(new ShortCircuitPanel(context, tabs_)),
       frequencyResponse_(new FrequencyResponsePanel(context, tabs_)),
       openCircuit_(new OpenCircuitPanel(context, tabs_)),
-      fit_(new FitPanel(context, tabs_))
-{
+      fit_(new FitPanel(context, tabs_)) {
     setObjectName(QStringLiteral("TestBenchPage"));
     tabs_->setObjectName(QStringLiteral("TestBenchTabs"));
     tabs_->addTab(shortCircuit_, QStringLiteral("Sudden short circuit"));
@@ -31,8 +30,7 @@ TestBenchPage::TestBenchPage(const TestBenchContext& context, QWidget* parent)
     layout->addWidget(tabs_);
 }
 
-TestBenchPage* AddTestBenchPage(QTabWidget& pages, const TestBenchContext& context)
-{
+TestBenchPage* AddTestBenchPage(QTabWidget& pages, const TestBenchContext& context) {
     auto* page = new TestBenchPage(context, &pages);
     pages.addTab(page, QStringLiteral("Test bench"));
     // Laid out at once, as the other pages are, the inner tabs with it: a hidden tab widget

@@ -13,8 +13,7 @@ namespace gentrans {
 
 QTableWidget* MakeBenchTable(QWidget* parent, const QString& name,
                              const std::vector<std::pair<QString, QString>>& headings,
-                             const TestBenchContext& context)
-{
+                             const TestBenchContext& context) {
     auto* table = new QTableWidget(0, static_cast<int>(headings.size()), parent);
     table->setObjectName(name);
     for (int c = 0; c < table->columnCount(); ++c) {
@@ -31,8 +30,7 @@ QTableWidget* MakeBenchTable(QWidget* parent, const QString& name,
 }
 
 QCustomPlot* MakeBenchPlot(QWidget* parent, const QString& name, const QString& xTitle, const QString& yTitle,
-                           const TestBenchContext& context)
-{
+                           const TestBenchContext& context) {
     auto* plot = new QCustomPlot(parent);
     plot->setObjectName(name);
     plot->setLocale(CommaLocale());
@@ -50,8 +48,7 @@ QCustomPlot* MakeBenchPlot(QWidget* parent, const QString& name, const QString& 
 }
 
 QCPGraph* AddBenchGraph(QCustomPlot& plot, const QString& name, const QColor& colour, const QVector<double>& x,
-                        const QVector<double>& y, bool points)
-{
+                        const QVector<double>& y, bool points) {
     QCPGraph* graph = plot.addGraph();
     graph->setName(name);
     plot.legend->setVisible(true);
@@ -64,8 +61,7 @@ QCPGraph* AddBenchGraph(QCustomPlot& plot, const QString& name, const QColor& co
     return graph;
 }
 
-void MakeLogarithmic(QCPAxis& axis)
-{
+void MakeLogarithmic(QCPAxis& axis) {
     axis.setScaleType(QCPAxis::stLogarithmic);
     QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
     axis.setTicker(ticker);
@@ -73,12 +69,10 @@ void MakeLogarithmic(QCPAxis& axis)
     axis.setNumberPrecision(0);
 }
 
-void FitBenchPlot(QCustomPlot& plot)
-{
+void FitBenchPlot(QCustomPlot& plot) {
     plot.rescaleAxes();
     for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
-        if (axis->scaleType() == QCPAxis::stLinear)
-            axis->scaleRange(1.05);
+        if (axis->scaleType() == QCPAxis::stLinear) axis->scaleRange(1.05);
     }
     plot.replot(QCustomPlot::rpQueuedReplot);
 }

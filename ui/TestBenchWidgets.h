@@ -20,8 +20,7 @@ struct TestBenchContext;
 // A read-only result table with the headings (title, tooltip) and the analysis tables'
 // copy and save menu.
 QTableWidget* MakeBenchTable(QWidget* parent, const QString& name,
-                             const std::vector<std::pair<QString, QString>>& headings,
-                             const TestBenchContext& context);
+                             const std::vector<std::pair<QString, QString>>& headings, const TestBenchContext& context);
 // A plot with its axis titles (units in brackets), the decimal comma and the analysis plots'
 // picture menu.
 QCustomPlot* MakeBenchPlot(QWidget* parent, const QString& name, const QString& xTitle, const QString& yTitle,
@@ -35,7 +34,7 @@ void MakeLogarithmic(QCPAxis& axis);
 void FitBenchPlot(QCustomPlot& plot);
 
 // The colours of the curves, distinguishable in print and by the colour-blind.
-inline const QColor BenchColours[] = {QColor(0, 114, 178), QColor(213, 94, 0), QColor(0, 158, 115),
+inline const QColor BenchColours[] = {QColor(0, 114, 178),   QColor(213, 94, 0),   QColor(0, 158, 115),
                                       QColor(204, 121, 167), QColor(86, 180, 233), QColor(230, 159, 0)};
 
 }  // namespace gentrans

@@ -12,8 +12,7 @@
 #include "model/SimulationState.h"
 #include "ui/TForm1.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // Answered before Qt starts: it needs no display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -39,7 +38,8 @@ int main(int argc, char* argv[])
         window.activateWindow();
         QApplication::exec();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(gentrans::FailureText(error)));
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              QString::fromStdString(gentrans::FailureText(error)));
     } catch (...) {
         QMessageBox::critical(nullptr, QApplication::applicationName(), QString());
     }

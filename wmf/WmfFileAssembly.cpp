@@ -24,8 +24,8 @@ void putDword(QByteArray& out, std::uint32_t value) {
 
 }  // namespace
 
-QByteArray assemblePlaceableMetafile(int width, int height, const QByteArray& records,
-                                     std::uint32_t maxRecordWords, int objects) {
+QByteArray assemblePlaceableMetafile(int width, int height, const QByteArray& records, std::uint32_t maxRecordWords,
+                                     int objects) {
     const std::array<std::uint16_t, 10> placeable = {
         static_cast<std::uint16_t>(PlaceableKey & 0xFFFF),
         static_cast<std::uint16_t>(PlaceableKey >> 16),

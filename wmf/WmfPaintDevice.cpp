@@ -43,15 +43,13 @@ WmfPaintDevice::WmfPaintDevice(int widthPx, int heightPx)
 
 WmfPaintDevice::~WmfPaintDevice() = default;
 
-QPaintEngine* WmfPaintDevice::paintEngine() const {
-    return engine_.get();
-}
+QPaintEngine* WmfPaintDevice::paintEngine() const { return engine_.get(); }
 
 QByteArray WmfPaintDevice::toByteArray() const {
     if (engine_->isActive()) {
         const auto& start = engine_->sessionStart();
-        return wmf::assemblePlaceableMetafile(width_, height_, records_.data().left(start.bytes),
-                                              start.maxRecordWords, start.objects);
+        return wmf::assemblePlaceableMetafile(width_, height_, records_.data().left(start.bytes), start.maxRecordWords,
+                                              start.objects);
     }
     return wmf::assemblePlaceableMetafile(width_, height_, records_.data(), records_.maxRecordWords(),
                                           objects_.maxObjects());
@@ -59,34 +57,35 @@ QByteArray WmfPaintDevice::toByteArray() const {
 
 void WmfPaintDevice::saveToFile(const QString& path) const {
     const QByteArray bytes = toByteArray();
-    WriteFileAtomically(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 int WmfPaintDevice::metric(PaintDeviceMetric metric) const {
     switch (metric) {
-    case PdmWidth:
-        return width_;
-    case PdmHeight:
-        return height_;
-    case PdmWidthMM:
-        return static_cast<int>(std::lround(width_ * 25.4 / DotsPerInch));
-    case PdmHeightMM:
-        return static_cast<int>(std::lround(height_ * 25.4 / DotsPerInch));
-    case PdmNumColors:
-        return std::numeric_limits<int>::max();
-    case PdmDepth:
-        return 24;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return DotsPerInch;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
-    default:
-        return QPaintDevice::metric(metric);
+        case PdmWidth:
+            return width_;
+        case PdmHeight:
+            return height_;
+        case PdmWidthMM:
+            return static_cast<int>(std::lround(width_ * 25.4 / DotsPerInch));
+        case PdmHeightMM:
+            return static_cast<int>(std::lround(height_ * 25.4 / DotsPerInch));
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDepth:
+            return 24;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return DotsPerInch;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
     }
 }
 

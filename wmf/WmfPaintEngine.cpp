@@ -86,18 +86,18 @@ void WmfPaintEngine::updateClip(const QPaintEngineState& paintState) {
                                                        : QRectF(paintState.clipRegion().boundingRect());
         const QRect bounds = deviceBounds(logical);
         switch (paintState.clipOperation()) {
-        case Qt::NoClip:
-            clipRect_.reset();
-            clipEnabled_ = false;
-            break;
-        case Qt::ReplaceClip:
-            clipRect_ = bounds;
-            clipEnabled_ = true;
-            break;
-        case Qt::IntersectClip:
-            clipRect_ = clipRect_ ? clipRect_->intersected(bounds) : bounds;
-            clipEnabled_ = true;
-            break;
+            case Qt::NoClip:
+                clipRect_.reset();
+                clipEnabled_ = false;
+                break;
+            case Qt::ReplaceClip:
+                clipRect_ = bounds;
+                clipEnabled_ = true;
+                break;
+            case Qt::IntersectClip:
+                clipRect_ = clipRect_ ? clipRect_->intersected(bounds) : bounds;
+                clipEnabled_ = true;
+                break;
         }
     }
     if (flags & DirtyClipEnabled) {
@@ -153,9 +153,7 @@ bool WmfPaintEngine::brushVisible() {
     return logBrush_->style != BrushNull;
 }
 
-void WmfPaintEngine::selectPen(bool visible) {
-    objects_.selectPen(visible && penVisible() ? *logPen_ : NullPen);
-}
+void WmfPaintEngine::selectPen(bool visible) { objects_.selectPen(visible && penVisible() ? *logPen_ : NullPen); }
 
 void WmfPaintEngine::selectBrush(bool visible) {
     objects_.selectBrush(visible && brushVisible() ? *logBrush_ : NullBrush);
@@ -270,9 +268,8 @@ void WmfPaintEngine::drawPath(const QPainterPath& path) {
     if (brush) {
         std::vector<std::vector<WmfPoint>> polygons;
         for (const QPolygonF& subpath : subpaths) {
-            std::vector<WmfPoint> polygon =
-                thinPolygon(mapPolygon(subpath.constData(), static_cast<int>(subpath.size()), QTransform()),
-                            MaxPolygonPoints);
+            std::vector<WmfPoint> polygon = thinPolygon(
+                mapPolygon(subpath.constData(), static_cast<int>(subpath.size()), QTransform()), MaxPolygonPoints);
             if (polygon.size() >= 3 && polygons.size() < MaxPolygonsPerRecord) {
                 polygons.push_back(std::move(polygon));
             }

@@ -82,12 +82,12 @@ private:
     QPen pen_;
     QBrush brush_;
     QTransform transform_;
-    std::optional<WmfLogPen> logPen_;      // pen_ under transform_, computed when first needed
+    std::optional<WmfLogPen> logPen_;  // pen_ under transform_, computed when first needed
     std::optional<WmfLogBrush> logBrush_;
 
     bool clipEnabled_ = false;
-    std::optional<QRect> clipRect_;        // device pixels, valid while clipping is enabled
-    std::optional<QRect> writtenClip_;     // what the records currently clip to
+    std::optional<QRect> clipRect_;     // device pixels, valid while clipping is enabled
+    std::optional<QRect> writtenClip_;  // what the records currently clip to
 
     // Reset by every RestoreDC, which brings back the values of the saved state.
     std::optional<std::uint32_t> textColor_;

@@ -55,22 +55,22 @@ WmfLogPen toLogPen(const QPen& pen, const QTransform& transform) {
     }
     WmfLogPen result;
     switch (pen.style()) {
-    case Qt::DashLine:
-    case Qt::CustomDashLine:
-        result.style = PenDash;
-        break;
-    case Qt::DotLine:
-        result.style = PenDot;
-        break;
-    case Qt::DashDotLine:
-        result.style = PenDashDot;
-        break;
-    case Qt::DashDotDotLine:
-        result.style = PenDashDotDot;
-        break;
-    default:
-        result.style = PenSolid;
-        break;
+        case Qt::DashLine:
+        case Qt::CustomDashLine:
+            result.style = PenDash;
+            break;
+        case Qt::DotLine:
+            result.style = PenDot;
+            break;
+        case Qt::DashDotLine:
+            result.style = PenDashDot;
+            break;
+        case Qt::DashDotDotLine:
+            result.style = PenDashDotDot;
+            break;
+        default:
+            result.style = PenSolid;
+            break;
     }
     double width = pen.widthF();
     if (!pen.isCosmetic()) {
@@ -93,26 +93,26 @@ WmfLogBrush toLogBrush(const QBrush& brush) {
         result.hatch = hatch;
     };
     switch (brush.style()) {
-    case Qt::HorPattern:
-        hatched(0);
-        break;
-    case Qt::VerPattern:
-        hatched(1);
-        break;
-    case Qt::FDiagPattern:
-        hatched(2);
-        break;
-    case Qt::BDiagPattern:
-        hatched(3);
-        break;
-    case Qt::CrossPattern:
-        hatched(4);
-        break;
-    case Qt::DiagCrossPattern:
-        hatched(5);
-        break;
-    default:
-        break;
+        case Qt::HorPattern:
+            hatched(0);
+            break;
+        case Qt::VerPattern:
+            hatched(1);
+            break;
+        case Qt::FDiagPattern:
+            hatched(2);
+            break;
+        case Qt::BDiagPattern:
+            hatched(3);
+            break;
+        case Qt::CrossPattern:
+            hatched(4);
+            break;
+        case Qt::DiagCrossPattern:
+            hatched(5);
+            break;
+        default:
+            break;
     }
     return result;
 }

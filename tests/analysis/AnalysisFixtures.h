@@ -47,10 +47,28 @@ inline std::vector<AnalysisCase> SteadyCases() {
 // P. Kundur's 555 MVA, 60 Hz turbine generator (Power System Stability and Control, Examples
 // 3.1 and 3.2) in data set 1's table: its circuit values, no mutual leakages, Ra = 0.003.
 inline AnalysisCase KundurMachine() {
-    return {"Kundur", 0, ProblemType::LinearGenerator, false,
-            {{6, "60"}, {17, "60"}, {30, "2"}, {31, "1,66"}, {32, "1,61"}, {33, "0,15"}, {34, "0,003"},
-             {35, "0,165"}, {36, "0,0006"}, {37, "0,1713"}, {38, "0,0284"}, {39, "0"}, {43, "0,7252"},
-             {44, "0,00619"}, {45, "0"}, {46, "0,125"}, {47, "0,02368"}, {48, "0"}}};
+    return {"Kundur",
+            0,
+            ProblemType::LinearGenerator,
+            false,
+            {{6, "60"},
+             {17, "60"},
+             {30, "2"},
+             {31, "1,66"},
+             {32, "1,61"},
+             {33, "0,15"},
+             {34, "0,003"},
+             {35, "0,165"},
+             {36, "0,0006"},
+             {37, "0,1713"},
+             {38, "0,0284"},
+             {39, "0"},
+             {43, "0,7252"},
+             {44, "0,00619"},
+             {45, "0"},
+             {46, "0,125"},
+             {47, "0,02368"},
+             {48, "0"}}};
 }
 
 }  // namespace gentrans::test

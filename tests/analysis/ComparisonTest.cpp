@@ -15,9 +15,9 @@
 
 #include "analysis/ModelEvaluation.h"
 #include "model/CsvText.h"
-#include "tests/analysis/AnalysisFixtures.h"
 #include "model/ResultLayout.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/analysis/AnalysisFixtures.h"
 
 namespace gentrans {
 namespace {
@@ -42,7 +42,8 @@ TEST(Comparison, ReferenceIsInterpolatedOverTheCommonSpanOnly) {
     // from 0.3 s to 2 s: comma decimals with a semicolon separator.
     ResultTable run(11, ResultColumnCount);
     for (std::size_t i = 0; i < 11; ++i)
-        for (std::size_t c = 0; c < ResultColumnCount; ++c) run(i, c) = c == 0 || c == 2 ? 0.1 * static_cast<double>(i) : 0.0;
+        for (std::size_t c = 0; c < ResultColumnCount; ++c)
+            run(i, c) = c == 0 || c == 2 ? 0.1 * static_cast<double>(i) : 0.0;
     std::string text = "time; If\n";
     for (double t = 0.3; t < 2.05; t += 0.2) {
         std::string line = std::to_string(t) + "; " + std::to_string(t + 0.5 * t * t) + "\n";
@@ -106,7 +107,8 @@ TEST(Comparison, BadFilesAreRefusedNamingLineAndColumn) {
 }
 
 TEST(Comparison, AcceptsTabsQuotesBlanksAndCarriageReturns) {
-    const ReferenceCurves curves = ParseReferenceCsv("\xEF\xBB\xBF\"time\"\t \"U\" \r\n0\t1,5\r\n0,25\t+2e-1\r\n", "f.csv");
+    const ReferenceCurves curves =
+        ParseReferenceCsv("\xEF\xBB\xBF\"time\"\t \"U\" \r\n0\t1,5\r\n0,25\t+2e-1\r\n", "f.csv");
     ASSERT_EQ(curves.time.size(), 2u);
     EXPECT_EQ(curves.columns, std::vector<int>{15});
     EXPECT_EQ(curves.time[1], 0.25);
@@ -172,7 +174,8 @@ TEST(Comparison, SpansMeetWithinTheirRoundingAndDisjointSpansAreRefused) {
         ADD_FAILURE() << "no error";
     } catch (const ReferenceFileError& e) {
         EXPECT_EQ(e.message(),
-                  "The reference spans t = 2.5 to 3 s and the run t = 0 to 1.99999999999989 s: no common time span to compare");
+                  "The reference spans t = 2.5 to 3 s and the run t = 0 to 1.99999999999989 s: no common time span to "
+                  "compare");
     }
 }
 

@@ -45,7 +45,8 @@ TEST_P(StandstillResponse, LimitsAndCornersAreTheExactStandardParameters) {
             const std::complex<double> s(0.0, 2 * Pi * grid[i]);
             std::complex<double> factored = p.X;
             for (int k = 0; k < p.order; ++k)
-                factored *= (1.0 + s * p.Tk[static_cast<std::size_t>(k)]) / (1.0 + s * p.Tk0[static_cast<std::size_t>(k)]);
+                factored *=
+                    (1.0 + s * p.Tk[static_cast<std::size_t>(k)]) / (1.0 + s * p.Tk0[static_cast<std::size_t>(k)]);
             ASSERT_LT(std::abs(axis.values[i] - factored), 1e-6 * std::abs(factored)) << "at " << grid[i] << " Hz";
         }
     }
@@ -69,7 +70,9 @@ TEST_P(StandstillResponse, LimitsAndCornersAreTheExactStandardParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, StandstillResponse,
-                         ::testing::Values(AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}, AnalysisCase{"DataSet2", 1, ProblemType::LinearGenerator, false, {}}, test::KundurMachine()),
+                         ::testing::Values(AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}},
+                                           AnalysisCase{"DataSet2", 1, ProblemType::LinearGenerator, false, {}},
+                                           test::KundurMachine()),
                          [](const auto& testCase) { return testCase.param.name; });
 
 TEST(LogFrequencyGrid, TenPointsPerDecadeFromLowToHighBothIncluded) {

@@ -30,12 +30,14 @@ Recording syntheticRecording(const ParameterTable& truth, const RunSettings& set
     for (int column : {1, 2, 3, 5, 6, 9, 10, 15, 16, 17, 18}) {
         std::vector<double> values;
         double sum = 0, squares = 0;
-        for (std::size_t r = 0; r < run.rowCount(); ++r) values.push_back(run(r, static_cast<std::size_t>(column))), sum += values.back();
+        for (std::size_t r = 0; r < run.rowCount(); ++r)
+            values.push_back(run(r, static_cast<std::size_t>(column))), sum += values.back();
         const double mean = sum / static_cast<double>(values.size());
         for (double v : values) squares += (v - mean) * (v - mean);
         const double sd = std::sqrt(squares / static_cast<double>(values.size()));
         if (noise > 0)
-            for (double& v : values) v += noise * sd * std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+            for (double& v : values)
+                v += noise * sd * std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
         curves.columns.push_back(column);
         curves.values.push_back(values);
     }
@@ -93,15 +95,26 @@ INSTANTIATE_TEST_SUITE_P(
     Recordings, IdentificationRoundTrip,
     ::testing::Values(
         // The short-circuit test: the rotor circuits (Rf, RD1, LD1).
-        RoundTrip{"ShortCircuitRotorCircuits", AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}, false, true, 5.0,
-                  {{36, 0.001128}, {38, 0.0004046}, {37, 0.06}}, {1.2, 0.85, 1.3}},
+        RoundTrip{"ShortCircuitRotorCircuits",
+                  AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}},
+                  false,
+                  true,
+                  5.0,
+                  {{36, 0.001128}, {38, 0.0004046}, {37, 0.06}},
+                  {1.2, 0.85, 1.3}},
         // A voltage dip recorded on the power system: inertia, damping and regulator gain.
         // Us 5 % above the regulator's reference keeps beta inside its range, so K acts; the data
         // set's D = 22 is a thousandth of a per-unit damping torque and leaves no trace, so the
         // machine gets a damping that does (the sensitivity ranking tells the difference).
-        RoundTrip{"VoltageDipMechanicsAndRegulator",
-                  AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {{16, "16537,5"}, {22, "-0,1"}, {21, "200000"}}},
-                  true, false, 2.0, {{20, 6100}, {21, 200000}, {52, 11}}, {1.15, 0.8, 1.2}}),
+        RoundTrip{
+            "VoltageDipMechanicsAndRegulator",
+            AnalysisCase{
+                "DataSet1", 0, ProblemType::LinearGenerator, false, {{16, "16537,5"}, {22, "-0,1"}, {21, "200000"}}},
+            true,
+            false,
+            2.0,
+            {{20, 6100}, {21, 200000}, {52, 11}},
+            {1.15, 0.8, 1.2}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The same input gives the same bits, whether the runs of each Jacobian go in lanes or one at a
@@ -113,7 +126,8 @@ TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
     RunSettings dipSettings;
     dipSettings.events = ParseEvents({"0.1:us=0.3", "0.25:us=1"});
     const ParameterTable onTheGrid =
-        AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {{16, "16537,5"}, {22, "-0,1"}, {21, "200000"}}}
+        AnalysisCase{
+            "DataSet1", 0, ProblemType::LinearGenerator, false, {{16, "16537,5"}, {22, "-0,1"}, {21, "200000"}}}
             .table();
     Recording dip = syntheticRecording(onTheGrid, dipSettings, true, false, 0.6, 0.01);
     dip.table.setCell(20, 1, "6500");
@@ -135,8 +149,10 @@ TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
             }
         }
     }
-    const std::vector<ParameterSensitivity> inLanes = SensitivityRanking(dip, ManyRunsControl{.threads = 2, .lanes = 0});
-    const std::vector<ParameterSensitivity> oneByOne = SensitivityRanking(dip, ManyRunsControl{.threads = 1, .lanes = 1});
+    const std::vector<ParameterSensitivity> inLanes =
+        SensitivityRanking(dip, ManyRunsControl{.threads = 2, .lanes = 0});
+    const std::vector<ParameterSensitivity> oneByOne =
+        SensitivityRanking(dip, ManyRunsControl{.threads = 1, .lanes = 1});
     ASSERT_EQ(inLanes.size(), oneByOne.size());
     for (std::size_t k = 0; k < inLanes.size(); ++k) {
         EXPECT_EQ(inLanes[k].column, oneByOne[k].column);
@@ -182,7 +198,8 @@ TEST(Identification, RefusesWhatCannotBeFitted) {
 
 TEST(Identification, SensitivityRanksTheRotorCircuitsOfAShortCircuit) {
     RunSettings settings;
-    const Recording recording = syntheticRecording(AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table(), settings, false, true, 4.5, 0.0);
+    const Recording recording = syntheticRecording(
+        AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table(), settings, false, true, 4.5, 0.0);
     const std::vector<ParameterSensitivity> ranking = SensitivityRanking(recording);
     ASSERT_GT(ranking.size(), 10u);
     for (std::size_t k = 1; k < ranking.size(); ++k)

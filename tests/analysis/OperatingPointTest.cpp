@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "analysis/ModelEvaluation.h"
-#include "tests/analysis/AnalysisFixtures.h"
 #include "model/ResultLayout.h"
+#include "tests/analysis/AnalysisFixtures.h"
 
 namespace gentrans {
 namespace {
@@ -26,7 +26,8 @@ TEST_P(SteadyStart, DerivativesVanishAndRunStaysFlatUntilFailure) {
     const std::vector<double> scale = DerivativeScales(model, point.state);
     const std::vector<int> states = ActiveStates(model);
     for (std::size_t k = 0; k < states.size(); ++k)
-        EXPECT_LT(std::abs(r[static_cast<std::size_t>(states[k])]), 1e-9 * scale[k]) << ResultColumnNames[static_cast<std::size_t>(states[k])];
+        EXPECT_LT(std::abs(r[static_cast<std::size_t>(states[k])]), 1e-9 * scale[k])
+            << ResultColumnNames[static_cast<std::size_t>(states[k])];
     EXPECT_GT(point.distanceFromDefaultStart, 0.1) << "the default start is no steady state";
 
     const ResultTable run = model.run(point.runStart, 4.0);
@@ -118,7 +119,8 @@ TEST(OperatingPoint, UnstableEquilibriaAreKeptWithTheirGrowthRate) {
     const OperatingPoint point = FindOperatingPoint(model);
     bool unstableNearZero = false;
     for (const Equilibrium& e : point.equilibria)
-        unstableNearZero = unstableNearZero || (std::abs(e.state[10] + 0.0010287) < 1e-6 && !e.stable && e.largestRealPart > 0.019);
+        unstableNearZero =
+            unstableNearZero || (std::abs(e.state[10] + 0.0010287) < 1e-6 && !e.stable && e.largestRealPart > 0.019);
     EXPECT_TRUE(unstableNearZero);
 }
 

@@ -38,8 +38,12 @@ TEST(ShortCircuitEnvelopes, PeaksAndFitRecoverTheStandardForm) {
     const EnvelopeParameters start = GraphicalEnvelopeParameters(e, U, Xd);
     EXPECT_NEAR(start.T1, truth.T1, 0.1 * truth.T1);
     const EnvelopeParameters fit = FitEnvelopes(e, U, Xd, start);
-    for (auto [value, expected] : {std::pair{fit.X1, truth.X1}, {fit.X2, truth.X2}, {fit.T1, truth.T1}, {fit.T2, truth.T2},
-                                   {fit.Ta, truth.Ta}, {fit.dcInitial, truth.dcInitial}})
+    for (auto [value, expected] : {std::pair{fit.X1, truth.X1},
+                                   {fit.X2, truth.X2},
+                                   {fit.T1, truth.T1},
+                                   {fit.T2, truth.T2},
+                                   {fit.Ta, truth.Ta},
+                                   {fit.dcInitial, truth.dcInitial}})
         EXPECT_NEAR(value, expected, 1e-2 * std::abs(expected));  // the subtransient term's first peaks interpolated
     EXPECT_LT(fit.acResidual, 1e-3);
 }
@@ -83,16 +87,20 @@ TEST_P(SimulatedShortCircuit, ReproducesTheExactParametersWithinTwoPercent) {
     EXPECT_NEAR(result.fitted.dcInitial, -1 / last, 0.02 / last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, SimulatedShortCircuit,
-                         ::testing::Values(ShortCircuitCase{test::KundurMachine(), true, true},
-                                           ShortCircuitCase{AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}, false, true},
-                                           ShortCircuitCase{AnalysisCase{"DataSet2", 1, ProblemType::LinearGenerator, false, {}}, false, false}),
-                         [](const auto& testCase) { return testCase.param.machine.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Machines, SimulatedShortCircuit,
+    ::testing::Values(
+        ShortCircuitCase{test::KundurMachine(), true, true},
+        ShortCircuitCase{AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}, false, true},
+        ShortCircuitCase{AnalysisCase{"DataSet2", 1, ProblemType::LinearGenerator, false, {}}, false, false}),
+    [](const auto& testCase) { return testCase.param.machine.name; });
 
 TEST(SimulatedShortCircuit, RefusesATestWithoutField) {
     AnalysisCase noField{"NoField", 0, ProblemType::LinearGenerator, false, {{36, "0"}}};
     EXPECT_THROW(RunShortCircuitTest(noField.table(), noField.settings(), 1.0), AnalysisError);
-    EXPECT_THROW(RunShortCircuitTest(AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table(), RunSettings{}, 0.0), AnalysisError);
+    EXPECT_THROW(RunShortCircuitTest(AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table(),
+                                     RunSettings{}, 0.0),
+                 AnalysisError);
 }
 
 }  // namespace

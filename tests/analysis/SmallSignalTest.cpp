@@ -35,7 +35,8 @@ TEST_P(Modes, JacobiansAgreeAndEveryModeIsAccountedFor) {
     // The lags after the regulator are decoupled on a stiff power system: -1/Tw1 and -1/Tw2.
     auto has = [&](double lambda, const char* state) {
         for (const Mode& mode : linear.modes)
-            if (std::abs(mode.eigenvalue - std::complex<double>(lambda, 0)) < 1e-9 && mode.dominantStates == state) return true;
+            if (std::abs(mode.eigenvalue - std::complex<double>(lambda, 0)) < 1e-9 && mode.dominantStates == state)
+                return true;
         return false;
     };
     EXPECT_TRUE(has(-10.0, "alfa"));

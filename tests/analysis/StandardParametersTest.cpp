@@ -75,7 +75,8 @@ double operationalInductance(const AxisCircuit& c, double s, double omegaN) {
 
 TEST(StandardParameters, ExactMatchesOperationalInductanceOfKundursMachine) {
     const InductanceParameters p = kundurMachine();
-    for (const AxisCircuit& circuit : {DAxisCircuit(p, 1.66, 0.0006, 0.0284, 0), QAxisCircuit(p, 1.61, 0.00619, 0.02368, 0)}) {
+    for (const AxisCircuit& circuit :
+         {DAxisCircuit(p, 1.66, 0.0006, 0.0284, 0), QAxisCircuit(p, 1.61, 0.00619, 0.02368, 0)}) {
         const auto exact = ExactStandardParameters(circuit, OmegaN60);
         const auto classical = ClassicalStandardParameters(circuit, OmegaN60);
         // The factored form reproduces L(s) at any s.
@@ -110,7 +111,11 @@ TEST(StandardParameters, ExactRefusesWhatDoublePrecisionCannotResolve) {
             ADD_FAILURE() << "R1d = " << R1d << " was accepted";
         } catch (const Error& e) {
             const std::string message = e.what();
-            EXPECT_EQ(message.rfind("The exact standard parameters of axis d cannot be computed: the partial fractions of Ld(s) break down (", 0), 0u) << message;
+            EXPECT_EQ(message.rfind("The exact standard parameters of axis d cannot be computed: the partial fractions "
+                                    "of Ld(s) break down (",
+                                    0),
+                      0u)
+                << message;
             EXPECT_NE(message.find("Ld(infinity) = "), std::string::npos) << message;
         }
     }
@@ -122,7 +127,8 @@ TEST(StandardParameters, ExactRefusesWhatDoublePrecisionCannotResolve) {
         ExactStandardParameters(DAxisCircuit(p, 1.66, 0.0006, -1e-9, 0), OmegaN60);
         ADD_FAILURE() << "a negative resistance was accepted";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "The resistance of rotor circuit D1 must be positive for its time constants, not -1e-09");
+        EXPECT_STREQ(e.what(),
+                     "The resistance of rotor circuit D1 must be positive for its time constants, not -1e-09");
     }
 }
 

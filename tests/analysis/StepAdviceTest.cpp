@@ -32,7 +32,8 @@ TEST(StepAdvice, FiresWhereTheStepIsTooCoarseForTheFastestMode) {
         EXPECT_GT(advice.fastestRate, 300.0);
         EXPECT_LE(advice.fastestAt, 0.1 + 1e-9);
         if (!advice.resolved) {
-            EXPECT_EQ(StepWarningText(advice, "--dt").rfind("warning: the step 1 ms does not resolve this model", 0), 0u);
+            EXPECT_EQ(StepWarningText(advice, "--dt").rfind("warning: the step 1 ms does not resolve this model", 0),
+                      0u);
         }
     }
 }

@@ -65,7 +65,9 @@ TEST(AnalysisCommands, SteadyStartStaysFlatAndDefaultStartIsUnchanged) {
 
     const CliResult none = RunCliForTest({"--start", "steady"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_NE(none.err.find("No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque"),
+              std::string::npos)
+        << none.err;
 }
 
 // Every run of a study starts from its own operating point, bit for bit as the single run with
@@ -79,7 +81,8 @@ TEST(AnalysisCommands, StudyStartsEveryRunFromItsOwnOperatingPoint) {
     std::getline(lines, header);
     std::getline(lines, first);
     std::getline(lines, second);
-    const CliResult single = RunCliForTest({"--set", "22=-0,05", "--start", "steady", "--duration", "0.5", "--csv", "-"});
+    const CliResult single =
+        RunCliForTest({"--set", "22=-0,05", "--start", "steady", "--duration", "0.5", "--csv", "-"});
     ASSERT_EQ(single.status, 0) << single.err;
     const std::vector<double> last = csvRows(single.out).back();
     // final_Id is metric 21 + 1: run, Tmr, peak_time … peak_IU, final_time, final_Id.
@@ -88,13 +91,15 @@ TEST(AnalysisCommands, StudyStartsEveryRunFromItsOwnOperatingPoint) {
     for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
     EXPECT_EQ(std::stod(fields[2 + 20 + 1]), last[1]);
     EXPECT_EQ(std::stod(fields[2 + 20 + 10]), last[10]);
-    EXPECT_NE(second.find(",1,No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque"), std::string::npos)
+    EXPECT_NE(second.find(",1,No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque"),
+              std::string::npos)
         << second;
 }
 
 // The advice goes to standard error; the run and its output are those without it.
 TEST(AnalysisCommands, StepTooCoarseIsWarnedOnStandardError) {
-    const CliResult coarse = RunCliForTest({"--dataset", "2", "--problem", "nonlinear", "--duration", "0.2", "--csv", "-"});
+    const CliResult coarse =
+        RunCliForTest({"--dataset", "2", "--problem", "nonlinear", "--duration", "0.2", "--csv", "-"});
     ASSERT_EQ(coarse.status, 0) << coarse.err;
     EXPECT_EQ(coarse.err.rfind("warning: the step 1 ms does not resolve this model", 0), 0u) << coarse.err;
     EXPECT_NE(coarse.err.find("the step 0.5 ms would do (--dt 0.5)\n"), std::string::npos) << coarse.err;
@@ -132,19 +137,26 @@ TEST(AnalysisCommands, ModesMarkTheElectromechanicalMode) {
     const CliResult failing = RunCliForTest({"--modes", "--locus", "22=-0,1:-0,5:2", "--csv", "-"});
     ASSERT_EQ(failing.status, 0) << failing.err;
     EXPECT_NE(failing.out.find("\n-0.5,,,,,,No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque"),
-              std::string::npos) << failing.out;
+              std::string::npos)
+        << failing.out;
     EXPECT_EQ(failing.err.rfind("warning: no modes with column 22 = -0.5: No operating point", 0), 0u) << failing.err;
     const CliResult table = RunCliForTest({"--modes", "--locus", "22=-0,1:-0,5:2"});
     EXPECT_NE(table.out.find("\n-0.5         No operating point"), std::string::npos) << table.out;
 }
 
 TEST(AnalysisCommands, UsageErrors) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--start", "later"}, {"--locus", "22=0:1:3"}, {"--modes", "--locus", "22=0:1"},
-             {"--modes", "--locus", "70=0:1:3"}, {"--modes", "--machine-parameters"}, {"--modes", "--sweep", "37"},
-             {"--operating-point", "--compare", "x.csv"}, {"--operating-point", "--csv", "x.csv"},
-             {"--vary", "22=-0,1:-0,2:2", "--compare", "missing.csv"}, {"--modes", "--vary", "22=-0,1:-0,2:2"},
-             {"--problem", "rlc", "--start", "steady"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--start", "later"},
+                                               {"--locus", "22=0:1:3"},
+                                               {"--modes", "--locus", "22=0:1"},
+                                               {"--modes", "--locus", "70=0:1:3"},
+                                               {"--modes", "--machine-parameters"},
+                                               {"--modes", "--sweep", "37"},
+                                               {"--operating-point", "--compare", "x.csv"},
+                                               {"--operating-point", "--csv", "x.csv"},
+                                               {"--vary", "22=-0,1:-0,2:2", "--compare", "missing.csv"},
+                                               {"--modes", "--vary", "22=-0,1:-0,2:2"},
+                                               {"--problem", "rlc", "--start", "steady"}}) {
         const CliResult result = RunCliForTest(arguments);
         EXPECT_EQ(result.status, 2) << arguments[0];
     }

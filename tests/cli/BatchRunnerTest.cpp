@@ -35,9 +35,13 @@ std::vector<double> fields(const std::string& line) {
 
 // U = 10 V, R = 1 ohm, L = 0.1 H, C = 1 mF, starting at rest.
 std::vector<std::string> rlcArguments(const char* capacitance = "0,001", const char* charge = "0") {
-    return {"--problem", "rlc", "--set", "0=10", "--set", "1=1",  "--set",
-            "2=0,1",     "--set", std::string("3=") + capacitance, "--set",
-            std::string("4=") + charge, "--set", "5=0"};
+    return {"--problem", "rlc",
+            "--set",     "0=10",
+            "--set",     "1=1",
+            "--set",     "2=0,1",
+            "--set",     std::string("3=") + capacitance,
+            "--set",     std::string("4=") + charge,
+            "--set",     "5=0"};
 }
 
 TEST(BatchRunner, RlcCsvHasOneLinePerStepAndFollowsClosedForm) {
@@ -150,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
     BatchRunner, SummaryStep,
     ::testing::Values(SummaryCase{{"--duration", "0.0015"}, "step: 0.0015 s\n", "steps: 1\n"},
                       SummaryCase{{"--duration", "0.0125", "--dt", "0.5"}, "step: 5e-04 s\n", "steps: 25\n"},
-                      SummaryCase{{"--duration", "0.0107", "--dt", "0.2"}, "step: 0.0002018867924528302 s\n", "steps: 53\n"},
+                      SummaryCase{
+                          {"--duration", "0.0107", "--dt", "0.2"}, "step: 0.0002018867924528302 s\n", "steps: 53\n"},
                       SummaryCase{{"--duration", "0.01"}, "step: 0.001 s\n", "steps: 10\n"}));
 
 TEST(BatchRunner, DefaultRunIsLinearGeneratorOverFiveSeconds) {
@@ -191,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OptionCase{"Nonlinear", {"--problem", "nonlinear"}, {}},
                       OptionCase{"NoDqSame", {"--problem", "nonlinear", "--no-dq-same"}, {"--problem", "nonlinear"}},
                       OptionCase{"Separate", {"--mode", "separate"}, {}},
-                      OptionCase{"FourStage", {"--method", "rk4"}, {}},
-                      OptionCase{"DataSet2", {"--dataset", "2"}, {}},
+                      OptionCase{"FourStage", {"--method", "rk4"}, {}}, OptionCase{"DataSet2", {"--dataset", "2"}, {}},
                       OptionCase{"HalfStep", {"--dt", "0.5"}, {}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -240,8 +244,8 @@ TEST(BatchRunner, SavedParametersReadBackIntoTheSameRun) {
     const auto folder = std::filesystem::temp_directory_path();
     const auto saved = folder / "gentrans-cli-saved.txt";
     std::filesystem::remove(saved);
-    CliResult result = runCli({"--dataset", "2", "--set", "37=0,002", "--duration", "0.05", "--save-params", saved.string(),
-                               "--csv", "-"});
+    CliResult result = runCli(
+        {"--dataset", "2", "--set", "37=0,002", "--duration", "0.05", "--save-params", saved.string(), "--csv", "-"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string direct = result.out;
     result = runCli({"--params", saved.string(), "--duration", "0.05", "--csv", "-"});

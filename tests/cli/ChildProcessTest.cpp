@@ -10,13 +10,15 @@ namespace {
 ProgramResult shell(const std::string& script) { return RunProgram("/bin/sh", {"-c", script}); }
 
 TEST(ChildProcess, CollectsStandardOutputAndTheExitStatus) {
-    const ProgramResult result = shell("echo one; echo 'ChildProcessTest: standard error is shared' >&2; echo two; exit 3");
+    const ProgramResult result =
+        shell("echo one; echo 'ChildProcessTest: standard error is shared' >&2; echo two; exit 3");
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.output, "one\ntwo\n");
 }
 
 TEST(ChildProcess, ArgumentsReachTheProgramUnchangedAndNoInputWaits) {
-    const ProgramResult result = RunProgram("/bin/sh", {"-c", "printf '%s|' \"$@\"; cat", "sh", "a b", "$HOME", "*", ""});
+    const ProgramResult result =
+        RunProgram("/bin/sh", {"-c", "printf '%s|' \"$@\"; cat", "sh", "a b", "$HOME", "*", ""});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "a b|$HOME|*||");
 }

@@ -1,6 +1,6 @@
 // Events, pole slips and the critical clearing time through the batch runner.
-#include "tests/cli/RunCliForTest.h"
 #include "tests/TemporaryFolder.h"
+#include "tests/cli/RunCliForTest.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +50,12 @@ TEST(DisturbanceCommands, BadOptionsAndEventsAreRefusedByName) {
 }
 
 TEST(DisturbanceCommands, SummaryStatesThePoleSlipOfARunWithEvents) {
-    const CliResult slipping = RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event", "2.3:us=1", "--duration", "3"});
+    const CliResult slipping =
+        RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event", "2.3:us=1", "--duration", "3"});
     ASSERT_EQ(slipping.status, 0) << slipping.err;
     EXPECT_NE(slipping.out.find("\npole slip at t = 2.4179999999998447 s\n"), std::string::npos) << slipping.out;
-    const CliResult inStep = RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event", "2.1:us=1", "--duration", "3"});
+    const CliResult inStep =
+        RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event", "2.1:us=1", "--duration", "3"});
     EXPECT_NE(inStep.out.find("\nno pole slip\n"), std::string::npos) << inStep.out;
     const CliResult plain = RunCliForTest({"--duration", "0.1"});
     EXPECT_EQ(plain.out.find("pole slip"), std::string::npos);
@@ -61,11 +63,13 @@ TEST(DisturbanceCommands, SummaryStatesThePoleSlipOfARunWithEvents) {
 
 // The reported time is bracketed by two runs that anyone can repeat with --event.
 TEST(DisturbanceCommands, ClearingTimeIsBracketedByRunsTheBatchRunnerRepeats) {
-    const CliResult found = RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.01", "--cct-horizon", "1"});
+    const CliResult found =
+        RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.01", "--cct-horizon", "1"});
     ASSERT_EQ(found.status, 0) << found.err;
     std::smatch match;
-    const std::regex line("critical clearing time: (\\S+) s \\(stable at (\\S+) s, unstable at (\\S+) s\\)\n"
-                          "trial runs: \\d+ in \\d+ rounds, each (\\S+) s\n");
+    const std::regex line(
+        "critical clearing time: (\\S+) s \\(stable at (\\S+) s, unstable at (\\S+) s\\)\n"
+        "trial runs: \\d+ in \\d+ rounds, each (\\S+) s\n");
     ASSERT_TRUE(std::regex_match(found.out, match, line)) << found.out;
     EXPECT_EQ(match[1], match[2]);
     const double stable = std::stod(match[2]), unstable = std::stod(match[3]);
@@ -84,7 +88,8 @@ TEST(DisturbanceCommands, ClearingTimeIsBracketedByRunsTheBatchRunnerRepeats) {
     const CliResult twoThreads = search("2", "1");
     ASSERT_EQ(twoThreads.status, 0) << twoThreads.err;
     EXPECT_EQ(search("1", "2").out, twoThreads.out);
-    const CliResult above = RunCliForTest({"--dataset", "2", "--cct", "2:0.5", "--cct-range", "0:0.1", "--cct-horizon", "1"});
+    const CliResult above =
+        RunCliForTest({"--dataset", "2", "--cct", "2:0.5", "--cct-range", "0:0.1", "--cct-horizon", "1"});
     EXPECT_EQ(above.out.substr(0, above.out.find('\n')),
               "critical clearing time: above 0.1 s (the machine keeps in step at 0.1 s)");
 }
@@ -127,11 +132,11 @@ TEST(DisturbanceCommands, StudiesVaryTheFaultAndReportSlipsAndClearingTimes) {
     EXPECT_EQ(header.rfind("run,fault.duration,peak_time,", 0), 0u) << header;
     EXPECT_TRUE(header.ends_with(",delta_swing_time,pole_slip_time,stable,failed,message")) << header;
     EXPECT_NE(study.out.find("\n0,0.1,"), std::string::npos);
-    EXPECT_NE(study.out.find(",nan,1,0,\n"), std::string::npos) << study.out;   // 0.1 s keeps in step
+    EXPECT_NE(study.out.find(",nan,1,0,\n"), std::string::npos) << study.out;                 // 0.1 s keeps in step
     EXPECT_NE(study.out.find(",2.4179999999998447,0,0,\n"), std::string::npos) << study.out;  // 0.3 s slips
 
-    const CliResult cct = RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.05", "--cct-horizon", "1",
-                                         "--vary", "J=4000:8000:2"});
+    const CliResult cct = RunCliForTest(
+        {"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.05", "--cct-horizon", "1", "--vary", "J=4000:8000:2"});
     ASSERT_EQ(cct.status, 0) << cct.err;
     EXPECT_EQ(cct.out.substr(0, cct.out.find('\n')), "run,J,cct,stable_duration,unstable_duration,outcome,message");
     EXPECT_NE(cct.out.find(",found,\n"), std::string::npos) << cct.out;

@@ -58,7 +58,10 @@ TEST(FailureMessages, ModelTypeBeyondIntIsAnInvalidOperation) {
 // A cell read from a file may hold any byte; the message quotes all of them.
 TEST(FailureMessages, MessageKeepsEveryByteOfTheText) {
     const auto path = std::filesystem::temp_directory_path() / "gentrans-nul-cell.txt";
-    const std::string cell("12\0" "34 x", 7);
+    const std::string cell(
+        "12\0"
+        "34 x",
+        7);
     {
         std::ofstream file(path, std::ios::binary);
         file << "Liczba parametrow dla modelu  =\r\n2\r\nName =\r\n  DO_22\r\nSn =\r\n" << cell << "\r\n";

@@ -107,7 +107,8 @@ TEST_F(ProgramChartPlotterTest, HandsOverTheListedColumnsOfEveryRunInColumnOrder
         ASSERT_TRUE(data.read(reinterpret_cast<char*>(&count), sizeof count));
         ASSERT_EQ(count, rows);
         std::vector<double> columns(3 * rows);
-        ASSERT_TRUE(data.read(reinterpret_cast<char*>(columns.data()), static_cast<std::streamsize>(columns.size() * sizeof(double))));
+        ASSERT_TRUE(data.read(reinterpret_cast<char*>(columns.data()),
+                              static_cast<std::streamsize>(columns.size() * sizeof(double))));
         for (std::size_t r = 0; r < rows; ++r) {
             const std::vector<std::string> full = split(csvLines[1 + run * rows + r]);
             EXPECT_EQ(columns[r], std::strtod(full[1].c_str(), nullptr)) << run << ", " << r;

@@ -66,8 +66,9 @@ protected:
 TEST_F(ReportCommand, HoldsEverySectionWithItsFiguresAndEscapedTexts) {
     const std::string recording = (folder / "fault.csv").string();
     const std::string page = (folder / "report.html").string();
-    const std::vector<std::string> run = {"--dataset", "2", "--start", "steady", "--duration", "1.2", "--set",
-                                          "0=Unit <1> & 'B'", "--event", "1:us=0,2", "--event", "1.1:us=1"};
+    const std::vector<std::string> run = {"--dataset",  "2",        "--start", "steady",
+                                          "--duration", "1.2",      "--set",   "0=Unit <1> & 'B'",
+                                          "--event",    "1:us=0,2", "--event", "1.1:us=1"};
     std::vector<std::string> record = run;
     record.insert(record.end(), {"--csv", recording});
     ASSERT_EQ(runCli(record).status, 0);
@@ -77,13 +78,15 @@ TEST_F(ReportCommand, HoldsEverySectionWithItsFiguresAndEscapedTexts) {
     ASSERT_EQ(result.status, 0) << result.err;
 
     const std::string html = read(page);
-    EXPECT_EQ(sectionIds(html), (std::vector<std::string>{"options", "parameters", "standard-parameters", "operating-point",
-                                                          "modes", "run", "comparison", "provenance"}));
+    EXPECT_EQ(sectionIds(html),
+              (std::vector<std::string>{"options", "parameters", "standard-parameters", "operating-point", "modes",
+                                        "run", "comparison", "provenance"}));
     EXPECT_NE(html.find("<title>gentrans report: Unit &lt;1&gt; &amp; &#39;B&#39;</title>"), std::string::npos);
     EXPECT_EQ(html.find("<1>"), std::string::npos);
     for (const char* column : {"If", "Id", "w", "delta", "U", "P"})
-        EXPECT_NE(html.find(std::string("<figure><svg xmlns=\"http://www.w3.org/2000/svg\"><title>") + column + " 1201<"),
-                  std::string::npos)
+        EXPECT_NE(
+            html.find(std::string("<figure><svg xmlns=\"http://www.w3.org/2000/svg\"><title>") + column + " 1201<"),
+            std::string::npos)
             << column;
     EXPECT_EQ(html.find("<?xml"), std::string::npos);
     EXPECT_NE(html.find("<tr><td>1:us=0,2</td></tr>"), std::string::npos);
@@ -97,8 +100,9 @@ TEST_F(ReportCommand, HoldsEverySectionWithItsFiguresAndEscapedTexts) {
 // The circuit has no machine to analyse; --columns chooses the charts.
 TEST_F(ReportCommand, CircuitReportHasNoMachineSections) {
     const std::string page = (folder / "rlc.html").string();
-    const CliResult result = runCli({"--problem", "rlc", "--set", "0=10", "--set", "1=1", "--set", "2=0,1", "--set", "3=0,001",
-                                     "--set", "4=0", "--set", "5=0", "--duration", "0.1", "--report", page, "--columns", "If"});
+    const CliResult result =
+        runCli({"--problem", "rlc", "--set", "0=10", "--set",      "1=1", "--set",    "2=0,1", "--set",     "3=0,001",
+                "--set",     "4=0", "--set", "5=0",  "--duration", "0.1", "--report", page,    "--columns", "If"});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string html = read(page);
     EXPECT_EQ(sectionIds(html), (std::vector<std::string>{"options", "parameters", "run", "provenance"}));

@@ -31,8 +31,8 @@ TEST(StudyCommandTest, GridRowsInOrderWithFailuresAsRows) {
 }
 
 TEST(StudyCommandTest, SeededSamplesRepeat) {
-    const std::vector<std::string> options = {"--duration", "0.02", "--samples", "4", "--seed", "11",
-                                              "--vary", "LD1=0.05:0.07", "--vary", "J=normal:0%:5%"};
+    const std::vector<std::string> options = {"--duration", "0.02",   "--samples",     "4",      "--seed",
+                                              "11",         "--vary", "LD1=0.05:0.07", "--vary", "J=normal:0%:5%"};
     const auto first = RunCliForTest(options);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(lines(first.out).size(), 5u);

@@ -18,7 +18,8 @@ std::string temporary(const char* name) { return (std::filesystem::temp_director
 TEST(TestBenchCommands, ShortCircuitTestTableAndStandstillResponseCsv) {
     const CliResult table = RunCliForTest({"--short-circuit-test", "--duration", "3"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_EQ(table.out.rfind("parameter  unit  test        exact       deviation\nX'd        p.u.  ", 0), 0u) << table.out;
+    EXPECT_EQ(table.out.rfind("parameter  unit  test        exact       deviation\nX'd        p.u.  ", 0), 0u)
+        << table.out;
     EXPECT_NE(table.out.find("\nTa         s     "), std::string::npos);
 
     const std::string path = temporary("gentrans-ssfr.csv");
@@ -38,28 +39,32 @@ TEST(TestBenchCommands, FitOfTheShortCircuitScenario) {
     const std::string path = temporary("gentrans-recording.csv");
     const CliResult recording = RunCliForTest({"--short-circuit-scenario", "--duration", "4.5", "--csv", path});
     ASSERT_EQ(recording.status, 0) << recording.err;
-    const CliResult fit = RunCliForTest(
-        {"--short-circuit-scenario", "--duration", "4.5", "--set", "36=0,0013", "--fit", "Rf,RD1", "--reference", path});
+    const CliResult fit = RunCliForTest({"--short-circuit-scenario", "--duration", "4.5", "--set", "36=0,0013", "--fit",
+                                         "Rf,RD1", "--reference", path});
     ASSERT_EQ(fit.status, 0) << fit.err;
     EXPECT_EQ(fit.out.rfind("Rf = 0.001128 \u00b1 ", 0), 0u) << fit.out;
     EXPECT_NE(fit.out.find("\nRMSE before "), std::string::npos);
     // Threads and lanes spread the derivatives' runs and change no digit.
-    const CliResult alone = RunCliForTest({"--short-circuit-scenario", "--duration", "4.5", "--set", "36=0,0013", "--fit",
-                                           "Rf,RD1", "--reference", path, "--threads", "1", "--lanes", "1"});
+    const CliResult alone = RunCliForTest({"--short-circuit-scenario", "--duration", "4.5", "--set", "36=0,0013",
+                                           "--fit", "Rf,RD1", "--reference", path, "--threads", "1", "--lanes", "1"});
     EXPECT_EQ(alone.out, fit.out);
-    const CliResult bounds = RunCliForTest({"--short-circuit-scenario", "--duration", "4.5", "--fit", "Rf:0.002:0.003",
-                                            "--reference", path});
+    const CliResult bounds = RunCliForTest(
+        {"--short-circuit-scenario", "--duration", "4.5", "--fit", "Rf:0.002:0.003", "--reference", path});
     EXPECT_EQ(bounds.status, 1);
     EXPECT_NE(bounds.err.find("exclude its start value 0.001128"), std::string::npos) << bounds.err;
     std::filesystem::remove(path);
 }
 
 TEST(TestBenchCommands, UsageErrors) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--ssfr", "--short-circuit-test"}, {"--fit", "J"}, {"--reference", "x.csv"},
-             {"--occ-points", "x.csv"}, {"--short-circuit-test", "--event", "1:us=0"},
-             {"--short-circuit-test", "--start", "steady"}, {"--ssfr", "--sweep", "37"},
-             {"--short-circuit-scenario", "--modes"}}) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--ssfr", "--short-circuit-test"},
+                                               {"--fit", "J"},
+                                               {"--reference", "x.csv"},
+                                               {"--occ-points", "x.csv"},
+                                               {"--short-circuit-test", "--event", "1:us=0"},
+                                               {"--short-circuit-test", "--start", "steady"},
+                                               {"--ssfr", "--sweep", "37"},
+                                               {"--short-circuit-scenario", "--modes"}}) {
         const CliResult result = RunCliForTest(arguments);
         EXPECT_EQ(result.status, 2) << arguments[0] << " " << arguments[1];
     }

@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = test::EmptyTemporaryFolder("gentrans-atomic");
-    }
+    void SetUp() override { folder = test::EmptyTemporaryFolder("gentrans-atomic"); }
     void TearDown() override { fs::remove_all(folder); }
 
     static void writeBytes(const fs::path& path, const std::string& bytes) {
@@ -58,7 +56,7 @@ TEST_F(AtomicFileTest, EveryKindOfTargetIsWrittenWithoutHarm) {
     struct Case {
         const char* name;
         std::function<fs::path(const fs::path&)> make;  // prepares the folder, returns the path to save to
-        fs::path written;                                // relative to the folder: where the bytes land
+        fs::path written;                               // relative to the folder: where the bytes land
         std::vector<std::string> entries;
         bool stillLink = false;
     };
@@ -69,7 +67,8 @@ TEST_F(AtomicFileTest, EveryKindOfTargetIsWrittenWithoutHarm) {
              writeBytes(f / "old.txt", "old content, longer than the new");
              return f / "old.txt";
          },
-         "old.txt", {"old.txt"}},
+         "old.txt",
+         {"old.txt"}},
         {"link to a file",
          [](const fs::path& f) {
              fs::create_directory(f / "real");
@@ -77,14 +76,18 @@ TEST_F(AtomicFileTest, EveryKindOfTargetIsWrittenWithoutHarm) {
              fs::create_symlink("real/data.txt", f / "link.txt");
              return f / "link.txt";
          },
-         "real/data.txt", {"link.txt", "real"}, true},
+         "real/data.txt",
+         {"link.txt", "real"},
+         true},
         {"link to a link to a new file",
          [](const fs::path& f) {
              fs::create_symlink("target.txt", f / "inner");
              fs::create_symlink(f / "inner", f / "outer");
              return f / "outer";
          },
-         "target.txt", {"inner", "outer", "target.txt"}, true},
+         "target.txt",
+         {"inner", "outer", "target.txt"},
+         true},
         {"relative path", [](const fs::path& f) { return fs::relative(f / "rel.txt"); }, "rel.txt", {"rel.txt"}},
     };
     for (const Case& c : cases) {

@@ -49,8 +49,8 @@ TEST_P(BothSchemes, OneStepCopiesOutputsOfStartRow) {
 
 TEST_P(BothSchemes, ZeroModelKeepsStatesAndZeroesOutputs) {
     const Vector y0 = startRow();
-    const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, model([](double, double*, double*) {}),
-                                                  y0, 1.0, 10);
+    const ResultTable table =
+        RungeKuttaIntegrate(GetParam(), OutputStartColumn, model([](double, double*, double*) {}), y0, 1.0, 10);
     ASSERT_EQ(table.rowCount(), 11u);
     double t = 0.0;
     for (std::size_t i = 1; i < table.rowCount(); ++i) {
@@ -86,7 +86,8 @@ TEST_P(BothSchemes, TimeColumnIsAccumulatedWhileModelTimeIsFromStepNumber) {
 TEST_P(BothSchemes, ConstantSlopeGrowsLinearly) {
     auto f = model([](double, double*, double* r) { r[1] = 1.0; });
     const ResultTable table = RungeKuttaIntegrate(GetParam(), OutputStartColumn, f, startRow(), 2.0, 50);
-    for (std::size_t i = 0; i < table.rowCount(); ++i) EXPECT_NEAR(table(i, 1), 2.0 + static_cast<double>(i) * 0.04, 1e-13);
+    for (std::size_t i = 0; i < table.rowCount(); ++i)
+        EXPECT_NEAR(table(i, 1), 2.0 + static_cast<double>(i) * 0.04, 1e-13);
 }
 
 TEST_P(BothSchemes, ClampOfStoredRowStaysInTable) {
@@ -208,7 +209,13 @@ TEST(RungeKuttaIntegrate, OutputEvaluationReusesTheFirstStageWhenNothingChanged)
 // repeated stage by stage. The failure reported must be the one a test after every stage finds.
 // In step 5 of 10 (h = 0.1) the six stages are at t = 0.4, 0.4333, 0.44, 0.5, 0.4667, 0.48.
 struct FaultingModel {
-    enum Plan { FirstFaultWins, KeptResultFaultsOnlyWhenBuilt, LatchedStateChangesStageOne, ClampedRow, ErrorAfterFault };
+    enum Plan {
+        FirstFaultWins,
+        KeptResultFaultsOnlyWhenBuilt,
+        LatchedStateChangesStageOne,
+        ClampedRow,
+        ErrorAfterFault
+    };
     Plan plan;
     unsigned long changes = 0;
     bool kept = false;
@@ -288,17 +295,19 @@ TEST(RungeKuttaIntegrate, ReplayedStepReportsTheFaultOfTheFirstFaultyStage) {
         // The same model tested after every stage: a lambda replays nothing.
         FaultingModel inner{c.plan};
         column = -1;
-        EXPECT_EQ(failureOf([&inner](double t, double* y, double* r) { inner(t, y, r); }, &column), c.message) << c.plan;
+        EXPECT_EQ(failureOf([&inner](double t, double* y, double* r) { inner(t, y, r); }, &column), c.message)
+            << c.plan;
         EXPECT_EQ(column, 2) << c.plan;
     }
     // A fault that leaves every number finite names none.
     int column = 0;
     EXPECT_EQ(failureOf(model([](double t, double* y, double* r) {
-                  volatile double zero = 0.0;
-                  volatile double sink = t > 0.43 && t < 0.435 ? 1.0 / zero : 0.0;
-                  (void)sink;
-                  r[1] = y[1];
-              }), &column),
+                            volatile double zero = 0.0;
+                            volatile double sink = t > 0.43 && t < 0.435 ? 1.0 / zero : 0.0;
+                            (void)sink;
+                            r[1] = y[1];
+                        }),
+                        &column),
               "Floating point division by zero");
     EXPECT_EQ(column, -1);
 }
@@ -306,9 +315,8 @@ TEST(RungeKuttaIntegrate, ReplayedStepReportsTheFaultOfTheFirstFaultyStage) {
 // A fault keeps what came before it: the rows before the faulting step, as a run without the
 // fault has them, and the time that step was to reach. Both ways of testing for faults.
 TEST(RungeKuttaIntegrate, FaultKeepsTheRowsBeforeTheFaultingStep) {
-    const ResultTable clean = RungeKuttaIntegrate(true, OutputStartColumn, model([](double, double* y, double* r) {
-        r[1] = y[1];
-    }), startRow(), 1.0, 10);
+    const ResultTable clean = RungeKuttaIntegrate(
+        true, OutputStartColumn, model([](double, double* y, double* r) { r[1] = y[1]; }), startRow(), 1.0, 10);
     auto check = [&clean](auto&& f) {
         try {
             RungeKuttaIntegrate(true, OutputStartColumn, f, startRow(), 1.0, 10);

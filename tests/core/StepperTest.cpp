@@ -75,9 +75,7 @@ void slopes(T t, const T* y, T* r) {
     r[4] = 2 * t * y[2] * y[4];
 }
 
-Row exactAt(double t) {
-    return {t, std::sin(t * t), std::cos(t * t), 1 / (1 + t * t), std::exp(std::sin(t * t))};
-}
+Row exactAt(double t) { return {t, std::sin(t * t), std::cos(t * t), 1 / (1 + t * t), std::exp(std::sin(t * t))}; }
 
 template <class S>
 class StepperTest : public ::testing::Test {};

@@ -158,7 +158,8 @@ TEST_F(CalculateTest, SweepGivesTheRunsOneByOneWouldGive) {
         Calculate(alone, single, one, ignored);
         ASSERT_EQ(alone.StoredResults.rowCount(), kept.runs[k].rowCount());
         EXPECT_EQ(std::memcmp(alone.StoredResults.row(0), kept.runs[k].row(0),
-                              alone.StoredResults.rowCount() * ResultColumnCount * sizeof(double)), 0);
+                              alone.StoredResults.rowCount() * ResultColumnCount * sizeof(double)),
+                  0);
     }
     EXPECT_TRUE(std::memcmp(state.StoredResults.row(0), kept.runs[2].row(0), 16) == 0);
 }

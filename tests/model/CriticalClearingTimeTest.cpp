@@ -93,7 +93,8 @@ TEST(CriticalClearingTime, OutcomesBeyondTheRangeAreStated) {
     const ClearingTimeResult below = CriticalClearingTime(dataSet2(), RunSettings{}, search);
     EXPECT_EQ(below.outcome, ClearingTimeOutcome::BelowRange);
     EXPECT_EQ(below.runs, 2);
-    EXPECT_EQ(ClearingTimeText(below, search), "critical clearing time: below 0.6 s (the machine slips already at 0.6 s)");
+    EXPECT_EQ(ClearingTimeText(below, search),
+              "critical clearing time: below 0.6 s (the machine slips already at 0.6 s)");
     search.shortest = 0.0;
     search.longest = 0.05;
     const ClearingTimeResult above = CriticalClearingTime(dataSet2(), RunSettings{}, search);

@@ -4,20 +4,20 @@
 
 #include <array>
 #include <bit>
-#include <cstdint>
-#include <limits>
-#include <vector>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/RungeKuttaIntegrate.h"
 #include "core/VectorRegisters.h"
 #include "model/DataSets.h"
-#include "tests/model/DataSetValues.h"
 #include "model/NumberText.h"
 #include "model/Saturation.h"
+#include "tests/model/DataSetValues.h"
 
 namespace gentrans {
 namespace {
@@ -43,10 +43,10 @@ protected:
         SetMagneticConstants(constants, values);
         SetRemainingConstants(constants, values);
         const InductanceParameters parameters = ExtractInductanceParameters(values);
-        LD_1 = toMatrix(InvertInductanceMatrix(BuildLD(parameters, constants.Lad, constants.Lad),
-                                               constants.modelType, "LD"));
-        LQ_1 = toMatrix(InvertInductanceMatrix(BuildLQ(parameters, constants.Laq, constants.Laq),
-                                               constants.modelType, "LQ"));
+        LD_1 = toMatrix(
+            InvertInductanceMatrix(BuildLD(parameters, constants.Lad, constants.Lad), constants.modelType, "LD"));
+        LQ_1 = toMatrix(
+            InvertInductanceMatrix(BuildLQ(parameters, constants.Laq, constants.Laq), constants.modelType, "LQ"));
     }
 
     Vector initialState() const {
@@ -115,7 +115,8 @@ TEST_F(GeneratorDerivativeTest, ControlAngleIsLimitedAfterTheFieldVoltageUsedIt)
         int fieldSign;  // sign of the field voltage, seen in dIf/dt with no current flowing
     };
     for (Kind kind : {Kind::Linear, Kind::Nonlinear}) {
-        for (const Case& c : {Case{2.0, HalfPi, -1}, Case{-0.1, 0.0, +1}, Case{1.0, 1.0, +1}, Case{HalfPi, HalfPi, 0}}) {
+        for (const Case& c :
+             {Case{2.0, HalfPi, -1}, Case{-0.1, 0.0, +1}, Case{1.0, 1.0, +1}, Case{HalfPi, HalfPi, 0}}) {
             prepare(false);
             Vector x = initialState();
             x[12] = c.beta;
@@ -335,9 +336,26 @@ TEST_F(GeneratorDerivativeTest, StepsGiveTheSameBitsWithAndWithoutAvx) {
 // A failed power system gives zero voltages whose signs are those of sin(delta) and cos(delta):
 // in every quadrant, next to the zeros of both, far out and beyond finite angles.
 TEST_F(GeneratorDerivativeTest, ZeroPowerSystemVoltageKeepsTheSignsOfItsZeros) {
-    std::vector<double> angles = {0.0, -0.0, 1e-300, -1e-300, 0.3, -0.3, HalfPi, std::nextafter(HalfPi, 2.0),
-                                  3.141592653589793, -3.141592653589793, 4.0, -4.0, 5.0, -5.0,
-                                  -3775.777700633272, 100000.1, 999999.9, 1e6, 1e7, -1e12,
+    std::vector<double> angles = {0.0,
+                                  -0.0,
+                                  1e-300,
+                                  -1e-300,
+                                  0.3,
+                                  -0.3,
+                                  HalfPi,
+                                  std::nextafter(HalfPi, 2.0),
+                                  3.141592653589793,
+                                  -3.141592653589793,
+                                  4.0,
+                                  -4.0,
+                                  5.0,
+                                  -5.0,
+                                  -3775.777700633272,
+                                  100000.1,
+                                  999999.9,
+                                  1e6,
+                                  1e7,
+                                  -1e12,
                                   std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN()};
     for (int k = -12; k <= 12; ++k)

@@ -140,7 +140,8 @@ TEST(InductanceMatricesTest, SaturatedLDSumsKeepTheirWrittenOrder) {
     for (const Case& c : cases) {
         const Matrix4 LD = BuildLD(parameters, c.L, c.L);
         for (int i = 1; i < 4; ++i)
-            for (int k = 1; k < 4; ++k) EXPECT_EQ(LD[i][k], c.rotor[i - 1][k - 1]) << "L = " << c.L << " at " << i << "," << k;
+            for (int k = 1; k < 4; ++k)
+                EXPECT_EQ(LD[i][k], c.rotor[i - 1][k - 1]) << "L = " << c.L << " at " << i << "," << k;
     }
 }
 

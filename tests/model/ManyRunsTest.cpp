@@ -36,8 +36,8 @@ struct RunCase {
 // failure at 4 s; diverging sooner or later (overflow); failing in the first evaluation (TI = 0:
 // 0 / 0); failing in the constants (no pole pairs: the run is made alone); short and long.
 const std::vector<RunCase> Runs = {
-    {0, 0, 4.3},        {20, 0.003, 1.5}, {22, 5, 4.2},   {53, 0, 0.5},    {21, -1e5, 1.0}, {20, 0.0001, 0.8},
-    {52, 1e6, 0.7},     {7, 0, 0.4},      {16, 3, 0.3},   {55, 0, 0.6},    {22, -20, 1.1},  {57, 5, 0.9},
+    {0, 0, 4.3},    {20, 0.003, 1.5}, {22, 5, 4.2}, {53, 0, 0.5}, {21, -1e5, 1.0}, {20, 0.0001, 0.8},
+    {52, 1e6, 0.7}, {7, 0, 0.4},      {16, 3, 0.3}, {55, 0, 0.6}, {22, -20, 1.1},  {57, 5, 0.9},
 };
 
 struct Outcome {
@@ -166,8 +166,8 @@ TEST(ManyRunsTest, EveryLaneGivesItsScalarRunBitForBit) {
                                      std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
                                      std::to_string(stepsPerSecond) + " steps/s, separate " +
                                      std::to_string(mode == OperatingMode::Separate));
-                        failures += compareWithScalarRuns(
-                            Runs, dataSet, settingsFor(type, scheme, stepsPerSecond, mode), widths);
+                        failures += compareWithScalarRuns(Runs, dataSet,
+                                                          settingsFor(type, scheme, stepsPerSecond, mode), widths);
                     }
                 }
             }
@@ -211,8 +211,7 @@ TEST(ManyRunsTest, EveryLaneWithEventsGivesItsScalarRunBitForBit) {
                                  std::to_string(scheme == IntegrationScheme::SixStage) + ", " +
                                  std::to_string(stepsPerSecond) + " steps/s, separate " +
                                  std::to_string(mode == OperatingMode::Separate));
-                    failures +=
-                        compareWithScalarRuns(runs, 1, settingsFor(type, scheme, stepsPerSecond, mode), widths);
+                    failures += compareWithScalarRuns(runs, 1, settingsFor(type, scheme, stepsPerSecond, mode), widths);
                 }
             }
         }
@@ -233,11 +232,12 @@ struct EndingAfter : Equations {
 // there, in lanes or alone: some end early, some reach their end, some fail before their stop
 // and keep their scalar failure, and some would fail after it and end as tables instead.
 TEST(ManyRunsTest, RunsEndedEarlyAreTheirScalarRunsEndedThere) {
-    RunSettings settings = settingsFor(ProblemType::NonlinearGenerator, IntegrationScheme::SixStage, 1000,
-                                       OperatingMode::PowerSystem);
+    RunSettings settings =
+        settingsFor(ProblemType::NonlinearGenerator, IntegrationScheme::SixStage, 1000, OperatingMode::PowerSystem);
     const std::vector<RunCase>& runs = Runs;
     std::vector<double> stopAt(runs.size());
-    for (std::size_t i = 0; i < runs.size(); ++i) stopAt[i] = runs[i].duration * (i % 3 == 0 ? 0.3 : i % 3 == 1 ? 0.05 : 2);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        stopAt[i] = runs[i].duration * (i % 3 == 0 ? 0.3 : i % 3 == 1 ? 0.05 : 2);
     auto stop = [&](std::size_t i, const double* row) { return row[0] > stopAt[i]; };
 
     std::vector<Outcome> expected(runs.size());

@@ -8,8 +8,8 @@
 
 #include "core/Error.h"
 #include "model/DataSets.h"
-#include "tests/model/DataSetValues.h"
 #include "model/NumberText.h"
+#include "tests/model/DataSetValues.h"
 
 namespace gentrans {
 namespace {
@@ -78,7 +78,7 @@ TEST(ModelConstantsTest, DataSet1DerivedFieldsInWrittenOrder) {
     EXPECT_EQ(constants.Ib, 8625.0);
     EXPECT_EQ(constants.psiB, Ub / omegaN);
     EXPECT_EQ(constants.Tmr, -0.5);
-    EXPECT_EQ(constants.RD2, 0.0);  // "  infinity"
+    EXPECT_EQ(constants.RD2, 0.0);               // "  infinity"
     EXPECT_FALSE(constants.dqSameNonlinearity);  // only the nonlinear preparation sets it
 }
 
@@ -87,7 +87,8 @@ TEST(ModelConstantsTest, ZeroFrequencyStopsAtTheBaseTorque) {
         double Pn;
         const char* message;
     };
-    for (const Case& c : {Case{230e6, "Floating point division by zero"}, Case{0.0, "Invalid floating point operation"}}) {
+    for (const Case& c :
+         {Case{230e6, "Floating point division by zero"}, Case{0.0, "Invalid floating point operation"}}) {
         Vector values = dataSet1Values();
         values[6] = 0.0;
         values[2] = c.Pn;

@@ -72,8 +72,8 @@ TEST(ParseNumber, AcceptsNumberTexts) {
 }
 
 TEST(ParseNumber, RejectsOtherTextsWithExactMessage) {
-    for (const char* text : {"0.85", "", "  ", "abc", "1,", ",5", "1e", "1e+", "1 2", "--1", "1,2,3", "1e999",
-                             "-1e400", "INF", "NAN", "     zero", "  infinity", "0x10", "1'000"}) {
+    for (const char* text : {"0.85", "", "  ", "abc", "1,", ",5", "1e", "1e+", "1 2", "--1", "1,2,3", "1e999", "-1e400",
+                             "INF", "NAN", "     zero", "  infinity", "0x10", "1'000"}) {
         try {
             ParseNumber(text);
             ADD_FAILURE() << "accepted '" << text << "'";

@@ -5,18 +5,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
-#include <thread>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
-#include <unistd.h>
+#include <thread>
 
 #include "core/Error.h"
 #include "model/DataSets.h"
@@ -68,7 +68,11 @@ TEST_F(ParameterFileTest, DataSetOneWritesTheKnownLines) {
     const std::string bytes = readBytes(path("generator.txt"));
     const auto lines = crlfLines(bytes);
     ASSERT_EQ(lines.size(), 122u);
-    EXPECT_EQ(bytes.size(), [&] { std::size_t n = 0; for (auto& l : lines) n += l.size() + 2; return n; }());
+    EXPECT_EQ(bytes.size(), [&] {
+        std::size_t n = 0;
+        for (auto& l : lines) n += l.size() + 2;
+        return n;
+    }());
     // clang-format off
     const std::pair<int, const char*> expected[] = {
         {1, "Liczba parametrow dla modelu  ="}, {2, "60"}, {3, "Name ="}, {4, "  DO_22"},
@@ -138,8 +142,8 @@ TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
     const std::string fifo = path("fifo");
     struct Case {
         const char* name;
-        std::string file;                           // read this path...
-        std::optional<std::string> bytes;           // ...after writing these bytes to it
+        std::string file;                              // read this path...
+        std::optional<std::string> bytes;              // ...after writing these bytes to it
         std::function<void(std::atomic<bool>&)> feed;  // or with this writer feeding the FIFO
         std::string message;
     };
@@ -149,16 +153,36 @@ TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
         {"empty", path("empty.txt"), "", {}, "'' is not a valid integer value (line 2)"},
         {"label only", path("label.txt"), "n\r\n", {}, "'' is not a valid integer value (line 2)"},
         {"point", path("point.txt"), "n\r\n6.0\r\n", {}, "'6.0' is not a valid integer value (line 2)"},
-        {"too many columns", path("huge.txt"), "n\r\n100000000\r\n", {}, "'100000000' is not a valid column count (line 2)"},
-        {"garbage", path("garbage.txt"), std::string("\x01\xff\x00\x7f\n\x80\x81", 7), {},
+        {"too many columns",
+         path("huge.txt"),
+         "n\r\n100000000\r\n",
+         {},
+         "'100000000' is not a valid column count (line 2)"},
+        {"garbage",
+         path("garbage.txt"),
+         std::string("\x01\xff\x00\x7f\n\x80\x81", 7),
+         {},
          "'\x80\x81' is not a valid integer value (line 2)"},
         {"count only", path("count.txt"), "n\r\n60\r\n", {}, "Read beyond end of file (line 3)"},
-        {"cut in a label", path("cut1.txt"), fullFile.substr(0, fullFile.find("Sn =")), {}, "Read beyond end of file (line 5)"},
-        {"cut after a label", path("cut2.txt"), fullFile.substr(0, fullFile.size() - 8), {},
+        {"cut in a label",
+         path("cut1.txt"),
+         fullFile.substr(0, fullFile.find("Sn =")),
+         {},
+         "Read beyond end of file (line 5)"},
+        {"cut after a label",
+         path("cut2.txt"),
+         fullFile.substr(0, fullFile.size() - 8),
+         {},
          "Read beyond end of file (line 122)"},
-        {"one line short of a long count", path("short.txt"), "n\r\n3\r\nname\r\nx\r\nb\r\n     2,5\r\nc\r\n", {},
+        {"one line short of a long count",
+         path("short.txt"),
+         "n\r\n3\r\nname\r\nx\r\nb\r\n     2,5\r\nc\r\n",
+         {},
          "Read beyond end of file (line 8)"},
-        {"endless line", path("endless.txt"), std::string(3 << 20, 'x'), {},
+        {"endless line",
+         path("endless.txt"),
+         std::string(3 << 20, 'x'),
+         {},
          "Line 1 of " + path("endless.txt") + " does not end within 1 MiB"},
         {"zeros", "/dev/zero", std::nullopt, {}, "Line 1 of /dev/zero does not end within 1 MiB"},
         {"endless FIFO", fifo, std::nullopt,
@@ -210,7 +234,8 @@ TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
         }
         ASSERT_EQ(table.columnCount(), before.columnCount());
         for (int col = 0; col < before.columnCount(); ++col)
-            for (int row = 0; row < 2; ++row) ASSERT_EQ(table.cell(col, row), before.cell(col, row)) << col << "," << row;
+            for (int row = 0; row < 2; ++row)
+                ASSERT_EQ(table.cell(col, row), before.cell(col, row)) << col << "," << row;
     }
     std::signal(SIGPIPE, previousPipeAction);
 }
@@ -255,7 +280,8 @@ TEST_F(ParameterFileTest, FailedSaveKeepsOldFile) {
 // Bounded randomized reading: any bytes either read or fail with a message, never crash.
 TEST_F(ParameterFileTest, RandomFilesNeverCrash) {
     std::mt19937 random(7);
-    const std::string pieces[] = {"\r\n", "\n", "60", "6", "  infinity", "     zero", "1,5", "x", "\0", "\xff", " ", "-3"};
+    const std::string pieces[] = {"\r\n", "\n", "60", "6",    "  infinity", "     zero",
+                                  "1,5",  "x",  "\0", "\xff", " ",          "-3"};
     for (int i = 0; i < 300; ++i) {
         std::string bytes;
         const int count = static_cast<int>(random() % 40);

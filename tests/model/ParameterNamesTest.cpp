@@ -79,17 +79,18 @@ TEST_P(FindParameterTest, ReadsDigitsAsNumbersAndAnythingElseAsNames) {
 }
 
 using Reason = UnknownParameter::Reason;
-INSTANTIATE_TEST_SUITE_P(
-    DataSet1, FindParameterTest,
-    ::testing::Values(LookupCase{"37", 37, ""}, LookupCase{"037", 37, ""}, LookupCase{"0", 0, ""},
-                      LookupCase{"59", 59, ""}, LookupCase{"LD1", 37, ""}, LookupCase{"37. LD1", 37, ""},
-                      LookupCase{"60", -1, "Column 60 is not between 0 and 59", Reason::Number},
-                      LookupCase{"99999999999999999999999", -1,
-                                 "Column 99999999999999999999999 is not between 0 and 59", Reason::Number},
-                      LookupCase{"-1", -1, "No parameter is named '-1'"},
-                      LookupCase{"nope", -1, "No parameter is named 'nope'"},
-                      LookupCase{"", -1, "No parameter is named ''"},
-                      LookupCase{"***", -1, "No parameter is named '***'"}));
+INSTANTIATE_TEST_SUITE_P(DataSet1, FindParameterTest,
+                         ::testing::Values(LookupCase{"37", 37, ""}, LookupCase{"037", 37, ""}, LookupCase{"0", 0, ""},
+                                           LookupCase{"59", 59, ""}, LookupCase{"LD1", 37, ""},
+                                           LookupCase{"37. LD1", 37, ""},
+                                           LookupCase{"60", -1, "Column 60 is not between 0 and 59", Reason::Number},
+                                           LookupCase{"99999999999999999999999", -1,
+                                                      "Column 99999999999999999999999 is not between 0 and 59",
+                                                      Reason::Number},
+                                           LookupCase{"-1", -1, "No parameter is named '-1'"},
+                                           LookupCase{"nope", -1, "No parameter is named 'nope'"},
+                                           LookupCase{"", -1, "No parameter is named ''"},
+                                           LookupCase{"***", -1, "No parameter is named '***'"}));
 
 TEST(FindParameterTest, NumbersStayAmongTheShownColumns) {
     ParameterTable table = dataSet1();

@@ -73,8 +73,7 @@ TEST(PoleSlip, StudyOfTheFaultDurationFindsTheSlippingRuns) {
     const std::vector<StudyRun> moved =
         RunStudy(table, settings, {}, std::vector<double>{1.5, 2.2}, StudyControl{}, quantities);
     EXPECT_TRUE(moved[0].failed);
-    EXPECT_EQ(moved[0].message,
-              "event2.time = 1.5: the events '2:us=0' and '2.1:us=1' are then out of time order");
+    EXPECT_EQ(moved[0].message, "event2.time = 1.5: the events '2:us=0' and '2.1:us=1' are then out of time order");
     EXPECT_FALSE(moved[1].failed);
 }
 

@@ -38,17 +38,21 @@ TEST(RlcDerivative, AtRestWithoutSourceStaysAtRest) {
 TEST(RlcDerivative, SchemesConvergeWithTheirOrder) {
     const double U = 10, R = 1, L = 0.1, C = 0.001, T = 0.1;
     const double alpha = R / (2 * L), omega = std::sqrt(1 / (L * C) - alpha * alpha);
-    const double exact = C * U * (1 - std::exp(-alpha * T) * (std::cos(omega * T) + alpha / omega * std::sin(omega * T)));
+    const double exact =
+        C * U * (1 - std::exp(-alpha * T) * (std::cos(omega * T) + alpha / omega * std::sin(omega * T)));
     for (const bool sixStage : {false, true}) {
         double previousError = 0;
         for (int steps : {50, 100, 200}) {
-            const ResultTable table = RungeKuttaIntegrate(sixStage, OutputStartColumn, RlcDerivative(parameters(U, R, L, C)),
-                                                          Vector(ResultColumnCount, 0.0), T, steps);
+            const ResultTable table =
+                RungeKuttaIntegrate(sixStage, OutputStartColumn, RlcDerivative(parameters(U, R, L, C)),
+                                    Vector(ResultColumnCount, 0.0), T, steps);
             const double error = std::fabs(table(static_cast<std::size_t>(steps), 1) - exact);
             if (previousError > 0) {
                 const double ratio = previousError / error;
-                if (sixStage) EXPECT_NEAR(ratio, 32, 6) << steps;
-                else EXPECT_NEAR(ratio, 16, 3) << steps;
+                if (sixStage)
+                    EXPECT_NEAR(ratio, 32, 6) << steps;
+                else
+                    EXPECT_NEAR(ratio, 16, 3) << steps;
             }
             previousError = error;
         }

@@ -21,7 +21,8 @@ struct WordCase {
 };
 
 template <class E>
-WordCase wordCase(const char* word, E (*parse)(std::string_view, std::string_view), std::string_view (*name)(E), E value) {
+WordCase wordCase(const char* word, E (*parse)(std::string_view, std::string_view), std::string_view (*name)(E),
+                  E value) {
     return {word, [parse](std::string_view w) { return static_cast<int>(parse(w, "--x")); },
             [name](int v) { return name(static_cast<E>(v)); }, static_cast<int>(value)};
 }
@@ -34,18 +35,18 @@ TEST_P(SettingWords, ReadAndNameEachOther) {
     EXPECT_EQ(c.name(c.value), c.word);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunVocabulary, SettingWords,
-    ::testing::Values(wordCase("rlc", ParseProblem, ProblemWord, ProblemType::RlcCircuit),
-                      wordCase("linear", ParseProblem, ProblemWord, ProblemType::LinearGenerator),
-                      wordCase("nonlinear", ParseProblem, ProblemWord, ProblemType::NonlinearGenerator),
-                      wordCase("rk4", ParseScheme, SchemeWord, IntegrationScheme::FourStage),
-                      wordCase("rk6", ParseScheme, SchemeWord, IntegrationScheme::SixStage),
-                      wordCase("grid", ParseMode, ModeWord, OperatingMode::PowerSystem),
-                      wordCase("separate", ParseMode, ModeWord, OperatingMode::Separate),
-                      wordCase("zero", ParseStart, StartWord, StartKind::Zero),
-                      wordCase("steady", ParseStart, StartWord, StartKind::Steady)),
-    [](const auto& testCase) { return std::string(testCase.param.word); });
+INSTANTIATE_TEST_SUITE_P(RunVocabulary, SettingWords,
+                         ::testing::Values(wordCase("rlc", ParseProblem, ProblemWord, ProblemType::RlcCircuit),
+                                           wordCase("linear", ParseProblem, ProblemWord, ProblemType::LinearGenerator),
+                                           wordCase("nonlinear", ParseProblem, ProblemWord,
+                                                    ProblemType::NonlinearGenerator),
+                                           wordCase("rk4", ParseScheme, SchemeWord, IntegrationScheme::FourStage),
+                                           wordCase("rk6", ParseScheme, SchemeWord, IntegrationScheme::SixStage),
+                                           wordCase("grid", ParseMode, ModeWord, OperatingMode::PowerSystem),
+                                           wordCase("separate", ParseMode, ModeWord, OperatingMode::Separate),
+                                           wordCase("zero", ParseStart, StartWord, StartKind::Zero),
+                                           wordCase("steady", ParseStart, StartWord, StartKind::Steady)),
+                         [](const auto& testCase) { return std::string(testCase.param.word); });
 
 // What lies outside a setting's range fails with the one message of that setting, naming the
 // option as the caller spells it: the batch runner's usage errors and the module's ValueErrors.
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     RunVocabulary, SettingRefusals,
     ::testing::Values(
         RefusalCase{"Problem", [] { ParseProblem("dc", "--problem"); }, "--problem must be rlc, linear or nonlinear"},
-        RefusalCase{"ProblemCase", [] { ParseProblem("Linear", "problem"); }, "problem must be rlc, linear or nonlinear"},
+        RefusalCase{"ProblemCase", [] { ParseProblem("Linear", "problem"); },
+                    "problem must be rlc, linear or nonlinear"},
         RefusalCase{"Scheme", [] { ParseScheme("rk5", "--method"); }, "--method must be rk4 or rk6"},
         RefusalCase{"Mode", [] { ParseMode("island", "--mode"); }, "--mode must be grid or separate"},
         RefusalCase{"Start", [] { ParseStart("", "start"); }, "start must be zero or steady"},
@@ -120,7 +122,8 @@ TEST(RunVocabulary, PercentIsAFractionTimesOneHundred) {
 }
 
 TEST(ResultLayout, EveryColumnIsFoundByItsNameAlone) {
-    for (int c = 0; c < ResultColumnCount; ++c) EXPECT_EQ(ResultColumn(ResultColumnNames[static_cast<std::size_t>(c)]), c);
+    for (int c = 0; c < ResultColumnCount; ++c)
+        EXPECT_EQ(ResultColumn(ResultColumnNames[static_cast<std::size_t>(c)]), c);
     for (const char* name : {"", "if", "IF", " If", "If ", "Id,If", "Ud2"}) EXPECT_EQ(ResultColumn(name), -1) << name;
 }
 

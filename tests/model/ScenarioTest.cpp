@@ -85,8 +85,11 @@ TEST(Scenario, BadEventsNameTheEventAndTheReason) {
 }
 
 TEST(Scenario, EventsOutOfTimeOrderAreRefused) {
-    EXPECT_EQ(messageOf([] { ParseEvents({"0.5:us=0", "0.3:us=1"}); }),
-              "Event '0.3:us=1' comes after the event '0.5:us=0' in the list but is earlier: list events in time order");
+    EXPECT_EQ(
+        messageOf([] {
+            ParseEvents({"0.5:us=0", "0.3:us=1"});
+        }),
+        "Event '0.3:us=1' comes after the event '0.5:us=0' in the list but is earlier: list events in time order");
     // Equal times keep their order.
     EXPECT_EQ(ParseEvents({"0.5:us=0", "0.5:tmr=0"}).size(), 2u);
 }
@@ -103,8 +106,9 @@ TEST(Scenario, ScenarioFileSkipsCommentsAndNamesTheBadLine) {
     const auto bad = folder / "bad.scn";
     writeFile(bad, "0.5:us=0\n# note\n0.4:us=1\n");
     EXPECT_EQ(messageOf([&] { ReadScenarioFile(bad.string()); }),
-              FullPath(bad.string()) + ", line 3: Event '0.4:us=1' comes after the event '0.5:us=0' in the list but "
-                                       "is earlier: list events in time order");
+              FullPath(bad.string()) +
+                  ", line 3: Event '0.4:us=1' comes after the event '0.5:us=0' in the list but "
+                  "is earlier: list events in time order");
     const auto empty = folder / "empty.scn";
     writeFile(empty, "# nothing\n");
     EXPECT_EQ(messageOf([&] { ReadScenarioFile(empty.string()); }), FullPath(empty.string()) + " holds no event");
@@ -148,11 +152,14 @@ TEST(Scenario, ProfileFileIsReadWithItsHeaderAndJunkIsNamed) {
     }
     // The event names itself around the file's message.
     writeFile(bad, "0,1\nx,1\n");
-    EXPECT_EQ(messageOf([&] { ParseEvent("0:us=file:" + bad.string()); }),
-              "Event '0:us=file:" + bad.string() + "': " + FullPath(bad.string()) + ", line 2: 'x' is not a time in seconds");
+    EXPECT_EQ(
+        messageOf([&] { ParseEvent("0:us=file:" + bad.string()); }),
+        "Event '0:us=file:" + bad.string() + "': " + FullPath(bad.string()) + ", line 2: 'x' is not a time in seconds");
     // Bounded: a file beyond the limit is refused, not read whole.
     writeFile(bad, std::string(5000, '0'));
-    EXPECT_EQ(messageOf([&] { ReadVoltageProfile(bad.string(), ReadLimits{1000, 100}); }),
+    EXPECT_EQ(messageOf([&] {
+                  ReadVoltageProfile(bad.string(), ReadLimits{1000, 100});
+              }),
               FullPath(bad.string()) + " is larger than 1000 bytes");
     std::filesystem::remove_all(folder);
 }
@@ -163,7 +170,8 @@ TEST(Scenario, RunEventsLatchInOrderAndRewindExactly) {
     constants.Us = 10.0;
     constants.Tmr = -0.9;
     constants.Ug_zad_r = 1.0;
-    const EventList events = ParseEvents({"0.1:us=0.2", "0.2:us=ramp:1:0.4", "0.3:field=hold", "0.3:tmr=-0.5", "0.9:open"});
+    const EventList events =
+        ParseEvents({"0.1:us=0.2", "0.2:us=ramp:1:0.4", "0.3:field=hold", "0.3:tmr=-0.5", "0.9:open"});
     RunEvents run(&events, constants);
     EXPECT_EQ(run.nextTime(), 0.1);
     run.takeDue(0.1, 7.0);  // not after the time: nothing

@@ -115,8 +115,8 @@ TEST_F(StudyTest, RunsEqualSingleRunsInOrderAndFailuresAreRecorded) {
         const ResultTable single = RunOnce(table, settings);
         ASSERT_FALSE(runs[i].failed) << runs[i].message;
         ASSERT_EQ(runs[i].results.rowCount(), single.rowCount());
-        EXPECT_TRUE(std::equal(single.row(0), single.row(0) + single.rowCount() * ResultColumnCount,
-                               runs[i].results.row(0)));
+        EXPECT_TRUE(
+            std::equal(single.row(0), single.row(0) + single.rowCount() * ResultColumnCount, runs[i].results.row(0)));
         const RunMetrics metrics = MetricsOf(single);
         EXPECT_EQ(std::memcmp(metrics.data(), runs[i].metrics.data(), sizeof metrics), 0);
     }

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "core/Error.h"
 
@@ -27,8 +27,10 @@ protected:
     void write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     std::string errorOf(bool inductances) {
         try {
-            if (inductances) ReadInductanceCurves(file);
-            else ReadResultCurves(file);
+            if (inductances)
+                ReadInductanceCurves(file);
+            else
+                ReadResultCurves(file);
         } catch (const Error& e) {
             return std::string(e.what()).substr(file.string().size());
         }
@@ -38,11 +40,12 @@ protected:
 };
 
 TEST_F(PlotDataTest, RunNumbersSplitTheRowsAndNumbersReadBackBitForBit) {
-    write("run,time,If,U\n"
-          "1,0,0,0\n"
-          "1,0.001,-5.606123456789012,nan\n"
-          "2,0,-0,inf\n"
-          "3,0,1e-300,-2.5\n");
+    write(
+        "run,time,If,U\n"
+        "1,0,0,0\n"
+        "1,0.001,-5.606123456789012,nan\n"
+        "2,0,-0,inf\n"
+        "3,0,1e-300,-2.5\n");
     const ResultCurves curves = ReadResultCurves(file);
     EXPECT_EQ(curves.names, (std::vector<std::string>{"If", "U"}));
     ASSERT_EQ(curves.runs.size(), 3u);
@@ -98,7 +101,8 @@ TEST_F(PlotDataTest, DamagedBinaryFilesNameTheRun) {
              Case{head + good + "abc", ": run 2: the data end early"},
              Case{head + good + binaryRun(0, {}), ": run 2: 0 rows where 0 bytes are left"},
              Case{head + binaryRun(3, {{0, 1, 2}, {1, 2}}), ": run 1: 3 rows where 40 bytes are left"},
-             Case{head + binaryRun(~std::uint64_t{0} / 2, {{0}, {1}}), ": run 1: 9223372036854775807 rows where 16 bytes are left"},
+             Case{head + binaryRun(~std::uint64_t{0} / 2, {{0}, {1}}),
+                  ": run 1: 9223372036854775807 rows where 16 bytes are left"},
          }) {
         write(c.bytes);
         EXPECT_EQ(errorOf(false), c.error) << c.error;

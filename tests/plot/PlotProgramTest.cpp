@@ -37,9 +37,7 @@ int word(const std::string& bytes, std::size_t offset) {
 
 class PlotProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = test::EmptyTemporaryFolder("gentrans-plot");
-    }
+    void SetUp() override { folder = test::EmptyTemporaryFolder("gentrans-plot"); }
     void TearDown() override { fs::remove_all(folder); }
     fs::path folder;
 };
@@ -114,12 +112,16 @@ class ScopedVariable {
 public:
     ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~ScopedVariable() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -134,8 +136,8 @@ TEST_F(PlotProgramTest, DrawsWhenTheNamedDisplayIsNotThere) {
     const ScopedVariable display("DISPLAY", ":4321");
     const ScopedVariable wayland("WAYLAND_DISPLAY", "gentrans-no-such-display");
     const fs::path chart = folder / "chart.png";
-    const ProgramResult result = RunProgram(
-        GENTRANS_CLI_PATH, {"--duration", "0.1", "--plot", chart.string(), "--columns", "time,Id"});
+    const ProgramResult result =
+        RunProgram(GENTRANS_CLI_PATH, {"--duration", "0.1", "--plot", chart.string(), "--columns", "time,Id"});
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(readBytes(chart).substr(1, 3), "PNG");
 }

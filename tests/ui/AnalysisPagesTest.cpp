@@ -2,16 +2,16 @@
 #include <qcustomplot.h>
 
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include <cmath>
 #include <filesystem>
 
-#include "model/CsvText.h"
 #include "core/AtomicFile.h"
+#include "model/CsvText.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/AnalysisExportMenu.h"
 #include "ui/ComparisonPanel.h"
@@ -22,8 +22,7 @@ namespace {
 
 using AnalysisPagesTest = WindowTest;
 
-TEST_F(AnalysisPagesTest, PagesFollowTheExistingOnes)
-{
+TEST_F(AnalysisPagesTest, PagesFollowTheExistingOnes) {
     auto* pages = control<QTabWidget>("PageControl1");
     // The three stored pages, then the analysis; later pages (disturbances) come after them.
     ASSERT_GE(pages->count(), 5);
@@ -32,13 +31,14 @@ TEST_F(AnalysisPagesTest, PagesFollowTheExistingOnes)
     EXPECT_FALSE(control<QCheckBox>("StartFromOperatingPoint")->isChecked());
 }
 
-TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMessage)
-{
+TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMessage) {
     click("MachineCalculate");
     // Data set 1 carries its torque only with more field than the regulator gives.
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith("No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque")) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(". What to change: a smaller load torque Tmr (column 22")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith("No operating point: the torque Tmr = -0.5 lies beyond the pull-out torque"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(". What to change: a smaller load torque Tmr (column 22"))
+        << messages[0].toStdString();
     bool found = false;
     for (QTableWidget* t : window->findChildren<QTableWidget*>())
         // 14 standard parameters of the two axes (model type 2), then X2 and Ta.
@@ -58,21 +58,19 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
     const QString report = control<QPlainTextEdit>("OperatingPointText")->toPlainText();
     for (const char* line : {"\n  iD1    0 rel.\n", "\n  iQ1    0 rel.\n"})
         EXPECT_TRUE(report.contains(QString::fromLatin1(line))) << line << "\n" << report.toStdString();
-    static const QRegularExpression withUnit(QStringLiteral(
-        "\n  (Id|If|w|delta|P|Q|U|uf) +-?[0-9][0-9,e+-]* (rel\\.|rad/s|rad \\()"));
+    static const QRegularExpression withUnit(
+        QStringLiteral("\n  (Id|If|w|delta|P|Q|U|uf) +-?[0-9][0-9,e+-]* (rel\\.|rad/s|rad \\()"));
     EXPECT_EQ(report.count(withUnit), 8) << report.toStdString();
     EXPECT_FALSE(report.contains(QRegularExpression(QStringLiteral("[0-9]\\.[0-9]")))) << report.toStdString();
 }
 
-TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed)
-{
+TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed) {
     editCell(22, 1, "-0,1");
     control<QCheckBox>("StartFromOperatingPoint")->setChecked(true);
     calculate();
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
     const ResultTable& run = state.StoredResults;
-    for (std::size_t row = 0; row <= 4000; ++row)
-        ASSERT_NEAR(run(row, 10), run(0, 10), 1e-6) << row;
+    for (std::size_t row = 0; row <= 4000; ++row) ASSERT_NEAR(run(row, 10), run(0, 10), 1e-6) << row;
 
     click("ModesCalculate");
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
@@ -116,8 +114,7 @@ TEST_F(AnalysisPagesTest, SteadyStartRunsFlatAndModesAreListed)
     EXPECT_EQ(text.count('\n'), modeTable.rowCount() + 1);
 }
 
-TEST(SmallSignalViewTest, SlowModesViewLeavesOutTheFastPairButKeepsTheOrigin)
-{
+TEST(SmallSignalViewTest, SlowModesViewLeavesOutTheFastPairButKeepsTheOrigin) {
     SmallSignalModel linear;
     auto mode = [](double re, double im) {
         Mode m;
@@ -134,8 +131,7 @@ TEST(SmallSignalViewTest, SlowModesViewLeavesOutTheFastPairButKeepsTheOrigin)
     EXPECT_DOUBLE_EQ(view[2], -view[3]);
 }
 
-TEST_F(AnalysisPagesTest, ReferenceCurvesOfTheRunItselfShowNoDeviation)
-{
+TEST_F(AnalysisPagesTest, ReferenceCurvesOfTheRunItselfShowNoDeviation) {
     calculate();
     const auto path = (std::filesystem::temp_directory_path() / "gentrans-ui-reference.csv").string();
     CsvText csv(false);
@@ -155,8 +151,7 @@ TEST_F(AnalysisPagesTest, ReferenceCurvesOfTheRunItselfShowNoDeviation)
     for (int r = 0; r < 19; ++r) EXPECT_EQ(panel->deviationTable()->item(r, 3)->text(), "0");
     // Drawn are only the ticked If and U, each in the legend.
     int drawn = 0;
-    for (int s = 1; s < 20; ++s)
-        drawn += chart().referenceCurve(s)->visible() ? 1 : 0;
+    for (int s = 1; s < 20; ++s) drawn += chart().referenceCurve(s)->visible() ? 1 : 0;
     EXPECT_EQ(drawn, 2);
 
     // A new run keeps the reference curves; removing them leaves the chart as it was.

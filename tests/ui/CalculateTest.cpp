@@ -4,9 +4,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -25,16 +25,14 @@ const QString WorkingText = "   Calculations have been being performed currently
 const QString ElapsedPrefix = "  Calculation Time (including chart drawing) = ";
 const QString FailedPrefix = "  Calculation failed after ";
 
-TEST_F(CalcClickTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
-{
+TEST_F(CalcClickTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes) {
     calculate();
 
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
     EXPECT_NEAR(state.StoredResults(5000, 0), 5.0, 1e-9);
     EXPECT_EQ(control<QLineEdit>("Edit1")->text(), "no change");
-    for (int s = 0; s < chart().seriesCount(); ++s)
-        EXPECT_EQ(points(s), (s == 2 || s == 15) ? 5001u : 0u) << s;
+    for (int s = 0; s < chart().seriesCount(); ++s) EXPECT_EQ(points(s), (s == 2 || s == 15) ? 5001u : 0u) << s;
     EXPECT_EQ(chart().seriesPoints(15).y(7), state.StoredResults(7, 15));
     EXPECT_TRUE(window->statusPanelText(1).startsWith(ElapsedPrefix));
     EXPECT_TRUE(window->statusPanelText(3).startsWith("  Start Time : "));
@@ -50,8 +48,7 @@ TEST_F(CalcClickTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes)
     EXPECT_EQ(points(2), 5001u);
 }
 
-TEST_F(CalcClickTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPage)
-{
+TEST_F(CalcClickTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPage) {
     QWidget* surface = control<QWidget>("centralWidget");
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 805));  // beside Label5, under nothing
     // Label5 and a page are controls of their own.
@@ -64,8 +61,7 @@ TEST_F(CalcClickTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPag
     EXPECT_EQ(points(15), 5001u);
 }
 
-TEST_F(CalcClickTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
-{
+TEST_F(CalcClickTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads) {
     auto* view = control<QTableView>("Data");
     const QModelIndex lad = grid().index(1, 31);
     view->setCurrentIndex(lad);
@@ -78,13 +74,13 @@ TEST_F(CalcClickTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads)
     // The bare surface takes no focus, so the editor would stay open without the handler.
     QTest::mouseClick(control<QWidget>("centralWidget"), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
+    EXPECT_EQ(messages[0],
+              "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
     EXPECT_EQ(gridText(31, 1), "2.5");
     EXPECT_EQ(view->currentIndex(), lad);
 }
 
-TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItChanged)
-{
+TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItChanged) {
     calculate();  // a curve to be emptied by the failing run
     control<QRadioButton>("RG1_0")->setChecked(true);
     calculate();
@@ -94,8 +90,7 @@ TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
     EXPECT_EQ(control<QTableView>("Data")->currentIndex(), grid().index(1, 0));
     EXPECT_EQ(grid().columnCount(), 6);
     const char* rlcHeaders[] = {"  U=", "  R=", "  L=", "  C=", "  q0=", "  I0="};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(gridText(c, 0), rlcHeaders[c]) << c;
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(gridText(c, 0), rlcHeaders[c]) << c;
     // The failure came before the initial state, so the boxes keep their checks.
     EXPECT_FALSE(box(1)->isChecked());
     EXPECT_TRUE(box(15)->isChecked());
@@ -113,12 +108,10 @@ TEST_F(CalcClickTest, CircuitOnAGeneratorTableFailsInPreparationAndKeepsWhatItCh
     EXPECT_EQ(gridText(6, 1), "50");
 }
 
-TEST_F(CalcClickTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce)
-{
+TEST_F(CalcClickTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce) {
     calculate();  // 5001 rows of the generator, which CB1's handler must not mix into the circuit's
     const char* circuit[] = {"10", "1", "0,1", "0,001", "0", "0"};
-    for (int c = 0; c < 6; ++c)
-        editCell(c, 1, circuit[c]);
+    for (int c = 0; c < 6; ++c) editCell(c, 1, circuit[c]);
     control<QRadioButton>("RG1_0")->setChecked(true);
     EXPECT_EQ(points(2), 0u);  // a new problem type starts a clean chart
     calculate();
@@ -136,8 +129,7 @@ TEST_F(CalcClickTest, CircuitRunChecksIdAndUnchecksUWhoseHandlersRunAtOnce)
     EXPECT_EQ(points(1), 5001u + 5001u);
 }
 
-TEST_F(CalcClickTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
-{
+TEST_F(CalcClickTest, SweepShowsEachChangeAndWritesTheBaseValueBack) {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QCheckBox>("interval")->setChecked(true);
     QStringList shown;
@@ -155,8 +147,7 @@ TEST_F(CalcClickTest, SweepShowsEachChangeAndWritesTheBaseValueBack)
     EXPECT_EQ(points(20), 0u);
 }
 
-TEST_F(CalcClickTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout)
-{
+TEST_F(CalcClickTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout) {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QCheckBox>("interval")->setChecked(true);
     EXPECT_EQ(control<QLabel>("ParameterName")->text(), "= LD1");
@@ -199,8 +190,7 @@ TEST_F(CalcClickTest, SweepRunsAreNamedAndShadedInTheLegendAndTheReadout)
     EXPECT_TRUE(named.match(readout).hasMatch()) << readout.toStdString();
 }
 
-TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesLighterAndNamedAsEarlier)
-{
+TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesLighterAndNamedAsEarlier) {
     control<QSlider>("TrackBar2")->setValue(1);
     calculate();
     const QColor before = chart().curveGraph(15, 0)->pen().color();
@@ -212,8 +202,7 @@ TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesLighterAndNamedAsEarlier)
     EXPECT_EQ(chart().curveGraph(20, 0)->name(), "for comparison");
 }
 
-TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent)
-{
+TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent) {
     control<QSlider>("TrackBar2")->setValue(1);
     calculate();
     control<QCheckBox>("Both_curves")->setChecked(true);
@@ -233,8 +222,7 @@ TEST_F(CalcClickTest, ShowBothCurvesKeepsEarlierCurvesAndComparesTheFieldCurrent
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(CalcClickTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep)
-{
+TEST_F(CalcClickTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep) {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QSpinBox>("CSpinEdit1")->setValue(100);
     calculate();
@@ -247,8 +235,7 @@ TEST_F(CalcClickTest, ParameterNumberBeyondTheTableOnlyStopsTheSweep)
     EXPECT_EQ(messages[0], "Parameter 100 cannot be varied for this problem type");
 }
 
-TEST_F(CalcClickTest, ZeroDurationFailsAndThePanelSaysTheRunHasEnded)
-{
+TEST_F(CalcClickTest, ZeroDurationFailsAndThePanelSaysTheRunHasEnded) {
     control<QSlider>("TrackBar2")->setValue(0);
     calculate();
     ASSERT_EQ(messages.size(), 1u);
@@ -265,22 +252,20 @@ TEST_F(CalcClickTest, ZeroDurationFailsAndThePanelSaysTheRunHasEnded)
 
 // A run that diverges says when, and which variable went first; the legend it asked for does
 // not stay behind as an empty box.
-TEST_F(CalcClickTest, AFloatingPointFailureNamesItsTimeAndVariable)
-{
+TEST_F(CalcClickTest, AFloatingPointFailureNamesItsTimeAndVariable) {
     control<QCheckBox>("Show_Legend")->setChecked(true);
     editCell(56, 1, "0");  // Tw2
     calculate();
     ASSERT_EQ(messages.size(), 1u);
-    static const QRegularExpression named(
-        QStringLiteral("^Invalid floating point operation\nAt t = 0,001 s, where (\\w+) became infinite or not a number$"));
+    static const QRegularExpression named(QStringLiteral(
+        "^Invalid floating point operation\nAt t = 0,001 s, where (\\w+) became infinite or not a number$"));
     const QRegularExpressionMatch match = named.match(messages[0]);
     ASSERT_TRUE(match.hasMatch()) << messages[0].toStdString();
     EXPECT_NE(ResultColumn(match.captured(1).toStdString()), -1) << match.captured(1).toStdString();
     EXPECT_FALSE(chart().legend->visible());
 }
 
-TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices)
-{
+TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices) {
     control<QSlider>("TrackBar2")->setValue(1);
     auto* step = control<QComboBox>("skok");
     step->setCurrentIndex(2);
@@ -301,8 +286,7 @@ TEST_F(CalcClickTest, StepAndSchemeComeFromTheirChoices)
 }
 
 // A typed text once showed one step and ran another: the boxes offer only their items.
-TEST_F(CalcClickTest, ChoiceBoxesOfferOnlyTheirItems)
-{
+TEST_F(CalcClickTest, ChoiceBoxesOfferOnlyTheirItems) {
     for (const char* name : {"skok", "ComboBox1", "ComboBox2", "ComboBox3"}) {
         auto* choice = control<QComboBox>(name);
         EXPECT_FALSE(choice->isEditable()) << name;
@@ -311,8 +295,7 @@ TEST_F(CalcClickTest, ChoiceBoxesOfferOnlyTheirItems)
     }
 }
 
-TEST_F(CalcClickTest, DurationTakesFractionsAndTheBarFollows)
-{
+TEST_F(CalcClickTest, DurationTakesFractionsAndTheBarFollows) {
     auto* seconds = control<QDoubleSpinBox>("duration");
     auto* bar = control<QSlider>("TrackBar2");
     seconds->setValue(0.1);
@@ -330,10 +313,8 @@ TEST_F(CalcClickTest, DurationTakesFractionsAndTheBarFollows)
     EXPECT_DOUBLE_EQ(seconds->value(), 7.6);
 }
 
-
 // A step too coarse for the model is said on the chart and in the status; the default run is silent.
-TEST_F(CalcClickTest, StepTooCoarseForTheModelIsNotedOnTheChartAndInTheStatus)
-{
+TEST_F(CalcClickTest, StepTooCoarseForTheModelIsNotedOnTheChartAndInTheStatus) {
     calculate();
     EXPECT_TRUE(chart().note().isEmpty()) << chart().note().toStdString();
     EXPECT_FALSE(window->statusPanelText(1).contains("step too coarse"));

@@ -17,20 +17,17 @@
 namespace gentrans::test {
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What gentrans-cli writes for the arguments with "--csv -".
-std::string cliCsv(std::vector<std::string> arguments)
-{
+std::string cliCsv(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "gentrans-cli");
     arguments.insert(arguments.end(), {"--csv", "-"});
     std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
+    for (std::string& argument : arguments) argv.push_back(argument.data());
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunCli(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
@@ -40,31 +37,26 @@ std::string cliCsv(std::vector<std::string> arguments)
 class ContextMenuTest : public WindowTest {
 protected:
     // Right-clicks the chart; the menu that pops up, or null.
-    QMenu* openMenu(const char* chartName)
-    {
+    QMenu* openMenu(const char* chartName) {
         QWidget* chart = control<QWidget>(chartName);
         const QPoint at(100, 100);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, chart->mapToGlobal(at));
         QApplication::sendEvent(chart, &event);
         for (QMenu* menu : chart->findChildren<QMenu*>()) {
-            if (menu->isVisible())
-                return menu;
+            if (menu->isVisible()) return menu;
         }
         return nullptr;
     }
 
-    static QAction* action(QMenu& menu, const QString& text)
-    {
+    static QAction* action(QMenu& menu, const QString& text) {
         for (QAction* action : menu.actions()) {
-            if (action->text() == text)
-                return action;
+            if (action->text() == text) return action;
         }
         return nullptr;
     }
 
     // Opens the chart's menu and chooses the action, as the user would.
-    void choose(const char* chartName, const QString& text)
-    {
+    void choose(const char* chartName, const QString& text) {
         QMenu* menu = openMenu(chartName);
         ASSERT_NE(menu, nullptr);
         QAction* chosen = action(*menu, text);
@@ -77,13 +69,11 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(ContextMenuTest, MenusOfferPicturesAndOnTheResultChartResultsOnceARunExists)
-{
+TEST_F(ContextMenuTest, MenusOfferPicturesAndOnTheResultChartResultsOnceARunExists) {
     QMenu* inductanceMenu = openMenu("Chart2");
     ASSERT_NE(inductanceMenu, nullptr);
     QStringList texts;
-    for (QAction* action : inductanceMenu->actions())
-        texts << action->text();
+    for (QAction* action : inductanceMenu->actions()) texts << action->text();
     EXPECT_EQ(texts, (QStringList{"Save picture…", "Copy picture"}));
     inductanceMenu->hide();
 
@@ -112,8 +102,7 @@ struct CsvCase {
 class ResultsCsvTest : public ContextMenuTest, public ::testing::WithParamInterface<CsvCase> {};
 
 // The window's CSV of a command is byte for byte what the batch runner writes for it.
-TEST_P(ResultsCsvTest, SavedAndCopiedResultsAreTheBatchRunnersCsv)
-{
+TEST_P(ResultsCsvTest, SavedAndCopiedResultsAreTheBatchRunnersCsv) {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QCheckBox>("interval")->setChecked(GetParam().sweep);
     calculate();
@@ -140,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, ResultsCsvTest,
                                            CsvCase{"Sweep", true, {"--duration", "1", "--sweep", "37"}}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(ContextMenuTest, EachCalculateKeepsOnlyItsOwnRuns)
-{
+TEST_F(ContextMenuTest, EachCalculateKeepsOnlyItsOwnRuns) {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QCheckBox>("interval")->setChecked(true);
     calculate();
@@ -159,21 +147,22 @@ TEST_F(ContextMenuTest, EachCalculateKeepsOnlyItsOwnRuns)
     control<QSpinBox>("CSpinEdit1")->setValue(0);
     calculate();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].toStdString(), "Parameter 0 cannot be varied for this problem type\nColumn \"Name\" (number 0)");
+    EXPECT_EQ(messages[0].toStdString(),
+              "Parameter 0 cannot be varied for this problem type\nColumn \"Name\" (number 0)");
     QMenu* menu = openMenu("Chart1");
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(action(*menu, "Copy results")->isEnabled());
     menu->hide();
 }
 
-TEST_F(ContextMenuTest, CsvThatCannotBeWrittenShowsTheNameAndKeepsTheOldFile)
-{
+TEST_F(ContextMenuTest, CsvThatCannotBeWrittenShowsTheNameAndKeepsTheOldFile) {
     control<QSlider>("TrackBar2")->setValue(1);
     calculate();
     dialogs->csvAnswer = folder.filePath("missing/results.csv");
     choose("Chart1", "Save results as CSV…");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].toStdString(), ("Cannot create file " + folder.filePath("missing/results.csv")).toStdString());
+    EXPECT_EQ(messages[0].toStdString(),
+              ("Cannot create file " + folder.filePath("missing/results.csv")).toStdString());
 
     messages.clear();
     dialogs->csvAnswer.reset();  // cancelled
@@ -190,8 +179,7 @@ struct PictureCase {
 
 class PictureFormatTest : public ContextMenuTest, public ::testing::WithParamInterface<PictureCase> {};
 
-TEST_P(PictureFormatTest, SavedPictureHasTheFormatOfItsName)
-{
+TEST_P(PictureFormatTest, SavedPictureHasTheFormatOfItsName) {
     for (const char* chartName : {"Chart1", "Chart2"}) {
         const QString path = folder.filePath(QStringLiteral("%1.%2").arg(chartName, GetParam().suffix));
         dialogs->chartPictureAnswer = path;
@@ -210,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PictureFormatTest,
                                            PictureCase{"pdf", QByteArray("%PDF")}),
                          [](const auto& testCase) { return std::string(testCase.param.suffix); });
 
-TEST_F(ContextMenuTest, CopiedPictureIsTheChartAsExported)
-{
+TEST_F(ContextMenuTest, CopiedPictureIsTheChartAsExported) {
     choose("Chart1", "Copy picture");
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(912, 560));
     choose("Chart2", "Copy picture");
@@ -220,14 +207,12 @@ TEST_F(ContextMenuTest, CopiedPictureIsTheChartAsExported)
     // The empty chart still draws its axes, labels and title on the white background.
     int drawn = 0;
     for (int y = 0; y < inductances.height(); ++y) {
-        for (int x = 0; x < inductances.width(); ++x)
-            drawn += inductances.pixel(x, y) != qRgb(255, 255, 255);
+        for (int x = 0; x < inductances.width(); ++x) drawn += inductances.pixel(x, y) != qRgb(255, 255, 255);
     }
     EXPECT_GT(drawn, 2000);
 }
 
-TEST(WithPictureSuffixTest, KnownSuffixStaysOtherwiseTheFiltersIsAdded)
-{
+TEST(WithPictureSuffixTest, KnownSuffixStaysOtherwiseTheFiltersIsAdded) {
     const struct {
         const char* chosen;
         const char* filter;

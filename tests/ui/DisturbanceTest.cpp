@@ -22,17 +22,14 @@
 namespace gentrans::test {
 namespace {
 
-std::vector<std::string> textsOf(const EventList& events)
-{
+std::vector<std::string> textsOf(const EventList& events) {
     std::vector<std::string> texts;
-    for (const Event& event : events)
-        texts.push_back(event.text);
+    for (const Event& event : events) texts.push_back(event.text);
     return texts;
 }
 
 // The scenario's own refusal of the texts, for comparing with what the page says.
-std::string scenarioRefusal(const std::vector<std::string>& texts)
-{
+std::string scenarioRefusal(const std::vector<std::string>& texts) {
     try {
         ParseEvents(texts);
     } catch (const Error& error) {
@@ -41,8 +38,7 @@ std::string scenarioRefusal(const std::vector<std::string>& texts)
     return "accepted";
 }
 
-TEST(DisturbanceEventsTest, FieldsAndTypedEventsGoInTimeOrder)
-{
+TEST(DisturbanceEventsTest, FieldsAndTypedEventsGoInTimeOrder) {
     DisturbanceChoice choice;
     EXPECT_TRUE(DisturbanceEvents(choice).empty()) << "nothing chosen: the built-in collapse";
     choice.more = {"", "  "};
@@ -61,8 +57,7 @@ TEST(DisturbanceEventsTest, FieldsAndTypedEventsGoInTimeOrder)
     EXPECT_EQ(events[2].time, 0.5 + 0.12);
 }
 
-TEST(DisturbanceEventsTest, TypedEventsAreRefusedWithTheScenariosMessage)
-{
+TEST(DisturbanceEventsTest, TypedEventsAreRefusedWithTheScenariosMessage) {
     const std::vector<std::vector<std::string>> bad = {
         {"1:us=-1"}, {"2:foo=1"}, {"-1:open"}, {"1 us=0"}, {"1:us=file:/no/such/profile.csv"}, {"2:open", "1:us=0"},
     };
@@ -81,16 +76,15 @@ TEST(DisturbanceEventsTest, TypedEventsAreRefusedWithTheScenariosMessage)
     }
 }
 
-TEST(DisturbanceEventsTest, FaultIntervalsRunFromTheDropToItsClearing)
-{
+TEST(DisturbanceEventsTest, FaultIntervalsRunFromTheDropToItsClearing) {
     struct Case {
         std::vector<std::string> events;
         std::vector<std::pair<double, double>> intervals;
     };
     const Case cases[] = {
         {{"1:us=0", "1.2:us=1"}, {{1, 1.2}}},
-        {{"1:us=0", "1.1:us=0.5", "1.3:us=1"}, {{1, 1.3}}},      // a deeper, then a shallower fault
-        {{"1:us=0", "1.2:us=ramp:1:0.5"}, {{1, 1.7}}},           // recovery to the ramp's end
+        {{"1:us=0", "1.1:us=0.5", "1.3:us=1"}, {{1, 1.3}}},               // a deeper, then a shallower fault
+        {{"1:us=0", "1.2:us=ramp:1:0.5"}, {{1, 1.7}}},                    // recovery to the ramp's end
         {{"1:us=0", "2:tmr=0", "3:us=1", "4:us=0.1"}, {{1, 3}, {4, 5}}},  // open to the run's end
         {{"1:tmr=0", "2:open"}, {}},
         {{"4:us=0"}, {{4, 5}}},
@@ -109,8 +103,7 @@ protected:
     DisturbancePanel& panel() const { return *control<DisturbancePanel>("DisturbancePage"); }
     QTableWidget& eventTable() const { return *control<QTableWidget>("EventTable"); }
     // Typed into a new row as a user does, on the page shown; then back to the charts.
-    void typeEvent(const QString& text)
-    {
+    void typeEvent(const QString& text) {
         auto* pages = control<QTabWidget>("PageControl1");
         pages->setCurrentWidget(&panel());
         click("AddEvent");
@@ -122,22 +115,19 @@ protected:
         QTableWidget& events = eventTable();
         EXPECT_EQ(events.item(events.rowCount() - 1, 0)->text(), text);
     }
-    void setFault(double start, double duration, double residual)
-    {
+    void setFault(double start, double duration, double residual) {
         control<QGroupBox>("FaultGroup")->setChecked(true);
         control<QDoubleSpinBox>("FaultStart")->setValue(start);
         control<QDoubleSpinBox>("FaultDuration")->setValue(duration);
         control<QDoubleSpinBox>("FaultResidual")->setValue(residual);
     }
-    std::vector<double> runCopy() const
-    {
+    std::vector<double> runCopy() const {
         const ResultTable& r = state.StoredResults;
         return std::vector<double>(r.row(0), r.row(0) + r.rowCount() * r.columnCount());
     }
 };
 
-TEST_F(DisturbancePageTest, AnEmptyPageRunsTheBuiltInCollapseBitForBit)
-{
+TEST_F(DisturbancePageTest, AnEmptyPageRunsTheBuiltInCollapseBitForBit) {
     auto* pages = control<QTabWidget>("PageControl1");
     EXPECT_GE(pages->indexOf(&panel()), 0);
     EXPECT_TRUE(control<QLabel>("EventsInEffect")->text().startsWith("No event"));
@@ -164,8 +154,7 @@ TEST_F(DisturbancePageTest, AnEmptyPageRunsTheBuiltInCollapseBitForBit)
     EXPECT_TRUE(panel().marks().faultShades().empty());
 }
 
-TEST_F(DisturbancePageTest, ABadEventStopsTheRunWithTheScenariosMessageAndIsSelected)
-{
+TEST_F(DisturbancePageTest, ABadEventStopsTheRunWithTheScenariosMessageAndIsSelected) {
     typeEvent("0,5:us=0");
     typeEvent("1:us=-1");
     EXPECT_EQ(eventTable().item(1, 0)->toolTip().toStdString(), scenarioRefusal({"1:us=-1"}));
@@ -184,8 +173,7 @@ TEST_F(DisturbancePageTest, ABadEventStopsTheRunWithTheScenariosMessageAndIsSele
     EXPECT_EQ(messages[1].toStdString(), scenarioRefusal({"0,5:us=0", "0,2:us=1"}));
 }
 
-TEST_F(DisturbancePageTest, AFaultIsShadedAndItsPoleSlipMarked)
-{
+TEST_F(DisturbancePageTest, AFaultIsShadedAndItsPoleSlipMarked) {
     control<QCheckBox>("Show_Legend")->setChecked(true);
     box(10)->setChecked(true);
     setFault(1, 1, 0);
@@ -211,8 +199,7 @@ TEST_F(DisturbancePageTest, AFaultIsShadedAndItsPoleSlipMarked)
     EXPECT_EQ(control<QLabel>("PoleSlipResult")->text(), "no pole slip");
 }
 
-TEST_F(DisturbancePageTest, TheCriticalClearingTimeIsTheModelsOffTheWindowsThread)
-{
+TEST_F(DisturbancePageTest, TheCriticalClearingTimeIsTheModelsOffTheWindowsThread) {
     setFault(1, 0.1, 0);
     control<QDoubleSpinBox>("ClearingTimeHorizon")->setValue(2);
     click("ClearingTimeCalculate");
@@ -230,8 +217,7 @@ TEST_F(DisturbancePageTest, TheCriticalClearingTimeIsTheModelsOffTheWindowsThrea
     EXPECT_TRUE(shown.startsWith(WithDecimalCommas(ClearingTimeText(expected, search)) + '\n')) << shown.toStdString();
 }
 
-TEST_F(DisturbancePageTest, TheTransformerBoxSetsTheRunOption)
-{
+TEST_F(DisturbancePageTest, TheTransformerBoxSetsTheRunOption) {
     RunSettings settings;
     panel().applyTo(settings);
     EXPECT_FALSE(settings.transformer);

@@ -8,8 +8,7 @@
 namespace gentrans::test {
 namespace {
 
-TEST(CellTextTest, TextsAndWidthsGiveTheWholeTextOrAnElisionWithATooltip)
-{
+TEST(CellTextTest, TextsAndWidthsGiveTheWholeTextOrAnElisionWithATooltip) {
     const QFontMetrics metrics{QFont()};
     struct Case {
         QString text;
@@ -17,9 +16,14 @@ TEST(CellTextTest, TextsAndWidthsGiveTheWholeTextOrAnElisionWithATooltip)
         bool whole;
     };
     const Case cases[] = {
-        {"277000000", 0, true},       {"277000000", 5, true},     {"277000000", -1, false},
-        {"277000000", -30, false},    {"0,00213", -2, false},     {"  infinity", -1, false},
-        {"", 0, true},                {"2,48", 0, true},
+        {"277000000", 0, true},
+        {"277000000", 5, true},
+        {"277000000", -1, false},
+        {"277000000", -30, false},
+        {"0,00213", -2, false},
+        {"  infinity", -1, false},
+        {"", 0, true},
+        {"2,48", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " " + std::to_string(c.extra));
@@ -42,8 +46,7 @@ TEST(CellTextTest, TextsAndWidthsGiveTheWholeTextOrAnElisionWithATooltip)
 
 using ParameterGridTest = WindowTest;
 
-TEST_F(ParameterGridTest, ColumnsFitTheirTextsAtStartAndWidenByDragging)
-{
+TEST_F(ParameterGridTest, ColumnsFitTheirTextsAtStartAndWidenByDragging) {
     auto* view = control<QTableView>("Data");
     const QFontMetrics metrics = view->fontMetrics();
     auto* delegate = qobject_cast<ElidingCellDelegate*>(view->itemDelegate());
@@ -70,8 +73,7 @@ TEST_F(ParameterGridTest, ColumnsFitTheirTextsAtStartAndWidenByDragging)
 }
 
 // Pixels of the elision mark's colour in a cell as the grid paints it.
-int markPixels(QTableView& view, int column)
-{
+int markPixels(QTableView& view, int column) {
     const QImage image = view.viewport()->grab().toImage();
     const QRect cell(view.columnViewportPosition(column), view.rowViewportPosition(1), view.columnWidth(column),
                      view.rowHeight(1));
@@ -82,8 +84,7 @@ int markPixels(QTableView& view, int column)
     return count;
 }
 
-TEST_F(ParameterGridTest, ACutCellShowsTheRedMarkAndAWholeOneNone)
-{
+TEST_F(ParameterGridTest, ACutCellShowsTheRedMarkAndAWholeOneNone) {
     auto* view = control<QTableView>("Data");
     const int column = 1;  // Sn, the longest number
     EXPECT_EQ(markPixels(*view, column), 0);

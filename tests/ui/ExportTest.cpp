@@ -24,42 +24,36 @@ using wmf::test::readWmf;
 using wmf::test::WmfReading;
 namespace fn = wmf::test::fn;
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
+bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-std::vector<QString> svgTextsOf(const QString& svg)
-{
+std::vector<QString> svgTextsOf(const QString& svg) {
     std::vector<QString> texts;
-    for (const auto& text : wmf::test::svgTexts(svg))
-        texts.push_back(text.text);
+    for (const auto& text : wmf::test::svgTexts(svg)) texts.push_back(text.text);
     return texts;
 }
 
-int numberTexts(const std::vector<QString>& texts)
-{
+int numberTexts(const std::vector<QString>& texts) {
     static const QRegularExpression number(QStringLiteral(R"(^-?\d+([.,]\d+)?$)"));
-    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const QString& t) { return number.match(t).hasMatch(); }));
+    return static_cast<int>(
+        std::count_if(texts.begin(), texts.end(), [](const QString& t) { return number.match(t).hasMatch(); }));
 }
 
-bool contains(const std::vector<QString>& texts, const QString& wanted)
-{
+bool contains(const std::vector<QString>& texts, const QString& wanted) {
     return std::find(texts.begin(), texts.end(), wanted) != texts.end();
 }
 
 class ExportTest : public WindowTest {
 protected:
     // Exports through the chart's button into a fresh file; the bytes, or empty when none.
-    QByteArray exportChart(const char* button, const QString& name = QStringLiteral("chart.wmf"))
-    {
+    QByteArray exportChart(const char* button, const QString& name = QStringLiteral("chart.wmf")) {
         const QString path = folder.filePath(name);
         dialogs->pictureAnswer = path;
         click(button);
@@ -80,8 +74,7 @@ struct ChartCase {
 class ExportEachChartTest : public ExportTest, public ::testing::WithParamInterface<ChartCase> {};
 
 // Our own reader walks every record: checksum, header, sizes, object bookkeeping, EOF last.
-TEST_P(ExportEachChartTest, PictureIsTheClientAreaLessOnePixelAndWalksCleanly)
-{
+TEST_P(ExportEachChartTest, PictureIsTheClientAreaLessOnePixelAndWalksCleanly) {
     const ChartCase& c = GetParam();
     control<QSlider>("TrackBar2")->setValue(1);
     calculate();
@@ -90,8 +83,7 @@ TEST_P(ExportEachChartTest, PictureIsTheClientAreaLessOnePixelAndWalksCleanly)
     ASSERT_EQ(client, QSize(c.width + 1, c.height + 1));
 
     const WmfReading reading = readWmf(exportChart(c.button));
-    for (const std::string& problem : reading.problems)
-        ADD_FAILURE() << problem;
+    for (const std::string& problem : reading.problems) ADD_FAILURE() << problem;
     EXPECT_EQ(reading.right, c.width);
     EXPECT_EQ(reading.bottom, c.height);
     EXPECT_EQ(reading.unitsPerInch, 96);
@@ -109,10 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Charts, ExportEachChartTest,
                                            ChartCase{"Button1", "Chart2", 888, 568}),
                          [](const auto& testCase) { return std::string(testCase.param.chart); });
 
-TEST_F(ExportTest, OutsideConverterReadsBothChartsAfterTheirCommands)
-{
-    if (!wmf::test::wmf2svgAvailable())
-        GTEST_SKIP() << "wmf2svg not on PATH";
+TEST_F(ExportTest, OutsideConverterReadsBothChartsAfterTheirCommands) {
+    if (!wmf::test::wmf2svgAvailable()) GTEST_SKIP() << "wmf2svg not on PATH";
     control<QSlider>("TrackBar2")->setValue(1);
     calculate();
     click("Button3");
@@ -134,16 +124,14 @@ TEST_F(ExportTest, OutsideConverterReadsBothChartsAfterTheirCommands)
     EXPECT_GE(numberTexts(inductanceTexts), 6);
 }
 
-TEST_F(ExportTest, EmptyChartsStillShowAxesAndTexts)
-{
+TEST_F(ExportTest, EmptyChartsStillShowAxesAndTexts) {
     const WmfReading results = readWmf(exportChart("Button2", "results.wmf"));
     const WmfReading inductances = readWmf(exportChart("Button1", "inductances.wmf"));
     EXPECT_TRUE(results.problems.empty());
     EXPECT_TRUE(inductances.problems.empty());
     EXPECT_FALSE(results.find(fn::ExtTextOut).empty());
     EXPECT_FALSE(inductances.find(fn::ExtTextOut).empty());
-    if (!wmf::test::wmf2svgAvailable())
-        GTEST_SKIP() << "wmf2svg not on PATH";
+    if (!wmf::test::wmf2svgAvailable()) GTEST_SKIP() << "wmf2svg not on PATH";
     const auto resultSvg = wmf::test::convertToSvg(fileBytes(folder.filePath("results.wmf")));
     const auto inductanceSvg = wmf::test::convertToSvg(fileBytes(folder.filePath("inductances.wmf")));
     EXPECT_TRUE(contains(svgTextsOf(resultSvg.svg), "time [s]")) << resultSvg.svg.toStdString();
@@ -153,8 +141,7 @@ TEST_F(ExportTest, EmptyChartsStillShowAxesAndTexts)
     EXPECT_GE(numberTexts(inductanceTexts), 6);  // the fixed left axis 0..3
 }
 
-TEST_F(ExportTest, ConfirmingTheSameNameAgainReplacesTheFile)
-{
+TEST_F(ExportTest, ConfirmingTheSameNameAgainReplacesTheFile) {
     const QString path = folder.filePath("chart.wmf");
     ASSERT_TRUE(writeBytes(path, "old contents"));
     const QByteArray inductances = exportChart("Button1");
@@ -163,8 +150,7 @@ TEST_F(ExportTest, ConfirmingTheSameNameAgainReplacesTheFile)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"chart.wmf"});  // no temporary left
 }
 
-TEST_F(ExportTest, CancelWritesAndShowsNothing)
-{
+TEST_F(ExportTest, CancelWritesAndShowsNothing) {
     click("Button2");
     click("Button1");
     EXPECT_EQ(dialogs->pictureCalls, 2);
@@ -173,8 +159,7 @@ TEST_F(ExportTest, CancelWritesAndShowsNothing)
 }
 
 // As root no folder is read-only, so the refusals below do not depend on permissions.
-TEST_F(ExportTest, PathThatCannotBeCreatedShowsTheNameAndKeepsWhatExists)
-{
+TEST_F(ExportTest, PathThatCannotBeCreatedShowsTheNameAndKeepsWhatExists) {
     const QString existing = folder.filePath("existing.wmf");
     ASSERT_TRUE(writeBytes(existing, "user's picture"));
     ASSERT_TRUE(QDir(folder.path()).mkdir("folder.wmf"));
@@ -200,8 +185,7 @@ TEST_F(ExportTest, PathThatCannotBeCreatedShowsTheNameAndKeepsWhatExists)
               (QStringList{"existing.wmf", "folder.wmf"}));
     EXPECT_EQ(points(15), pointsBefore);
 
-    if (geteuid() == 0)
-        return;
+    if (geteuid() == 0) return;
     QDir(folder.path()).mkdir("locked");
     const QString kept = folder.filePath("locked/chart.wmf");
     ASSERT_TRUE(writeBytes(kept, "user's picture"));
@@ -215,8 +199,7 @@ TEST_F(ExportTest, PathThatCannotBeCreatedShowsTheNameAndKeepsWhatExists)
     EXPECT_EQ(fileBytes(kept), "user's picture");
 }
 
-TEST(ExportPictureSizeTest, OnePixelLessButAtLeastOne)
-{
+TEST(ExportPictureSizeTest, OnePixelLessButAtLeastOne) {
     EXPECT_EQ(ExportPictureSize({913, 561}), QSize(912, 560));
     EXPECT_EQ(ExportPictureSize({1, 0}), QSize(1, 1));
     EXPECT_EQ(ExportPictureSize({-5, 2}), QSize(1, 1));
@@ -226,8 +209,7 @@ TEST(ExportPictureSizeTest, OnePixelLessButAtLeastOne)
 class PictureDialogTest : public ExportTest {
 protected:
     // Runs the dialog; answer sees it open and picks the file name to confirm (empty: cancel).
-    std::optional<QString> choose(const std::function<QString(QFileDialog&)>& answer)
-    {
+    std::optional<QString> choose(const std::function<QString(QFileDialog&)>& answer) {
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
@@ -245,8 +227,7 @@ protected:
     QtFileDialogs dialogs_;
 };
 
-TEST_F(PictureDialogTest, StartsAtHomeThenOffersTheLastNameForEitherChart)
-{
+TEST_F(PictureDialogTest, StartsAtHomeThenOffersTheLastNameForEitherChart) {
     QString firstFolder;
     const auto first = choose([&](QFileDialog& dialog) {
         firstFolder = dialog.directory().absolutePath();
@@ -273,8 +254,7 @@ TEST_F(PictureDialogTest, StartsAtHomeThenOffersTheLastNameForEitherChart)
 
 // Browsing must not read files (a file of /proc can block the read forever): the dialog is Qt's
 // own, and its icons and types come from names alone.
-TEST_F(PictureDialogTest, BrowsingReadsNoFile)
-{
+TEST_F(PictureDialogTest, BrowsingReadsNoFile) {
     QFile document(folder.filePath("report"));
     ASSERT_TRUE(document.open(QIODevice::WriteOnly));
     document.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n");
@@ -291,9 +271,11 @@ TEST_F(PictureDialogTest, BrowsingReadsNoFile)
 
     const NameOnlyIconProvider icons;
     const QString sniffed = QFileIconProvider().type(QFileInfo(document.fileName()));
-    EXPECT_NE(icons.type(QFileInfo(document.fileName())), sniffed) << "the content would have told " << sniffed.toStdString();
+    EXPECT_NE(icons.type(QFileInfo(document.fileName())), sniffed)
+        << "the content would have told " << sniffed.toStdString();
     EXPECT_EQ(icons.type(QFileInfo(folder.path())), "Folder");
-    EXPECT_EQ(icons.type(QFileInfo(folder.filePath("chart.wmf"))), QMimeDatabase().mimeTypeForFile("chart.wmf", QMimeDatabase::MatchExtension).comment());
+    EXPECT_EQ(icons.type(QFileInfo(folder.filePath("chart.wmf"))),
+              QMimeDatabase().mimeTypeForFile("chart.wmf", QMimeDatabase::MatchExtension).comment());
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 namespace gentrans::test {
 namespace {
 
-TEST(FailurePlaceTest, MessagesShowControlCharactersAndForeignBytesAsHex)
-{
+TEST(FailurePlaceTest, MessagesShowControlCharactersAndForeignBytesAsHex) {
     struct Case {
         std::string message;
         QString shown;
@@ -18,17 +17,15 @@ TEST(FailurePlaceTest, MessagesShowControlCharactersAndForeignBytesAsHex)
         {"'abc' is not a valid integer value", "'abc' is not a valid integer value"},
         {"'a\tb\r' x", "'a\\x09b\\x0D' x"},
         {std::string("'\x00\x01\x7F'", 5), "'\\x00\\x01\\x7F'"},
-        {"'\xFF\xFE\xC3' x", "'\\xFF\\xFE\\xC3' x"},            // not UTF-8
-        {"'rz\xC4\x85\x64'", QString::fromUtf8("'rzą\x64'")},   // UTF-8 stays text
-        {"'\xC2\x85'", "'\\xC2\\x85'"},                          // a C1 control
-        {"'\xE0\x80\xAF'", "'\\xE0\\x80\\xAF'"},                 // overlong
+        {"'\xFF\xFE\xC3' x", "'\\xFF\\xFE\\xC3' x"},           // not UTF-8
+        {"'rz\xC4\x85\x64'", QString::fromUtf8("'rzą\x64'")},  // UTF-8 stays text
+        {"'\xC2\x85'", "'\\xC2\\x85'"},                        // a C1 control
+        {"'\xE0\x80\xAF'", "'\\xE0\\x80\\xAF'"},               // overlong
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(VisibleMessageText(c.message), c.shown) << c.message;
+    for (const Case& c : cases) EXPECT_EQ(VisibleMessageText(c.message), c.shown) << c.message;
 }
 
-TEST(FailurePlaceTest, UnreadableValuesPointToTheirColumn)
-{
+TEST(FailurePlaceTest, UnreadableValuesPointToTheirColumn) {
     ParameterTable table;
     table.writeGeneratorHeaders();
     LoadDataSet(table, 0);
@@ -54,8 +51,7 @@ TEST(FailurePlaceTest, UnreadableValuesPointToTheirColumn)
     EXPECT_FALSE(ValueCellOfFailure(table, "Invalid floating point operation"));
 }
 
-TEST(FailurePlaceTest, FileFailuresPointToTheLineTheReadStoppedAt)
-{
+TEST(FailurePlaceTest, FileFailuresPointToTheLineTheReadStoppedAt) {
     const auto place = FileLineOfFailure("'x' is not a valid integer value (line 2)", "mine.txt");
     ASSERT_TRUE(place);
     EXPECT_EQ(place->description, "Line 2 of mine.txt");

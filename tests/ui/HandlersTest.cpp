@@ -14,8 +14,7 @@ namespace {
 
 using HandlersTest = WindowTest;
 
-TEST_F(HandlersTest, DataControlShowsAndHidesTheCheckRow)
-{
+TEST_F(HandlersTest, DataControlShowsAndHidesTheCheckRow) {
     auto* dataControl = control<QCheckBox>("CheckBox1");
     QTest::mouseClick(dataControl, Qt::LeftButton);
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
@@ -31,8 +30,7 @@ TEST_F(HandlersTest, DataControlShowsAndHidesTheCheckRow)
     EXPECT_EQ(table.cell(31, 2), "2,48");  // hidden, not cleared
 }
 
-TEST_F(HandlersTest, DataControlFailureShowsTheMessageAndKeepsTwoRows)
-{
+TEST_F(HandlersTest, DataControlFailureShowsTheMessageAndKeepsTwoRows) {
     control<QRadioButton>("RG1_0")->setChecked(true);
     control<QCheckBox>("CheckBox1")->setChecked(true);
     ASSERT_EQ(messages.size(), 1u);
@@ -42,15 +40,13 @@ TEST_F(HandlersTest, DataControlFailureShowsTheMessageAndKeepsTwoRows)
     EXPECT_EQ(control<QTableView>("Data")->height(), 73);
 }
 
-TEST_F(HandlersTest, ChoosingADataSetReplacesTheValueRow)
-{
+TEST_F(HandlersTest, ChoosingADataSetReplacesTheValueRow) {
     auto* sets = control<QComboBox>("ComboBox3");
     editCell(31, 1, "9,99");
     closePrompt->answer = UnsavedEditsPrompt::Answer::Discard;  // asked first: see ParameterHistoryTest
     sets->setCurrentIndex(1);
     emit sets->activated(1);
-    for (int c = 0; c < 60; ++c)
-        EXPECT_EQ(gridText(c, 1).toStdString(), DataSet2[c]) << c;
+    for (int c = 0; c < 60; ++c) EXPECT_EQ(gridText(c, 1).toStdString(), DataSet2[c]) << c;
 
     sets->setCurrentIndex(2);  // "3. xxxxxxx" holds no data
     emit sets->activated(2);
@@ -59,8 +55,7 @@ TEST_F(HandlersTest, ChoosingADataSetReplacesTheValueRow)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(HandlersTest, SavedFileReadsBackIntoTheTable)
-{
+TEST_F(HandlersTest, SavedFileReadsBackIntoTheTable) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("generator.txt");
@@ -91,8 +86,7 @@ TEST_F(HandlersTest, SavedFileReadsBackIntoTheTable)
     EXPECT_TRUE(window->statusPanelText(1).isEmpty());
 }
 
-TEST_F(HandlersTest, SaveIntoAMissingFolderShowsTheFileName)
-{
+TEST_F(HandlersTest, SaveIntoAMissingFolderShowsTheFileName) {
     QTemporaryDir folder;
     const QString path = folder.filePath("missing/generator.txt");
     dialogs->saveAnswer = path;
@@ -102,8 +96,7 @@ TEST_F(HandlersTest, SaveIntoAMissingFolderShowsTheFileName)
     EXPECT_EQ(gridText(0, 1), "  DO_22");
 }
 
-TEST_F(HandlersTest, ReadingFailsWithTheTableAndTheStatusUnchanged)
-{
+TEST_F(HandlersTest, ReadingFailsWithTheTableAndTheStatusUnchanged) {
     QTemporaryDir folder;
     const QString path = folder.filePath("broken.txt");
     QFile file(path);
@@ -125,8 +118,7 @@ TEST_F(HandlersTest, ReadingFailsWithTheTableAndTheStatusUnchanged)
     EXPECT_EQ(grid().columnCount(), 60);
 }
 
-TEST_F(HandlersTest, ResultBoxesDrawAndEmptyTheirSeriesFromTheLastRun)
-{
+TEST_F(HandlersTest, ResultBoxesDrawAndEmptyTheirSeriesFromTheLastRun) {
     control<QSlider>("TrackBar2")->setValue(1);
     box(5)->setChecked(true);  // before any run: nothing to draw
     EXPECT_EQ(points(5), 0u);
@@ -141,15 +133,13 @@ TEST_F(HandlersTest, ResultBoxesDrawAndEmptyTheirSeriesFromTheLastRun)
     EXPECT_EQ(chart().seriesPoints(0).y(10), chart().seriesPoints(0).x(10));
 
     click("clear_charts");
-    for (int s = 0; s < chart().seriesCount(); ++s)
-        EXPECT_EQ(points(s), 0u) << s;
+    for (int s = 0; s < chart().seriesCount(); ++s) EXPECT_EQ(points(s), 0u) << s;
     EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
     box(2)->setChecked(true);
     EXPECT_EQ(points(2), 1001u);
 }
 
-TEST_F(HandlersTest, LegendFollowsItsCheckBox)
-{
+TEST_F(HandlersTest, LegendFollowsItsCheckBox) {
     EXPECT_FALSE(chart().legendVisible());
     QTest::mouseClick(control<QCheckBox>("Show_Legend"), Qt::LeftButton);
     EXPECT_TRUE(chart().legendVisible());
@@ -157,8 +147,7 @@ TEST_F(HandlersTest, LegendFollowsItsCheckBox)
     EXPECT_FALSE(chart().legendVisible());
 }
 
-TEST_F(HandlersTest, TrackBarHintsFollowPositionAndFocus)
-{
+TEST_F(HandlersTest, TrackBarHintsFollowPositionAndFocus) {
     auto* band = control<QSlider>("TrackBar1");
     auto* duration = control<QSlider>("TrackBar2");
     band->setFocus(Qt::TabFocusReason);
@@ -173,8 +162,7 @@ TEST_F(HandlersTest, TrackBarHintsFollowPositionAndFocus)
     EXPECT_EQ(duration->toolTip(), "20 seconds");
 }
 
-TEST_F(HandlersTest, ShowInductancesDrawsBothCharacteristicsOnce)
-{
+TEST_F(HandlersTest, ShowInductancesDrawsBothCharacteristicsOnce) {
     for (int pass = 0; pass < 2; ++pass) {
         click("Button3");
         ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
@@ -189,13 +177,13 @@ TEST_F(HandlersTest, ShowInductancesDrawsBothCharacteristicsOnce)
     EXPECT_DOUBLE_EQ(inductanceChart().leftLabelStep(), 0.25);
 }
 
-TEST_F(HandlersTest, ShowInductancesFailureLeavesTheChartEmpty)
-{
+TEST_F(HandlersTest, ShowInductancesFailureLeavesTheChartEmpty) {
     click("Button3");
     editCell(31, 1, "2.48");
     click("Button3");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.48' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
+    EXPECT_EQ(messages[0],
+              "'2.48' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
     EXPECT_EQ(inductanceChart().seriesPoints(0).size(), 0u);
     EXPECT_EQ(inductanceChart().seriesPoints(1).size(), 0u);
 }

@@ -13,8 +13,7 @@ namespace {
 
 using KeyboardTest = WindowTest;
 
-TEST_F(KeyboardTest, ShortcutsRunTheirCommandsAndShowInTheTooltips)
-{
+TEST_F(KeyboardTest, ShortcutsRunTheirCommandsAndShowInTheTooltips) {
     EXPECT_EQ(control<QPushButton>("Calc")->toolTip(), "Calculate (F5)");
     EXPECT_EQ(control<QPushButton>("Read_Parameters")->toolTip(), "Read Data from File (Ctrl+O)");
     EXPECT_EQ(control<QPushButton>("Save_Parameters")->toolTip(), "Save Data to File (Ctrl+S)");
@@ -32,8 +31,7 @@ TEST_F(KeyboardTest, ShortcutsRunTheirCommandsAndShowInTheTooltips)
 }
 
 // F5 from inside a cell being typed reaches the run with the typed text.
-TEST_F(KeyboardTest, F5FromACellEditorRunsWithTheTypedText)
-{
+TEST_F(KeyboardTest, F5FromACellEditorRunsWithTheTypedText) {
     control<QSlider>("TrackBar2")->setValue(0);
     auto* view = control<QTableView>("Data");
     view->setCurrentIndex(grid().index(1, 31));
@@ -45,14 +43,14 @@ TEST_F(KeyboardTest, F5FromACellEditorRunsWithTheTypedText)
     QTest::keyClicks(editor, "2.5");
     QTest::keyClick(editor, Qt::Key_F5);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
+    EXPECT_EQ(messages[0],
+              "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
 }
 
 class DropTest : public WindowTest {
 protected:
     // Drags the urls over the window and drops them; whether the window took the drop.
-    bool drop(const QList<QUrl>& urls)
-    {
+    bool drop(const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
         const QPoint at(600, 40);
@@ -66,8 +64,7 @@ protected:
         return dropped.isAccepted();
     }
 
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
+    QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = folder.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -78,11 +75,11 @@ protected:
     QTemporaryDir folder;
 };
 
-const QByteArray SixColumns = "Liczba parametrow dla modelu  =\r\n6\r\nName =\r\n  mine\r\nx =\r\n     1,5e+2\r\n"
-                              "y =\r\n\r\nz =\r\n\r\nu =\r\n\r\nv =\r\n\r\n";
+const QByteArray SixColumns =
+    "Liczba parametrow dla modelu  =\r\n6\r\nName =\r\n  mine\r\nx =\r\n     1,5e+2\r\n"
+    "y =\r\n\r\nz =\r\n\r\nu =\r\n\r\nv =\r\n\r\n";
 
-TEST_F(DropTest, DroppedParameterFileReadsAsReadDataFromFile)
-{
+TEST_F(DropTest, DroppedParameterFileReadsAsReadDataFromFile) {
     const QString path = writeFile("mine.TXT", SixColumns);
     EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
@@ -94,8 +91,7 @@ TEST_F(DropTest, DroppedParameterFileReadsAsReadDataFromFile)
     EXPECT_EQ(dialogs->openCalls, 0);
 }
 
-TEST_F(DropTest, BrokenDroppedFileShowsTheMessageAndKeepsTheTable)
-{
+TEST_F(DropTest, BrokenDroppedFileShowsTheMessageAndKeepsTheTable) {
     const QString path = writeFile("broken.txt", "Liczba parametrow dla modelu  =\r\nsix\r\n");
     EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
     ASSERT_EQ(messages.size(), 1u);
@@ -105,8 +101,7 @@ TEST_F(DropTest, BrokenDroppedFileShowsTheMessageAndKeepsTheTable)
     EXPECT_EQ(gridText(0, 1), "  DO_22");
 }
 
-TEST_F(DropTest, OtherDropsAreIgnored)
-{
+TEST_F(DropTest, OtherDropsAreIgnored) {
     const QString txt = writeFile("mine.txt", SixColumns);
     const QString csv = writeFile("mine.csv", SixColumns);
     const QList<QUrl> ignored[] = {
@@ -115,8 +110,7 @@ TEST_F(DropTest, OtherDropsAreIgnored)
         {QUrl::fromLocalFile(txt), QUrl::fromLocalFile(txt)},
         {},
     };
-    for (const QList<QUrl>& urls : ignored)
-        EXPECT_FALSE(drop(urls)) << urls.size();
+    for (const QList<QUrl>& urls : ignored) EXPECT_FALSE(drop(urls)) << urls.size();
     EXPECT_TRUE(window->statusPanelText(2).isEmpty());
     EXPECT_EQ(grid().columnCount(), 60);
     EXPECT_TRUE(messages.empty());

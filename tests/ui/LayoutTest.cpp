@@ -7,10 +7,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableView>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabWidget>
+#include <QTableView>
 
 #include "tests/ui/WindowFixture.h"
 
@@ -20,14 +20,16 @@ namespace {
 using LayoutTest = WindowTest;
 
 // What of a widget's texts does not fit its place, one line per fault.
-QStringList textsThatDoNotFit(QWidget& widget)
-{
+QStringList textsThatDoNotFit(QWidget& widget) {
     QStringList faults;
     const QString name = widget.objectName();
     const QFontMetrics metrics = widget.fontMetrics();
     if (qobject_cast<QAbstractButton*>(&widget) != nullptr || qobject_cast<QLabel*>(&widget) != nullptr) {
         if (widget.sizeHint().width() > widget.width())
-            faults << QStringLiteral("%1: needs %2 pixels, has %3").arg(name).arg(widget.sizeHint().width()).arg(widget.width());
+            faults << QStringLiteral("%1: needs %2 pixels, has %3")
+                          .arg(name)
+                          .arg(widget.sizeHint().width())
+                          .arg(widget.width());
     }
     if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
         QStyleOptionComboBox option;
@@ -37,7 +39,9 @@ QStringList textsThatDoNotFit(QWidget& widget)
             const int needed = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width();
             if (needed > combo->width())
                 faults << QStringLiteral("%1 item \"%2\": needs %3 pixels, has %4")
-                              .arg(name, combo->itemText(i)).arg(needed).arg(combo->width());
+                              .arg(name, combo->itemText(i))
+                              .arg(needed)
+                              .arg(combo->width());
         }
     }
     if (auto* group = qobject_cast<QGroupBox*>(&widget)) {
@@ -45,7 +49,8 @@ QStringList textsThatDoNotFit(QWidget& widget)
         option.initFrom(group);
         option.text = group->title();
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect label =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
         if (label.width() < metrics.horizontalAdvance(group->title()) || label.right() >= group->width())
             faults << QStringLiteral("%1 title is cut").arg(name);
         // The contents stand inside the frame, clear of its lines by a pixel or two.
@@ -60,13 +65,12 @@ QStringList textsThatDoNotFit(QWidget& widget)
     return faults;
 }
 
-TEST_F(LayoutTest, EveryCaptionItemAndGroupTitleFitsItsPlace)
-{
+TEST_F(LayoutTest, EveryCaptionItemAndGroupTitleFitsItsPlace) {
     QStringList faults;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         // Internal parts of composite widgets have no name of their own, or a tab bar's.
-        if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))
-            || widget->parentWidget()->inherits("QTabBar"))
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")) ||
+            widget->parentWidget()->inherits("QTabBar"))
             continue;
         faults << textsThatDoNotFit(*widget);
     }
@@ -75,26 +79,24 @@ TEST_F(LayoutTest, EveryCaptionItemAndGroupTitleFitsItsPlace)
 
 // Every named control, scrolled into view if need be, lies wholly in the visible surface (as
 // much of it as the surface can show, for the grid and the pages of a narrow window).
-QStringList controlsOutOfSight(QScrollArea& scroll)
-{
+QStringList controlsOutOfSight(QScrollArea& scroll) {
     QStringList faults;
     QWidget& viewport = *scroll.viewport();
     for (QWidget* widget : scroll.widget()->findChildren<QWidget*>()) {
-        if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))
-            || !widget->isVisible() || widget->parentWidget()->inherits("QStackedWidget"))
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")) ||
+            !widget->isVisible() || widget->parentWidget()->inherits("QStackedWidget"))
             continue;
         scroll.ensureWidgetVisible(widget, 0, 0);
         const QRect place(widget->mapTo(&viewport, QPoint(0, 0)), widget->size());
         const QRect seen = place.intersected(viewport.rect());
-        if (seen.width() < std::min(place.width(), viewport.width())
-            || seen.height() < std::min(place.height(), viewport.height()))
+        if (seen.width() < std::min(place.width(), viewport.width()) ||
+            seen.height() < std::min(place.height(), viewport.height()))
             faults << widget->objectName();
     }
     return faults;
 }
 
-TEST_F(LayoutTest, LargerWindowsGiveTheChartsTheRoomSmallerOnesScroll)
-{
+TEST_F(LayoutTest, LargerWindowsGiveTheChartsTheRoomSmallerOnesScroll) {
     auto* scroll = control<QScrollArea>("SurfaceScroll");
     ResultChart& results = chart();
     const QSize storedChart = results.size();
@@ -132,13 +134,11 @@ TEST_F(LayoutTest, LargerWindowsGiveTheChartsTheRoomSmallerOnesScroll)
 }
 
 // Named controls on the surface that cover part of one another, one line per pair.
-QStringList overlappingControls(QWidget& surface)
-{
+QStringList overlappingControls(QWidget& surface) {
     QStringList faults;
     QList<QWidget*> controls;
     for (QWidget* widget : surface.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!widget->objectName().isEmpty() && widget->isVisible())
-            controls << widget;
+        if (!widget->objectName().isEmpty() && widget->isVisible()) controls << widget;
     }
     for (qsizetype i = 0; i < controls.size(); ++i) {
         for (qsizetype k = i + 1; k < controls.size(); ++k) {
@@ -149,8 +149,7 @@ QStringList overlappingControls(QWidget& surface)
     return faults;
 }
 
-TEST_F(LayoutTest, NoControlCoversAnotherAtAnySize)
-{
+TEST_F(LayoutTest, NoControlCoversAnotherAtAnySize) {
     auto* scroll = control<QScrollArea>("SurfaceScroll");
     control<QCheckBox>("CheckBox1")->setChecked(true);  // the grid's check row
     for (const QSize size : {window->size(), QSize(1920, 1080), QSize(2560, 1440), QSize(1280, 680)}) {
@@ -163,20 +162,16 @@ TEST_F(LayoutTest, NoControlCoversAnotherAtAnySize)
         auto* grid = control<QTableView>("Data");
         const int rows = grid->model()->rowCount();
         int needed = 2 * grid->frameWidth();
-        for (int r = 0; r < rows; ++r)
-            needed += grid->rowHeight(r);
-        if (grid->horizontalScrollBar()->isVisible())
-            needed += grid->horizontalScrollBar()->height();
+        for (int r = 0; r < rows; ++r) needed += grid->rowHeight(r);
+        if (grid->horizontalScrollBar()->isVisible()) needed += grid->horizontalScrollBar()->height();
         EXPECT_GE(grid->height(), needed) << size.width() << "x" << size.height();
     }
 }
 
 // Not a check: with GENTRANS_SCREENSHOT_DIR set, the window at the three sizes after a run.
-TEST_F(LayoutTest, ScreenshotsAtThreeSizes)
-{
+TEST_F(LayoutTest, ScreenshotsAtThreeSizes) {
     const QString folder = qEnvironmentVariable("GENTRANS_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "GENTRANS_SCREENSHOT_DIR not set";
+    if (folder.isEmpty()) GTEST_SKIP() << "GENTRANS_SCREENSHOT_DIR not set";
     control<QCheckBox>("interval")->setChecked(true);
     box(9)->setChecked(true);
     control<QCheckBox>("Show_Legend")->setChecked(true);

@@ -22,8 +22,7 @@ using Occasion = UnsavedEditsPrompt::Occasion;
 
 class ParameterHistoryTest : public WindowTest {
 protected:
-    void chooseDataSet(int item)
-    {
+    void chooseDataSet(int item) {
         auto* sets = control<QComboBox>("ComboBox3");
         sets->setCurrentIndex(item);
         emit sets->activated(item);
@@ -32,8 +31,7 @@ protected:
     void redo() { QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
 
     // A parameter file of data set 2 with Sn widened to a long number.
-    QString writeFile(QTemporaryDir& folder)
-    {
+    QString writeFile(QTemporaryDir& folder) {
         const QString path = folder.filePath(QStringLiteral("long.txt"));
         chooseDataSet(1);
         editCell(1, 1, "277000000,123456");
@@ -45,8 +43,7 @@ protected:
     }
 };
 
-TEST_F(ParameterHistoryTest, DataSetsAndFilesAskBeforeReplacingEdits)
-{
+TEST_F(ParameterHistoryTest, DataSetsAndFilesAskBeforeReplacingEdits) {
     QTemporaryDir folder;
     const QString path = writeFile(folder);
     auto* sets = control<QComboBox>("ComboBox3");
@@ -88,8 +85,7 @@ TEST_F(ParameterHistoryTest, DataSetsAndFilesAskBeforeReplacingEdits)
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
 }
 
-TEST_F(ParameterHistoryTest, UndoAndRedoWalkEditsLoadsAndReads)
-{
+TEST_F(ParameterHistoryTest, UndoAndRedoWalkEditsLoadsAndReads) {
     QTemporaryDir folder;
     const QString path = writeFile(folder);
     const QString title = window->windowTitle();
@@ -134,8 +130,7 @@ TEST_F(ParameterHistoryTest, UndoAndRedoWalkEditsLoadsAndReads)
 }
 
 // Every value cell shows its whole text: a cut number could read as another number.
-QStringList cutValues(QTableView& grid)
-{
+QStringList cutValues(QTableView& grid) {
     QStringList cut;
     auto* delegate = qobject_cast<ElidingCellDelegate*>(grid.itemDelegate());
     for (int row = 0; row < grid.model()->rowCount(); ++row) {
@@ -148,8 +143,7 @@ QStringList cutValues(QTableView& grid)
     return cut;
 }
 
-TEST_F(ParameterHistoryTest, ColumnsWidenToTheirValuesAndHeadersExplainThemselves)
-{
+TEST_F(ParameterHistoryTest, ColumnsWidenToTheirValuesAndHeadersExplainThemselves) {
     QTemporaryDir folder;
     const QString path = writeFile(folder);
     auto& grid = *control<QTableView>("Data");
@@ -170,12 +164,10 @@ TEST_F(ParameterHistoryTest, ColumnsWidenToTheirValuesAndHeadersExplainThemselve
     EXPECT_FALSE(grid.model()->index(1, 6).data(Qt::ToolTipRole).isValid());
 }
 
-TEST_F(ParameterHistoryTest, GeneratorHeadersComeBackAfterTheCircuit)
-{
+TEST_F(ParameterHistoryTest, GeneratorHeadersComeBackAfterTheCircuit) {
     control<QSlider>("TrackBar2")->setValue(1);
     control<QRadioButton>("RG1_0")->setChecked(true);
-    for (int c = 0; c < 6; ++c)
-        editCell(c, 1, "1");
+    for (int c = 0; c < 6; ++c) editCell(c, 1, "1");
     calculate();
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_EQ(gridText(1, 0), "  R=");
@@ -189,8 +181,7 @@ TEST_F(ParameterHistoryTest, GeneratorHeadersComeBackAfterTheCircuit)
     EXPECT_EQ(gridText(5, 0), "cosfin");
 }
 
-TEST_F(ParameterHistoryTest, TheComparisonSaysWhichRunsItUsedAndWhenItIsStale)
-{
+TEST_F(ParameterHistoryTest, TheComparisonSaysWhichRunsItUsedAndWhenItIsStale) {
     auto* panel = window->findChild<ComparisonPanel*>("ComparisonPanel");
     ASSERT_NE(panel, nullptr);
     control<QSlider>("TrackBar2")->setValue(1);

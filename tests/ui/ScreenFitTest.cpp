@@ -10,8 +10,7 @@
 namespace gentrans::test {
 namespace {
 
-TEST(FittedClientRectTest, ShrinksAndMovesTheFrameIntoTheAvailableArea)
-{
+TEST(FittedClientRectTest, ShrinksAndMovesTheFrameIntoTheAvailableArea) {
     struct Case {
         const char* what;
         QRect client;
@@ -31,15 +30,13 @@ TEST(FittedClientRectTest, ShrinksAndMovesTheFrameIntoTheAvailableArea)
         {"no area: left alone",           {5, 5, 1333, 853},     {},            {},    {5, 5, 1333, 853}},
     };
     // clang-format on
-    for (const Case& c : cases)
-        EXPECT_EQ(FittedClientRect(c.client, c.frame, c.available), c.fitted) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(FittedClientRect(c.client, c.frame, c.available), c.fitted) << c.what;
 }
 
 using ScreenFitTest = WindowTest;
 
 // The whole window, frame included, lies in the available area of its screen.
-void expectOnScreen(const TForm1& window)
-{
+void expectOnScreen(const TForm1& window) {
     const QRect available = window.screen()->availableGeometry();
     EXPECT_TRUE(available.contains(window.frameGeometry()))
         << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
@@ -47,12 +44,12 @@ void expectOnScreen(const TForm1& window)
         << "x" << available.height();
 }
 
-TEST_F(ScreenFitTest, TheFirstShowAndARememberedPlaceFitTheScreen)
-{
+TEST_F(ScreenFitTest, TheFirstShowAndARememberedPlaceFitTheScreen) {
     expectOnScreen(*window);
     const QRect available = window->screen()->availableGeometry();
     // The stored size wherever the screen holds it.
-    if (available.width() >= TForm1::StoredClientSize.width() && available.height() >= TForm1::StoredClientSize.height()) {
+    if (available.width() >= TForm1::StoredClientSize.width() &&
+        available.height() >= TForm1::StoredClientSize.height()) {
         EXPECT_EQ(window->size(), TForm1::StoredClientSize);
     }
 

@@ -49,30 +49,24 @@ constexpr Placement Placements[] = {
 };
 // clang-format on
 
-QRect placementRect(const Placement& p)
-{
-    return QRect(p.x, p.y, p.width, p.height);
-}
+QRect placementRect(const Placement& p) { return QRect(p.x, p.y, p.width, p.height); }
 
-TEST_F(StartupTest, ControlsStandWhereTheLayoutPutsThemAndStayThereWhenTheWindowIsSmaller)
-{
+TEST_F(StartupTest, ControlsStandWhereTheLayoutPutsThemAndStayThereWhenTheWindowIsSmaller) {
     EXPECT_EQ(window->size(), TForm1::StoredClientSize);
-    for (const Placement& p : Placements)
-        EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
+    for (const Placement& p : Placements) EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
 
     // Smaller, the surface scrolls instead of moving or cutting the controls.
     window->resize(900, 600);
     QCoreApplication::processEvents();
-    for (const Placement& p : Placements)
-        EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
+    for (const Placement& p : Placements) EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
     const QStatusBar* bar = window->statusBar();
     EXPECT_EQ(bar->width(), 900);
     EXPECT_EQ(bar->geometry().bottom(), window->height() - 1);
 }
 
-TEST_F(StartupTest, TitleNamesTheDataSetAndMarksEdits)
-{
-    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("1. GS_model_22_TWW_200_2[*] \u2013 ") + qApp->applicationName());
+TEST_F(StartupTest, TitleNamesTheDataSetAndMarksEdits) {
+    EXPECT_EQ(window->windowTitle(),
+              QString::fromUtf8("1. GS_model_22_TWW_200_2[*] \u2013 ") + qApp->applicationName());
     EXPECT_FALSE(window->isWindowModified());
     editCell(3, 1, "16000");
     EXPECT_TRUE(window->isWindowModified());
@@ -87,8 +81,7 @@ TEST_F(StartupTest, TitleNamesTheDataSetAndMarksEdits)
     EXPECT_FALSE(window->isWindowModified());
 }
 
-TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts)
-{
+TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts) {
     struct ComboCase {
         const char* name;
         int selected;
@@ -96,8 +89,7 @@ TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts)
         int items;
     };
     // The stored texts of the boxes without a selection, as the items that run the same way.
-    for (const auto& c : {ComboCase{"ComboBox1", 1, "Runge-Kutta order 6", 2},
-                          ComboCase{"skok", 0, "dt = 1 ms", 3},
+    for (const auto& c : {ComboCase{"ComboBox1", 1, "Runge-Kutta order 6", 2}, ComboCase{"skok", 0, "dt = 1 ms", 3},
                           ComboCase{"ComboBox2", 1, "work in power system", 2},
                           ComboCase{"ComboBox3", 0, "1. GS_model_22_TWW_200_2", 3}}) {
         const auto* combo = control<QComboBox>(c.name);
@@ -116,27 +108,22 @@ TEST_F(StartupTest, ChoicesStartWithTheirStoredItemsAndTexts)
     EXPECT_FALSE(control<QLineEdit>("Edit1")->isEnabled());
     EXPECT_TRUE(control<QCheckBox>("Nonlin_dq_the_same")->isChecked());
     EXPECT_EQ(control<QTabWidget>("PageControl1")->currentIndex(), 0);
-    for (int n = 0; n < 20; ++n)
-        EXPECT_EQ(box(n)->isChecked(), n == 2 || n == 15) << n;
+    for (int n = 0; n < 20; ++n) EXPECT_EQ(box(n)->isChecked(), n == 2 || n == 15) << n;
 }
 
-TEST_F(StartupTest, StoredChecksPlotNothingAndTrackBarsHaveNoHint)
-{
-    for (int s = 0; s < chart().seriesCount(); ++s)
-        EXPECT_EQ(points(s), 0u) << s;
+TEST_F(StartupTest, StoredChecksPlotNothingAndTrackBarsHaveNoHint) {
+    for (int s = 0; s < chart().seriesCount(); ++s) EXPECT_EQ(points(s), 0u) << s;
     EXPECT_TRUE(control<QSlider>("TrackBar1")->toolTip().isEmpty());
     EXPECT_TRUE(control<QSlider>("TrackBar2")->toolTip().isEmpty());
     // The values show beside the bars from the start.
     EXPECT_EQ(control<QLabel>("BandValue")->text(), "25 %");
     EXPECT_EQ(control<QDoubleSpinBox>("duration")->text(), "5,00 s");
     EXPECT_EQ(control<QLabel>("ParameterName")->text(), "= LD1");
-    for (int panel = 0; panel < 4; ++panel)
-        EXPECT_TRUE(window->statusPanelText(panel).isEmpty()) << panel;
+    for (int panel = 0; panel < 4; ++panel) EXPECT_TRUE(window->statusPanelText(panel).isEmpty()) << panel;
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(StartupTest, GridShowsHeadersInRowZeroAndDataSetOneAfterActivation)
-{
+TEST_F(StartupTest, GridShowsHeadersInRowZeroAndDataSetOneAfterActivation) {
     ASSERT_EQ(grid().columnCount(), 60);
     ASSERT_EQ(grid().rowCount(), 2);
     for (int c = 0; c < 60; ++c) {
@@ -148,8 +135,7 @@ TEST_F(StartupTest, GridShowsHeadersInRowZeroAndDataSetOneAfterActivation)
     EXPECT_EQ(control<QTableView>("Data")->height(), 73);
 }
 
-TEST_F(StartupTest, OnlyTheFirstActivationLoadsTheDataSet)
-{
+TEST_F(StartupTest, OnlyTheFirstActivationLoadsTheDataSet) {
     editCell(3, 1, "16000");
     QEvent activation(QEvent::WindowActivate);
     QCoreApplication::sendEvent(window.get(), &activation);

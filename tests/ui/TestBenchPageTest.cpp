@@ -37,31 +37,26 @@ protected:
     TestBenchPage& page() const { return *control<TestBenchPage>("TestBenchPage"); }
 
     template <typename Panel>
-    void waitFor(const Panel& panel)
-    {
+    void waitFor(const Panel& panel) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, 300000));
     }
 
-    QString cellText(const QTableWidget& shown, int row, int column) const
-    {
+    QString cellText(const QTableWidget& shown, int row, int column) const {
         const QTableWidgetItem* item = shown.item(row, column);
         return item != nullptr ? item->text() : QString();
     }
 };
 
-TEST_F(TestBenchPageTest, FollowsTheAnalysisPages)
-{
+TEST_F(TestBenchPageTest, FollowsTheAnalysisPages) {
     auto* pages = control<QTabWidget>("PageControl1");
     QStringList names;
-    for (int k = 0; k < pages->count(); ++k)
-        names << pages->tabText(k);
+    for (int k = 0; k < pages->count(); ++k) names << pages->tabText(k);
     EXPECT_GT(names.indexOf("Test bench"), names.indexOf("Modes")) << names.join(", ").toStdString();
 }
 
 // The window's default settings are those of a default RunSettings: linear generator, six
 // stages, 1 ms, 5 s.
-TEST_F(TestBenchPageTest, ShortCircuitShowsTheTestsNumbers)
-{
+TEST_F(TestBenchPageTest, ShortCircuitShowsTheTestsNumbers) {
     ShortCircuitPanel& panel = page().shortCircuit();
     EXPECT_FALSE(panel.currentsPlot()->legend->visible()) << "no empty legend box before a run";
     panel.runButton()->click();
@@ -89,8 +84,7 @@ TEST_F(TestBenchPageTest, ShortCircuitShowsTheTestsNumbers)
     EXPECT_EQ(panel.envelopePlot()->graph(0)->dataCount(), static_cast<int>(expected.envelopes.time.size()));
 }
 
-TEST_F(TestBenchPageTest, FrequencyResponsePlotsTheGridOnALogarithmicAxis)
-{
+TEST_F(TestBenchPageTest, FrequencyResponsePlotsTheGridOnALogarithmicAxis) {
     FrequencyResponsePanel& panel = page().frequencyResponse();
     panel.calculateButton()->click();
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
@@ -110,8 +104,7 @@ TEST_F(TestBenchPageTest, FrequencyResponsePlotsTheGridOnALogarithmicAxis)
     EXPECT_EQ(panel.phasePlot()->graph(2)->dataMainValue(30), PhaseDegreesOf(expected.sG[30]));
 }
 
-TEST_F(TestBenchPageTest, OpenCircuitFitGivesLadBackAndRefusesInconsistentPoints)
-{
+TEST_F(TestBenchPageTest, OpenCircuitFitGivesLadBackAndRefusesInconsistentPoints) {
     OpenCircuitPanel& panel = page().openCircuit();
     struct Case {
         const char* what;
@@ -155,8 +148,7 @@ TEST_F(TestBenchPageTest, OpenCircuitFitGivesLadBackAndRefusesInconsistentPoints
     EXPECT_EQ(gridText(31, 1), "2,48") << "the fit writes nothing";
 }
 
-TEST_F(TestBenchPageTest, FitWritesOnlyOnTheButtonAndUndoRestores)
-{
+TEST_F(TestBenchPageTest, FitWritesOnlyOnTheButtonAndUndoRestores) {
     // A recording of the short-circuit test made from the table; the fit starts from Rf and RD1
     // 15 % off.
     RunSettings settings;

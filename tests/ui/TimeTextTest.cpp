@@ -10,8 +10,7 @@ namespace {
 // The C locale's long format is "HH:mm:ss t"; the zone must not show.
 class TimeTextTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         saved_ = QLocale();
         QLocale::setDefault(QLocale::c());
     }
@@ -21,8 +20,7 @@ private:
     QLocale saved_;
 };
 
-TEST_F(TimeTextTest, TimesOfDayWithoutZoneAndDurationsWithMilliseconds)
-{
+TEST_F(TimeTextTest, TimesOfDayWithoutZoneAndDurationsWithMilliseconds) {
     struct Case {
         QTime start, end;
         const char* elapsed;

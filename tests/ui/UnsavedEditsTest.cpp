@@ -12,21 +12,18 @@ namespace {
 using UnsavedEditsTest = WindowTest;
 using Answer = UnsavedEditsPrompt::Answer;
 
-bool closeAccepted(QWidget& window)
-{
+bool closeAccepted(QWidget& window) {
     QCloseEvent event;
     QCoreApplication::sendEvent(&window, &event);
     return event.isAccepted();
 }
 
-TEST_F(UnsavedEditsTest, ClosingWithoutEditsAsksNothing)
-{
+TEST_F(UnsavedEditsTest, ClosingWithoutEditsAsksNothing) {
     EXPECT_TRUE(closeAccepted(*window));
     EXPECT_TRUE(closePrompt->askedAbout.empty());
 }
 
-TEST_F(UnsavedEditsTest, CancelKeepsTheWindowDiscardClosesIt)
-{
+TEST_F(UnsavedEditsTest, CancelKeepsTheWindowDiscardClosesIt) {
     editCell(3, 1, "16000");
     closePrompt->answer = Answer::Cancel;
     EXPECT_FALSE(closeAccepted(*window));
@@ -39,8 +36,7 @@ TEST_F(UnsavedEditsTest, CancelKeepsTheWindowDiscardClosesIt)
     EXPECT_EQ(dialogs->saveCalls, 0);
 }
 
-TEST_F(UnsavedEditsTest, SaveWritesTheFileFirstAndACancelledSaveKeepsTheWindow)
-{
+TEST_F(UnsavedEditsTest, SaveWritesTheFileFirstAndACancelledSaveKeepsTheWindow) {
     QTemporaryDir folder;
     editCell(3, 1, "16000");
     closePrompt->answer = Answer::Save;
@@ -61,8 +57,7 @@ TEST_F(UnsavedEditsTest, SaveWritesTheFileFirstAndACancelledSaveKeepsTheWindow)
     EXPECT_EQ(messages.size(), 1u);
 }
 
-TEST_F(UnsavedEditsTest, PlaceIsRememberedInTheTestsOwnSettings)
-{
+TEST_F(UnsavedEditsTest, PlaceIsRememberedInTheTestsOwnSettings) {
     // The test program points QSettings at a temporary folder, never at the user's.
     EXPECT_FALSE(QSettings().fileName().startsWith(QDir::homePath())) << QSettings().fileName().toStdString();
     window->resize(1500, 900);

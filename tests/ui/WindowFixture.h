@@ -37,35 +37,27 @@ public:
     int chartPictureCalls = 0;
     int csvCalls = 0;
 
-    std::optional<QString> getSaveFileName(QWidget*) override
-    {
+    std::optional<QString> getSaveFileName(QWidget*) override {
         ++saveCalls;
         return saveAnswer;
     }
-    std::optional<QString> getOpenFileName(QWidget*) override
-    {
+    std::optional<QString> getOpenFileName(QWidget*) override {
         ++openCalls;
         return openAnswer;
     }
-    std::optional<QString> getSavePictureFileName(QWidget*) override
-    {
+    std::optional<QString> getSavePictureFileName(QWidget*) override {
         ++pictureCalls;
         return pictureAnswer;
     }
-    std::optional<QString> getSaveChartPictureFileName(QWidget*) override
-    {
+    std::optional<QString> getSaveChartPictureFileName(QWidget*) override {
         ++chartPictureCalls;
         return chartPictureAnswer;
     }
-    std::optional<QString> getSaveCsvFileName(QWidget*) override
-    {
+    std::optional<QString> getSaveCsvFileName(QWidget*) override {
         ++csvCalls;
         return csvAnswer;
     }
-    std::optional<QString> getOpenReferenceCurvesFileName(QWidget*) override
-    {
-        return referenceCurvesAnswer;
-    }
+    std::optional<QString> getOpenReferenceCurvesFileName(QWidget*) override { return referenceCurvesAnswer; }
 };
 
 // Keeps the messages that the window would show in a message box.
@@ -85,8 +77,7 @@ public:
     std::vector<QString> askedAbout;
     std::vector<Occasion> occasions;
 
-    Answer ask(QWidget*, const QString& sourceName, Occasion occasion) override
-    {
+    Answer ask(QWidget*, const QString& sourceName, Occasion occasion) override {
         askedAbout.push_back(sourceName);
         occasions.push_back(occasion);
         return answer;
@@ -96,8 +87,7 @@ public:
 // The real main window, shown and activated as at program start.
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         window = std::make_unique<TForm1>(state, table);
         auto scripted = std::make_unique<ScriptedFileDialogs>();
         dialogs = scripted.get();
@@ -112,8 +102,7 @@ protected:
     }
 
     template <typename Widget>
-    Widget* control(const char* name) const
-    {
+    Widget* control(const char* name) const {
         auto* widget = window->findChild<Widget*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;

@@ -25,22 +25,18 @@ namespace {
 // A message box would wait for a click that never comes.
 class PrintedMessages : public gentrans::MessageDisplay {
 public:
-    void showError(QWidget*, const QString& message) override
-    {
+    void showError(QWidget*, const QString& message) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(message));
     }
 };
 
-void click(QWidget& window, const char* name)
-{
-    if (auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name)))
-        QTest::mouseClick(widget, Qt::LeftButton);
+void click(QWidget& window, const char* name) {
+    if (auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name))) QTest::mouseClick(widget, Qt::LeftButton);
 }
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {

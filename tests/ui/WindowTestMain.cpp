@@ -11,14 +11,12 @@ QtMessageHandler defaultHandler = nullptr;
 
 // The offscreen platform warns about every window and popup menu it shows; the warnings say
 // nothing here.
-void dropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("does not support propagateSizeHints"))
-        || message.contains(QLatin1String("does not support raise()"))
-        || message.contains(QLatin1String("does not support grabbing the keyboard")))
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support propagateSizeHints")) ||
+        message.contains(QLatin1String("does not support raise()")) ||
+        message.contains(QLatin1String("does not support grabbing the keyboard")))
         return;
-    if (defaultHandler != nullptr)
-        defaultHandler(type, context, message);
+    if (defaultHandler != nullptr) defaultHandler(type, context, message);
 }
 
 }  // namespace
@@ -26,8 +24,7 @@ void dropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const 
 // The window needs an application object for the whole run; without a display the tests run
 // offscreen, on one screen of GENTRANS_TEST_SCREEN pixels ("1366x768"; 2560x1440 unless set),
 // scaled as QT_SCALE_FACTOR says.
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QTemporaryDir screenFolder;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen") {

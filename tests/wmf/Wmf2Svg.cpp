@@ -8,9 +8,7 @@
 
 namespace gentrans::wmf::test {
 
-bool wmf2svgAvailable() {
-    return !QStandardPaths::findExecutable("wmf2svg").isEmpty();
-}
+bool wmf2svgAvailable() { return !QStandardPaths::findExecutable("wmf2svg").isEmpty(); }
 
 SvgConversion convertToSvg(const QByteArray& wmf) {
     SvgConversion result;
@@ -60,7 +58,8 @@ std::vector<std::vector<SvgPoint>> svgPolylines(const QString& svg) {
 std::vector<SvgText> svgTexts(const QString& svg) {
     std::vector<SvgText> texts;
     static const QRegularExpression element(R"(<text\b([^>]*)>\s*([^<]*)</text>)");
-    static const QRegularExpression matrix(R"(matrix\(([-\d.e]+) ([-\d.e]+) ([-\d.e]+) ([-\d.e]+) ([-\d.e]+) ([-\d.e]+)\))");
+    static const QRegularExpression matrix(
+        R"(matrix\(([-\d.e]+) ([-\d.e]+) ([-\d.e]+) ([-\d.e]+) ([-\d.e]+) ([-\d.e]+)\))");
     for (auto it = element.globalMatch(svg); it.hasNext();) {
         const auto m = it.next();
         SvgText text;

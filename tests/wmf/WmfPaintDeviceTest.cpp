@@ -37,8 +37,8 @@ std::vector<const ReadRecord*> drawn(const WmfReading& reading, std::uint16_t fu
                                              static_cast<std::int16_t>(reading.right), 0, 0};
     for (const ReadRecord* r : reading.find(function)) {
         const bool isFrame = function == fn::Rectangle && r->words == frame;
-        const bool isNull = (function == fn::CreatePen && r->words[0] == 5) ||
-                            (function == fn::CreateBrush && r->words[0] == 1);
+        const bool isNull =
+            (function == fn::CreatePen && r->words[0] == 5) || (function == fn::CreateBrush && r->words[0] == 1);
         if (!isFrame && !isNull) {
             found.push_back(r);
         }
@@ -116,8 +116,8 @@ TEST_F(WmfPaintDeviceTest, LinesShapesAndTextFollowThePainterTransform) {
     EXPECT_EQ(pointsOf(reading, fn::Polyline), (std::vector<ReadPoint>{{10, 20}, {110, 20}}));
     const auto pens = drawn(reading, fn::CreatePen);
     ASSERT_FALSE(pens.empty());
-    EXPECT_EQ(pens[0]->words[0], 0);                                     // PS_SOLID
-    EXPECT_EQ(pens[0]->words[1], 2);                                     // width
+    EXPECT_EQ(pens[0]->words[0], 0);                                    // PS_SOLID
+    EXPECT_EQ(pens[0]->words[1], 2);                                    // width
     EXPECT_EQ(static_cast<std::uint16_t>(pens[0]->words[3]), 0x00FFu);  // COLORREF red
 
     // Rectangle and ellipse parameters are bottom, right, top, left, right and bottom exclusive.
@@ -274,7 +274,7 @@ TEST_F(WmfPaintDeviceTest, LongPolylineIsSplitIntoChunksThatJoinUp) {
 TEST_F(WmfPaintDeviceTest, RepeatedPointsMergeAndNonFinitePointsBreakTheLine) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<QPointF> points = {{0, 0},   {0.2, 0.1}, {5, 5},   {nan, 1}, {10, 10},
+    const std::vector<QPointF> points = {{0, 0},   {0.2, 0.1},  {5, 5},   {nan, 1}, {10, 10},
                                          {20, 20}, {1e9, -1e9}, {1, inf}, {30, 30}};
     WmfPaintDevice device(100, 100);
     {
@@ -316,9 +316,9 @@ TEST_F(WmfPaintDeviceTest, PathsAreFilledAndStroked) {
 
 TEST_F(WmfPaintDeviceTest, ImagesBecomeBottomUpDibsOnWhiteAndHugeOnesShrinkToTheirTarget) {
     QImage image(20, 10, QImage::Format_ARGB32);
-    image.fill(QColor(0, 0, 255, 0));                      // transparent: white in the file
+    image.fill(QColor(0, 0, 255, 0));  // transparent: white in the file
     for (int x = 0; x < 20; ++x) {
-        image.setPixelColor(x, 0, QColor(255, 0, 0));      // top row red
+        image.setPixelColor(x, 0, QColor(255, 0, 0));  // top row red
     }
     QImage huge(3000, 3000, QImage::Format_RGB32);
     huge.fill(Qt::green);
@@ -339,9 +339,9 @@ TEST_F(WmfPaintDeviceTest, ImagesBecomeBottomUpDibsOnWhiteAndHugeOnesShrinkToThe
     const QByteArray bits = small.bytes.mid(22 + 40);
     const int stride = 60;
     ASSERT_EQ(bits.size(), stride * 10);
-    EXPECT_EQ(bits.left(3), QByteArray("\xFF\xFF\xFF"));              // bottom row first: white
+    EXPECT_EQ(bits.left(3), QByteArray("\xFF\xFF\xFF"));                // bottom row first: white
     EXPECT_EQ(bits.mid(9 * stride, 3), QByteArray("\x00\x00\xFF", 3));  // top row: red as B, G, R
-    EXPECT_EQ(dibs[1]->words[3], 30);  // source height after shrinking
+    EXPECT_EQ(dibs[1]->words[3], 30);                                   // source height after shrinking
     EXPECT_EQ(dibs[1]->words[4], 30);
 }
 
@@ -421,7 +421,8 @@ TEST_F(WmfSaveTest, MissingFolderFailsWithTheFullPath) {
 TEST_F(WmfSaveTest, RelativePathIsReportedInFull) {
     WmfPaintDevice device(50, 40);
     const QString relative = "no-such-folder-for-wmf-tests/chart.wmf";
-    EXPECT_EQ(messageOf(device, relative), "Cannot create file " + QDir::current().absoluteFilePath(relative).toStdString());
+    EXPECT_EQ(messageOf(device, relative),
+              "Cannot create file " + QDir::current().absoluteFilePath(relative).toStdString());
 }
 
 TEST_F(WmfSaveTest, FailedSaveLeavesTheExistingFileIntact) {

@@ -187,35 +187,35 @@ WmfReading readWmf(const QByteArray& file) {
         at += static_cast<qsizetype>(words) * 2;
 
         switch (record.function) {
-        case 0x0000:
-            sawEof = true;
-            if (words != 3) {
-                problems.push_back("EOF record size not 3");
-            }
-            break;
-        case CreatePen:
-            objects.create(0);
-            break;
-        case CreateBrush:
-            objects.create(1);
-            break;
-        case CreateFont:
-            objects.create(2);
-            break;
-        case SelectObject:
-            objects.select(record.words.empty() ? -1 : record.words[0]);
-            break;
-        case DeleteObject:
-            objects.remove(record.words.empty() ? -1 : record.words[0]);
-            break;
-        case SaveDc:
-            objects.save();
-            break;
-        case RestoreDc:
-            objects.restore(record.words.empty() ? 0 : record.words[0]);
-            break;
-        default:
-            break;
+            case 0x0000:
+                sawEof = true;
+                if (words != 3) {
+                    problems.push_back("EOF record size not 3");
+                }
+                break;
+            case CreatePen:
+                objects.create(0);
+                break;
+            case CreateBrush:
+                objects.create(1);
+                break;
+            case CreateFont:
+                objects.create(2);
+                break;
+            case SelectObject:
+                objects.select(record.words.empty() ? -1 : record.words[0]);
+                break;
+            case DeleteObject:
+                objects.remove(record.words.empty() ? -1 : record.words[0]);
+                break;
+            case SaveDc:
+                objects.save();
+                break;
+            case RestoreDc:
+                objects.restore(record.words.empty() ? 0 : record.words[0]);
+                break;
+            default:
+                break;
         }
         reading.records.push_back(std::move(record));
     }
@@ -245,7 +245,8 @@ std::vector<ReadPoint> polylinePoints(const ReadRecord& record) {
     }
     const int count = record.words[0];
     for (int i = 0; i < count && 2 + 2 * static_cast<std::size_t>(i) < record.words.size(); ++i) {
-        points.push_back({record.words[1 + 2 * static_cast<std::size_t>(i)], record.words[2 + 2 * static_cast<std::size_t>(i)]});
+        points.push_back(
+            {record.words[1 + 2 * static_cast<std::size_t>(i)], record.words[2 + 2 * static_cast<std::size_t>(i)]});
     }
     return points;
 }

@@ -4,8 +4,7 @@
 
 namespace gentrans {
 
-void fitAxis(QCPAxis& axis, const DataBounds& bounds)
-{
+void fitAxis(QCPAxis& axis, const DataBounds& bounds) {
     if (bounds.empty()) {
         return;
     }

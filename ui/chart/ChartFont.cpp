@@ -6,8 +6,7 @@
 
 namespace gentrans {
 
-QFont chartFont(int pixelSize)
-{
+QFont chartFont(int pixelSize) {
     QFont font;
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setStyleHint(QFont::SansSerif);
@@ -15,8 +14,7 @@ QFont chartFont(int pixelSize)
     return font;
 }
 
-void useChartFonts(QCustomPlot& plot)
-{
+void useChartFonts(QCustomPlot& plot) {
     const QFont font = chartFont(LabelTextPixels);
     plot.setFont(font);
     for (QCPAxis* axis : plot.axisRect()->axes()) {

@@ -17,13 +17,11 @@ namespace {
 
 constexpr double WheelNotch = 120.0;
 
-QPoint clampedInto(const QRect& rect, QPoint p)
-{
+QPoint clampedInto(const QRect& rect, QPoint p) {
     return {std::clamp(p.x(), rect.left(), rect.right()), std::clamp(p.y(), rect.top(), rect.bottom())};
 }
 
-QCPRange pixelSpan(const QCPAxis& axis, int from, int to)
-{
+QCPRange pixelSpan(const QCPAxis& axis, int from, int to) {
     QCPRange range(axis.pixelToCoord(from), axis.pixelToCoord(to));
     range.normalize();
     return range;
@@ -33,8 +31,7 @@ QCPRange pixelSpan(const QCPAxis& axis, int from, int to)
 
 ChartInteraction::ChartInteraction(QCustomPlot& plot, const QString& keyName, const QString& keyUnit,
                                    std::function<void()> automaticView)
-    : QObject(&plot), plot_(plot), readout_(plot, keyName, keyUnit), automaticView_(std::move(automaticView))
-{
+    : QObject(&plot), plot_(plot), readout_(plot, keyName, keyUnit), automaticView_(std::move(automaticView)) {
     band_ = new QRubberBand(QRubberBand::Rectangle, &plot);
     band_->hide();
     plot.installEventFilter(this);
@@ -43,48 +40,45 @@ ChartInteraction::ChartInteraction(QCustomPlot& plot, const QString& keyName, co
     }
 }
 
-bool ChartInteraction::eventFilter(QObject* watched, QEvent* event)
-{
+bool ChartInteraction::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &plot_) {
         return false;
     }
     // Only input events: the chart may be half destroyed when others arrive.
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        press(*static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseMove:
-        move(*static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseButtonRelease:
-        release(*static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            inPlotArea(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            endDrag();
-            showAutomaticView();
-        }
-        break;
-    case QEvent::Wheel:
-        return wheel(*static_cast<QWheelEvent*>(event));
-    case QEvent::ToolTip:
-        toolTip(*static_cast<QHelpEvent*>(event));
-        return true;
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+            press(*static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::MouseMove:
+            move(*static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::MouseButtonRelease:
+            release(*static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                inPlotArea(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+                endDrag();
+                showAutomaticView();
+            }
+            break;
+        case QEvent::Wheel:
+            return wheel(*static_cast<QWheelEvent*>(event));
+        case QEvent::ToolTip:
+            toolTip(*static_cast<QHelpEvent*>(event));
+            return true;
+        default:
+            break;
     }
     return false;
 }
 
-bool ChartInteraction::inPlotArea(QPoint position) const
-{
+bool ChartInteraction::inPlotArea(QPoint position) const {
     const QCPAxisRect* rect = plot_.axisRect();
     return rect != nullptr && rect->rect().contains(position);
 }
 
-void ChartInteraction::press(const QMouseEvent& event)
-{
+void ChartInteraction::press(const QMouseEvent& event) {
     const QPoint position = event.position().toPoint();
     if (event.button() != Qt::LeftButton || !inPlotArea(position)) {
         return;
@@ -96,8 +90,7 @@ void ChartInteraction::press(const QMouseEvent& event)
     pressValues_ = plot_.yAxis->range();
 }
 
-void ChartInteraction::move(const QMouseEvent& event)
-{
+void ChartInteraction::move(const QMouseEvent& event) {
     if (drag_ == Drag::None) {
         return;
     }
@@ -134,8 +127,7 @@ void ChartInteraction::move(const QMouseEvent& event)
     viewMovedByUser();
 }
 
-void ChartInteraction::release(const QMouseEvent& event)
-{
+void ChartInteraction::release(const QMouseEvent& event) {
     if (drag_ == Drag::None || event.button() != Qt::LeftButton) {
         return;
     }
@@ -145,8 +137,7 @@ void ChartInteraction::release(const QMouseEvent& event)
     endDrag();
 }
 
-void ChartInteraction::zoomToBand(QPoint corner)
-{
+void ChartInteraction::zoomToBand(QPoint corner) {
     if (std::abs(corner.x() - pressPosition_.x()) < MinBandPixels ||
         std::abs(corner.y() - pressPosition_.y()) < MinBandPixels) {
         return;
@@ -159,8 +150,7 @@ void ChartInteraction::zoomToBand(QPoint corner)
     viewMovedByUser();
 }
 
-void ChartInteraction::endDrag()
-{
+void ChartInteraction::endDrag() {
     if (drag_ == Drag::Pan && dragStarted_) {
         plot_.setNotAntialiasedElements(notAntialiasedBeforePan_);
         plot_.replot(QCustomPlot::rpQueuedReplot);
@@ -170,8 +160,7 @@ void ChartInteraction::endDrag()
     band_->hide();
 }
 
-bool ChartInteraction::wheel(const QWheelEvent& event)
-{
+bool ChartInteraction::wheel(const QWheelEvent& event) {
     const QPoint position = event.position().toPoint();
     if (!inPlotArea(position)) {
         return false;
@@ -199,8 +188,7 @@ bool ChartInteraction::wheel(const QWheelEvent& event)
     return true;
 }
 
-void ChartInteraction::showAutomaticView()
-{
+void ChartInteraction::showAutomaticView() {
     userView_ = false;
     {
         const QScopedValueRollback guard(applying_, true);
@@ -209,21 +197,18 @@ void ChartInteraction::showAutomaticView()
     plot_.replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ChartInteraction::viewMovedByUser()
-{
+void ChartInteraction::viewMovedByUser() {
     userView_ = true;
     plot_.replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ChartInteraction::rangeChanged()
-{
+void ChartInteraction::rangeChanged() {
     if (!applying_ && userView_) {
         showAutomaticView();
     }
 }
 
-void ChartInteraction::toolTip(const QHelpEvent& event)
-{
+void ChartInteraction::toolTip(const QHelpEvent& event) {
     const QString text = readout_.textAt(event.pos());
     if (text.isEmpty()) {
         QToolTip::hideText();

@@ -9,8 +9,7 @@
 
 namespace gentrans {
 
-void renderChart(QCustomPlot& plot, QPainter& painter, int width, int height)
-{
+void renderChart(QCustomPlot& plot, QPainter& painter, int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     // The plot draws only through its own painter class, which cannot wrap a painter that is

@@ -11,8 +11,7 @@ inline constexpr QSize ResultChartSize(913, 561);
 inline constexpr QSize InductanceChartSize(889, 569);
 
 // The picture of a chart whose client area is clientSize: one pixel less each way, at least 1.
-constexpr QSize ExportPictureSize(QSize clientSize)
-{
+constexpr QSize ExportPictureSize(QSize clientSize) {
     return {std::max(clientSize.width() - 1, 1), std::max(clientSize.height() - 1, 1)};
 }
 

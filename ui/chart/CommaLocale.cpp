@@ -2,8 +2,7 @@
 
 namespace gentrans {
 
-QLocale CommaLocale()
-{
+QLocale CommaLocale() {
     QLocale locale(QLocale::German, QLocale::Germany);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;

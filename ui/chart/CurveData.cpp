@@ -6,8 +6,7 @@
 
 namespace gentrans {
 
-CurveData CurveData::fromPoints(std::span<const double> xs, std::span<const double> ys)
-{
+CurveData CurveData::fromPoints(std::span<const double> xs, std::span<const double> ys) {
     CurveData curve;
     const std::size_t count = std::min(xs.size(), ys.size());
     curve.points.reserve(static_cast<qsizetype>(count));
@@ -31,9 +30,6 @@ CurveData CurveData::fromPoints(std::span<const double> xs, std::span<const doub
     return curve;
 }
 
-void CurveData::applyTo(QCPGraph& graph) const
-{
-    graph.data()->set(points, sorted);
-}
+void CurveData::applyTo(QCPGraph& graph) const { graph.data()->set(points, sorted); }
 
 }  // namespace gentrans

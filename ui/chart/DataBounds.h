@@ -11,13 +11,11 @@ struct DataBounds {
     double upper = -std::numeric_limits<double>::infinity();
 
     bool empty() const { return lower > upper; }
-    void include(double v)
-    {
+    void include(double v) {
         lower = std::min(lower, v);
         upper = std::max(upper, v);
     }
-    void include(const DataBounds& other)
-    {
+    void include(const DataBounds& other) {
         lower = std::min(lower, other.lower);
         upper = std::max(upper, other.upper);
     }

@@ -13,8 +13,7 @@ const QColor FaultShade(240, 160, 60, 60);
 const QColor SlipColour(170, 0, 60);
 
 // x in plot coordinates, y as a fraction of the axis rectangle's height.
-void placeAcross(QCPItemPosition& position, QCustomPlot& plot, double key, double heightRatio)
-{
+void placeAcross(QCPItemPosition& position, QCustomPlot& plot, double key, double heightRatio) {
     position.setAxes(plot.xAxis, plot.yAxis);
     position.setAxisRect(plot.axisRect());
     position.setTypeX(QCPItemPosition::ptPlotCoords);
@@ -26,14 +25,10 @@ void placeAcross(QCPItemPosition& position, QCustomPlot& plot, double key, doubl
 
 DisturbanceMarks::DisturbanceMarks(QCustomPlot& plot) : plot_(plot) {}
 
-void DisturbanceMarks::show(const std::vector<Interval>& faults, const std::vector<Slip>& slips)
-{
-    for (QCPAbstractItem* item : shades_)
-        plot_.removeItem(item);
-    for (QCPAbstractItem* item : lines_)
-        plot_.removeItem(item);
-    for (QCPAbstractItem* item : labels_)
-        plot_.removeItem(item);
+void DisturbanceMarks::show(const std::vector<Interval>& faults, const std::vector<Slip>& slips) {
+    for (QCPAbstractItem* item : shades_) plot_.removeItem(item);
+    for (QCPAbstractItem* item : lines_) plot_.removeItem(item);
+    for (QCPAbstractItem* item : labels_) plot_.removeItem(item);
     shades_.clear();
     lines_.clear();
     labels_.clear();

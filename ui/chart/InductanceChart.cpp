@@ -22,8 +22,7 @@ constexpr double StoredLeftStep = 0.1;
 
 }  // namespace
 
-InductanceChart::InductanceChart(QWidget* parent) : QCustomPlot(parent)
-{
+InductanceChart::InductanceChart(QWidget* parent) : QCustomPlot(parent) {
     setBackground(QBrush(Qt::white));
     setLocale(CommaLocale());
     legend->setVisible(true);
@@ -45,52 +44,39 @@ InductanceChart::InductanceChart(QWidget* parent) : QCustomPlot(parent)
     QCPGraph* ladr = addGraph();
     ladr->setName(QStringLiteral("Ladr"));
     ladr->setPen(QPen(QColor(255, 0, 0)));
-    ladr->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QColor(255, 0, 0), QColor(255, 0, 0),
-                                          2 * LadrPointerSize + 1));
+    ladr->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssSquare, QColor(255, 0, 0), QColor(255, 0, 0), 2 * LadrPointerSize + 1));
     QCPGraph* laqr = addGraph();
     laqr->setName(QStringLiteral("Laqr"));
     laqr->setPen(QPen(QColor(0, 128, 0)));
     series_[0].graph = ladr;
     series_[1].graph = laqr;
-    new ChartInteraction(*this, QStringLiteral("I"), QString(),
-                         [this, left = yAxis->range()] { yAxis->setRange(left); changed(); });
+    new ChartInteraction(*this, QStringLiteral("I"), QString(), [this, left = yAxis->range()] {
+        yAxis->setRange(left);
+        changed();
+    });
 }
 
-InductanceChart::Series& InductanceChart::seriesAt(int s)
-{
+InductanceChart::Series& InductanceChart::seriesAt(int s) {
     if (s < 0 || s >= SeriesCount) {
         throw std::out_of_range("chart series index out of range: " + std::to_string(s));
     }
     return series_[static_cast<std::size_t>(s)];
 }
 
-const InductanceChart::Series& InductanceChart::seriesAt(int s) const
-{
+const InductanceChart::Series& InductanceChart::seriesAt(int s) const {
     return const_cast<InductanceChart*>(this)->seriesAt(s);
 }
 
-QString InductanceChart::seriesTitle(int s) const
-{
-    return seriesAt(s).graph->name();
-}
+QString InductanceChart::seriesTitle(int s) const { return seriesAt(s).graph->name(); }
 
-QString InductanceChart::titleText() const
-{
-    return title_->text();
-}
+QString InductanceChart::titleText() const { return title_->text(); }
 
-const SeriesPoints& InductanceChart::seriesPoints(int s) const
-{
-    return seriesAt(s).points;
-}
+const SeriesPoints& InductanceChart::seriesPoints(int s) const { return seriesAt(s).points; }
 
-QCPGraph* InductanceChart::seriesGraph(int s) const
-{
-    return seriesAt(s).graph;
-}
+QCPGraph* InductanceChart::seriesGraph(int s) const { return seriesAt(s).graph; }
 
-void InductanceChart::ClearSeries(int s)
-{
+void InductanceChart::ClearSeries(int s) {
     Series& series = seriesAt(s);
     series.points.clear();
     series.graph->data()->clear();
@@ -98,15 +84,13 @@ void InductanceChart::ClearSeries(int s)
     changed();
 }
 
-void InductanceChart::ClearAllSeries()
-{
+void InductanceChart::ClearAllSeries() {
     for (int s = 0; s < SeriesCount; ++s) {
         ClearSeries(s);
     }
 }
 
-void InductanceChart::addPoint(int s, double x, double y)
-{
+void InductanceChart::addPoint(int s, double x, double y) {
     Series& series = seriesAt(s);
     series.points.addPoint(x, y);
     if (std::isfinite(x)) {
@@ -122,8 +106,7 @@ void InductanceChart::addPoint(int s, double x, double y)
 }
 
 // A point that lands among the others: hand the graph the whole list again, in list order.
-void InductanceChart::redraw(Series& series)
-{
+void InductanceChart::redraw(Series& series) {
     std::vector<double> xs(series.points.size());
     std::vector<double> ys(series.points.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -133,25 +116,17 @@ void InductanceChart::redraw(Series& series)
     CurveData::fromPoints(xs, ys).applyTo(*series.graph);
 }
 
-void InductanceChart::setLabelSteps(double bottom, double left)
-{
+void InductanceChart::setLabelSteps(double bottom, double left) {
     bottomTicker_->setDesiredStep(bottom);
     leftTicker_->setDesiredStep(left);
     replot(rpQueuedReplot);
 }
 
-double InductanceChart::bottomLabelStep() const
-{
-    return bottomTicker_->desiredStep();
-}
+double InductanceChart::bottomLabelStep() const { return bottomTicker_->desiredStep(); }
 
-double InductanceChart::leftLabelStep() const
-{
-    return leftTicker_->desiredStep();
-}
+double InductanceChart::leftLabelStep() const { return leftTicker_->desiredStep(); }
 
-void InductanceChart::changed()
-{
+void InductanceChart::changed() {
     DataBounds keys;
     for (const Series& series : series_) {
         keys.include(series.keys);
@@ -160,13 +135,9 @@ void InductanceChart::changed()
     replot(rpQueuedReplot);
 }
 
-void InductanceChart::renderTo(QPainter& painter, int width, int height)
-{
-    renderChart(*this, painter, width, height);
-}
+void InductanceChart::renderTo(QPainter& painter, int width, int height) { renderChart(*this, painter, width, height); }
 
-void FillInductanceChart(InductanceChart& chart, const InductanceCurves& curves)
-{
+void FillInductanceChart(InductanceChart& chart, const InductanceCurves& curves) {
     chart.ClearAllSeries();
     chart.setLabelSteps(0.1, 0.25);
     for (std::size_t i = 0; i < curves.x.size(); ++i) {

@@ -4,21 +4,16 @@
 
 namespace gentrans {
 
-LabelStepTicker::LabelStepTicker()
-{
-    setScaleStrategy(ssNone);
-}
+LabelStepTicker::LabelStepTicker() { setScaleStrategy(ssNone); }
 
-void LabelStepTicker::setDesiredStep(double step)
-{
+void LabelStepTicker::setDesiredStep(double step) {
     automatic_ = !(std::isfinite(step) && step > 0.0);
     if (!automatic_) {
         setTickStep(step);
     }
 }
 
-double LabelStepTicker::getTickStep(const QCPRange& range)
-{
+double LabelStepTicker::getTickStep(const QCPRange& range) {
     if (automatic_) {
         return QCPAxisTicker::getTickStep(range);
     }

@@ -12,10 +12,7 @@ namespace {
 
 constexpr int ReadoutDigits = 6;
 
-QString numberText(double value)
-{
-    return QString::fromStdString(FormatGeneral(value, ReadoutDigits));
-}
+QString numberText(double value) { return QString::fromStdString(FormatGeneral(value, ReadoutDigits)); }
 
 struct Candidate {
     PointReadout::Point point;
@@ -26,9 +23,7 @@ struct Candidate {
 // Walks one direction from the position's key, index by index (step +1 or -1, stop excluded);
 // the pixel distance along the key axis only grows that way, so the walk stops once it alone
 // exceeds the best distance so far.
-void walk(const QCPGraph& graph, const QRectF& area, QPointF position, int index, int stop, int step,
-          Candidate& best)
-{
+void walk(const QCPGraph& graph, const QRectF& area, QPointF position, int index, int stop, int step, Candidate& best) {
     const bool horizontalKeys = graph.keyAxis()->orientation() == Qt::Horizontal;
     for (; index != stop; index += step) {
         const double key = graph.dataMainKey(index);
@@ -50,8 +45,7 @@ void walk(const QCPGraph& graph, const QRectF& area, QPointF position, int index
 }
 
 // Where the graph's axis ranges are drawn; points beyond are clipped away.
-QRectF visibleArea(const QCPGraph& graph)
-{
+QRectF visibleArea(const QCPGraph& graph) {
     const QCPRange keys = graph.keyAxis()->range();
     const QCPRange values = graph.valueAxis()->range();
     return QRectF(graph.coordsToPixels(keys.lower, values.lower), graph.coordsToPixels(keys.upper, values.upper))
@@ -59,8 +53,7 @@ QRectF visibleArea(const QCPGraph& graph)
 }
 
 // Through the 1D-plottable interface, so graphs that draw points held elsewhere are searched too.
-void searchGraph(const QCPGraph& graph, QPointF position, Candidate& best)
-{
+void searchGraph(const QCPGraph& graph, QPointF position, Candidate& best) {
     const int count = graph.dataCount();
     if (count == 0) {
         return;
@@ -80,12 +73,9 @@ void searchGraph(const QCPGraph& graph, QPointF position, Candidate& best)
 }  // namespace
 
 PointReadout::PointReadout(const QCustomPlot& plot, QString keyName, QString keyUnit)
-    : plot_(plot), keyName_(std::move(keyName)), keyUnit_(std::move(keyUnit))
-{
-}
+    : plot_(plot), keyName_(std::move(keyName)), keyUnit_(std::move(keyUnit)) {}
 
-std::optional<PointReadout::Point> PointReadout::nearestAt(QPointF position) const
-{
+std::optional<PointReadout::Point> PointReadout::nearestAt(QPointF position) const {
     const QCPAxisRect* rect = plot_.axisRect();
     if (rect == nullptr) {
         return std::nullopt;
@@ -106,8 +96,7 @@ std::optional<PointReadout::Point> PointReadout::nearestAt(QPointF position) con
     return best.point;
 }
 
-QString PointReadout::textAt(QPointF position) const
-{
+QString PointReadout::textAt(QPointF position) const {
     const std::optional<Point> point = nearestAt(position);
     if (!point) {
         return {};

@@ -14,10 +14,10 @@
 #include "ui/chart/ChartInteraction.h"
 #include "ui/chart/ChartRender.h"
 #include "ui/chart/CommaLocale.h"
-#include "ui/chart/LegendDrag.h"
-#include "ui/chart/LegendPlacement.h"
 #include "ui/chart/CurveData.h"
 #include "ui/chart/CurveGraph.h"
+#include "ui/chart/LegendDrag.h"
+#include "ui/chart/LegendPlacement.h"
 
 namespace gentrans {
 namespace {
@@ -25,50 +25,41 @@ namespace {
 // Legend entries need a marker large enough to show its colour.
 constexpr int LegendMarkerPixels = 7;
 
-QCPScatterStyle::ScatterShape scatterShape(MarkerShape marker)
-{
+QCPScatterStyle::ScatterShape scatterShape(MarkerShape marker) {
     switch (marker) {
-    case MarkerShape::Square:
-        return QCPScatterStyle::ssSquare;
-    case MarkerShape::Circle:
-        return QCPScatterStyle::ssCircle;
-    case MarkerShape::None:
-        break;
+        case MarkerShape::Square:
+            return QCPScatterStyle::ssSquare;
+        case MarkerShape::Circle:
+            return QCPScatterStyle::ssCircle;
+        case MarkerShape::None:
+            break;
     }
     return QCPScatterStyle::ssNone;
 }
 
 const QString EarlierSuffix = QStringLiteral(", earlier");
 
-QColor towardsWhite(const QColor& colour, double share)
-{
+QColor towardsWhite(const QColor& colour, double share) {
     const auto mix = [share](int c) { return static_cast<int>(c + (255 - c) * share + 0.5); };
     return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
 }
 
 // The sweep's runs: the lower change dashed, the base as stored, the higher dash-dotted and
 // lighter. A dark colour cannot get darker and stay told apart: its lower run is lighter too.
-QColor runColour(const QColor& colour, int run)
-{
+QColor runColour(const QColor& colour, int run) {
     const bool dark = colour.lightness() < 90;
-    if (run == 0)
-        return dark ? towardsWhite(colour, 0.35) : colour.darker(150);
-    if (run == 2)
-        return towardsWhite(colour, dark ? 0.65 : 0.45);
+    if (run == 0) return dark ? towardsWhite(colour, 0.35) : colour.darker(150);
+    if (run == 2) return towardsWhite(colour, dark ? 0.65 : 0.45);
     return colour;
 }
 
-Qt::PenStyle runDash(Qt::PenStyle stored, int run)
-{
-    if (run == 0)
-        return Qt::DashLine;
-    if (run == 2)
-        return Qt::DashDotLine;
+Qt::PenStyle runDash(Qt::PenStyle stored, int run) {
+    if (run == 0) return Qt::DashLine;
+    if (run == 2) return Qt::DashDotLine;
     return stored;
 }
 
-void styleCurveGraph(QCPGraph& graph, const ResultSeriesStyle& style, int run)
-{
+void styleCurveGraph(QCPGraph& graph, const ResultSeriesStyle& style, int run) {
     graph.setAdaptiveSampling(true);
     graph.setAntialiasedScatters(false);
     const QColor pen = runColour(style.penColour, run);
@@ -85,8 +76,7 @@ void styleCurveGraph(QCPGraph& graph, const ResultSeriesStyle& style, int run)
 }
 
 // A curve of an earlier command: the same dash, much lighter.
-void fadeCurveGraph(QCPGraph& graph)
-{
+void fadeCurveGraph(QCPGraph& graph) {
     QPen pen = graph.pen();
     pen.setColor(towardsWhite(pen.color(), 0.6));
     graph.setPen(pen);
@@ -96,28 +86,24 @@ void fadeCurveGraph(QCPGraph& graph)
         scatter.setBrush(towardsWhite(scatter.brush().color(), 0.6));
         graph.setScatterStyle(scatter);
     }
-    if (!graph.name().endsWith(EarlierSuffix))
-        graph.setName(graph.name() + EarlierSuffix);
+    if (!graph.name().endsWith(EarlierSuffix)) graph.setName(graph.name() + EarlierSuffix);
 }
 
-double magnitude(const std::vector<DataBounds>& bounds)
-{
+double magnitude(const std::vector<DataBounds>& bounds) {
     double largest = 0.0;
     for (const DataBounds& b : bounds) {
-        if (!b.empty())
-            largest = std::max({largest, std::abs(b.lower), std::abs(b.upper)});
+        if (!b.empty()) largest = std::max({largest, std::abs(b.lower), std::abs(b.upper)});
     }
     return largest;
 }
 
 // The legend shows the series colour, which for some series is not the drawing colour.
-void styleLegendGraph(QCPGraph& graph, const ResultSeriesStyle& style)
-{
+void styleLegendGraph(QCPGraph& graph, const ResultSeriesStyle& style) {
     graph.setName(QString::fromUtf8(style.title));
     if (style.kind == SeriesKind::Points) {
         graph.setLineStyle(QCPGraph::lsNone);
-        graph.setScatterStyle(QCPScatterStyle(scatterShape(style.marker), QColor(Qt::black), style.colour,
-                                              LegendMarkerPixels));
+        graph.setScatterStyle(
+            QCPScatterStyle(scatterShape(style.marker), QColor(Qt::black), style.colour, LegendMarkerPixels));
     } else {
         graph.setLineStyle(QCPGraph::lsLine);
         graph.setPen(QPen(QBrush(style.colour), style.penWidth, style.penStyle));
@@ -125,14 +111,14 @@ void styleLegendGraph(QCPGraph& graph, const ResultSeriesStyle& style)
 }
 
 // "Id, Iq [rel.]; w [rad/s]": the names in series order, each unit once after its names.
-QString axisTitle(const QStringList& names, const QStringList& units)
-{
+QString axisTitle(const QStringList& names, const QStringList& units) {
     QStringList groups;
     QStringList group;
     for (qsizetype i = 0; i < names.size(); ++i) {
         group << names[i];
         if (i + 1 == names.size() || units[i + 1] != units[i]) {
-            groups << group.join(QStringLiteral(", ")) + (units[i].isEmpty() ? QString() : QStringLiteral(" [") + units[i] + QLatin1Char(']'));
+            groups << group.join(QStringLiteral(", ")) +
+                          (units[i].isEmpty() ? QString() : QStringLiteral(" [") + units[i] + QLatin1Char(']'));
             group.clear();
         }
     }
@@ -141,8 +127,7 @@ QString axisTitle(const QStringList& names, const QStringList& units)
 
 }  // namespace
 
-ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
-{
+ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent) {
     setBackground(QBrush(Qt::white));
     setAutoAddPlottableToLegend(false);
     legend->setVisible(false);
@@ -166,54 +151,41 @@ ResultChart::ResultChart(QWidget* parent) : QCustomPlot(parent)
     new LegendPlacement(*this);
 }
 
-void ResultChart::setCircuitUnits(bool circuit)
-{
-    if (circuit_ == circuit)
-        return;
+void ResultChart::setCircuitUnits(bool circuit) {
+    if (circuit_ == circuit) return;
     circuit_ = circuit;
     changed();
 }
 
-ResultChart::Series& ResultChart::seriesAt(int s)
-{
+ResultChart::Series& ResultChart::seriesAt(int s) {
     if (s < 0 || s >= ResultSeriesCount) {
         throw std::out_of_range("chart series index out of range: " + std::to_string(s));
     }
     return series_[static_cast<std::size_t>(s)];
 }
 
-const ResultChart::Series& ResultChart::seriesAt(int s) const
-{
-    return const_cast<ResultChart*>(this)->seriesAt(s);
-}
+const ResultChart::Series& ResultChart::seriesAt(int s) const { return const_cast<ResultChart*>(this)->seriesAt(s); }
 
-QString ResultChart::seriesTitle(int s) const
-{
+QString ResultChart::seriesTitle(int s) const {
     seriesAt(s);
     return QString::fromUtf8(resultSeriesStyles()[static_cast<std::size_t>(s)].title);
 }
 
-const SeriesPoints& ResultChart::seriesPoints(int s) const
-{
-    return seriesAt(s).points;
-}
+const SeriesPoints& ResultChart::seriesPoints(int s) const { return seriesAt(s).points; }
 
-void ResultChart::ClearAllSeries()
-{
+void ResultChart::ClearAllSeries() {
     for (int s = 0; s < seriesCount(); ++s) {
         clearSeries(seriesAt(s));
     }
     changed();
 }
 
-void ResultChart::ClearSeries(int s)
-{
+void ResultChart::ClearSeries(int s) {
     clearSeries(seriesAt(s));
     changed();
 }
 
-void ResultChart::clearSeries(Series& series)
-{
+void ResultChart::clearSeries(Series& series) {
     for (QCPGraph* graph : series.curves) {
         removeGraph(graph);
     }
@@ -223,8 +195,7 @@ void ResultChart::clearSeries(Series& series)
     series.points.clear();
 }
 
-void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run)
-{
+void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, const CurveRun& run) {
     seriesAt(s);
     if (k < 0 || k >= ResultColumnCount) {
         throw std::out_of_range("result column out of range: " + std::to_string(k));
@@ -236,12 +207,13 @@ void ResultChart::PlotResultColumn(const ResultTable& results, int k, int s, con
         throw std::out_of_range("result table has no column " + std::to_string(k));
     }
     // Only the two columns drawn: the table may change before the curve goes.
-    plotCurve(std::make_shared<const RunColumns>(results, std::initializer_list<std::size_t>{0, static_cast<std::size_t>(k)}),
-              0, 1, s, run);
+    plotCurve(
+        std::make_shared<const RunColumns>(results, std::initializer_list<std::size_t>{0, static_cast<std::size_t>(k)}),
+        0, 1, s, run);
 }
 
-void ResultChart::PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s, const CurveRun& run)
-{
+void ResultChart::PlotResultColumn(const std::shared_ptr<const RunColumns>& results, int k, int s,
+                                   const CurveRun& run) {
     seriesAt(s);
     if (k < 0) {
         throw std::out_of_range("result column out of range: " + std::to_string(k));
@@ -256,8 +228,7 @@ void ResultChart::PlotResultColumn(const std::shared_ptr<const RunColumns>& resu
 }
 
 void ResultChart::plotCurve(const std::shared_ptr<const RunColumns>& results, std::size_t x, std::size_t y, int s,
-                            const CurveRun& run)
-{
+                            const CurveRun& run) {
     Series& series = seriesAt(s);
     series.points.appendCurve(results->column(x), results->column(y), results);
 
@@ -287,8 +258,7 @@ void ResultChart::plotCurve(const std::shared_ptr<const RunColumns>& results, st
 }
 
 const ResultChart::Times& ResultChart::timesOf(const std::shared_ptr<const RunColumns>& owner,
-                                               std::span<const double> xs)
-{
+                                               std::span<const double> xs) {
     // The columns of one run share their times: look at them once. The owner must still be the
     // same object, or its memory could have gone to another run's.
     if (times_.owner.lock() == owner && times_.xs.data() == xs.data() && times_.xs.size() == xs.size()) {
@@ -311,8 +281,7 @@ const ResultChart::Times& ResultChart::timesOf(const std::shared_ptr<const RunCo
     return times_;
 }
 
-CurveGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run)
-{
+CurveGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run) {
     // Owned by the plot, like the graphs addGraph() makes.
     auto* graph = new CurveGraph(xAxis, yAxis);
     graph->setName(run.caption.isEmpty() ? seriesTitle(s) : seriesTitle(s) + QStringLiteral(", ") + run.caption);
@@ -321,8 +290,7 @@ CurveGraph* ResultChart::makeCurveGraph(int s, const CurveRun& run)
     return graph;
 }
 
-void ResultChart::markCurvesEarlier()
-{
+void ResultChart::markCurvesEarlier() {
     for (Series& series : series_) {
         for (QCPGraph* graph : series.curves) {
             fadeCurveGraph(*graph);
@@ -331,19 +299,14 @@ void ResultChart::markCurvesEarlier()
     replot(rpQueuedReplot);
 }
 
-bool ResultChart::onRightAxis(int s) const
-{
-    return seriesAt(s).right;
-}
+bool ResultChart::onRightAxis(int s) const { return seriesAt(s).right; }
 
-void ResultChart::chooseAxes()
-{
+void ResultChart::chooseAxes() {
     double largest = 0.0;
     double smallest = std::numeric_limits<double>::infinity();
     const auto seriesMagnitude = [](const Series& series) {
         double m = magnitude(series.valueBounds);
-        if (series.referenceDrawn())
-            m = std::max(m, magnitude({series.referenceValues}));
+        if (series.referenceDrawn()) m = std::max(m, magnitude({series.referenceValues}));
         return m;
     };
     for (const Series& series : series_) {
@@ -362,11 +325,9 @@ void ResultChart::chooseAxes()
         series.right = split && seriesMagnitude(series) > divide;
         QCPAxis* axis = series.right ? yAxis2 : yAxis;
         for (QCPGraph* graph : series.curves) {
-            if (graph->valueAxis() != axis)
-                graph->setValueAxis(axis);
+            if (graph->valueAxis() != axis) graph->setValueAxis(axis);
         }
-        if (series.reference != nullptr && series.reference->valueAxis() != axis)
-            series.reference->setValueAxis(axis);
+        if (series.reference != nullptr && series.reference->valueAxis() != axis) series.reference->setValueAxis(axis);
         if (!series.curves.empty() || series.referenceDrawn()) {
             names[series.right ? 1 : 0] << seriesTitle(s);
             units[series.right ? 1 : 0] << ResultUnit(s == ComparisonSeries ? 2 : s, circuit_);
@@ -378,13 +339,10 @@ void ResultChart::chooseAxes()
 }
 
 void ResultChart::setReferenceCurve(int s, const std::vector<double>& times, const std::vector<double>& values,
-                                    const QString& caption)
-{
-    if (s >= ComparisonSeries)
-        throw std::out_of_range("chart series index out of range: " + std::to_string(s));
+                                    const QString& caption) {
+    if (s >= ComparisonSeries) throw std::out_of_range("chart series index out of range: " + std::to_string(s));
     Series& series = seriesAt(s);
-    if (series.reference == nullptr)
-        series.reference = addGraph();
+    if (series.reference == nullptr) series.reference = addGraph();
     QCPGraph& graph = *series.reference;
     const ResultSeriesStyle& style = resultSeriesStyles()[static_cast<std::size_t>(s)];
     graph.setName(seriesTitle(s) + QStringLiteral(", ") + caption);
@@ -408,11 +366,9 @@ void ResultChart::setReferenceCurve(int s, const std::vector<double>& times, con
     setSeriesShown(s, series.shown);
 }
 
-void ResultChart::clearReferenceCurves()
-{
+void ResultChart::clearReferenceCurves() {
     for (Series& series : series_) {
-        if (series.reference != nullptr)
-            removeGraph(series.reference);
+        if (series.reference != nullptr) removeGraph(series.reference);
         series.reference = nullptr;
         series.referenceKeys = {};
         series.referenceValues = {};
@@ -420,8 +376,7 @@ void ResultChart::clearReferenceCurves()
     changed();
 }
 
-void ResultChart::setSeriesShown(int s, bool shown)
-{
+void ResultChart::setSeriesShown(int s, bool shown) {
     Series& series = seriesAt(s);
     series.shown = shown;
     if (series.reference != nullptr) {
@@ -434,24 +389,16 @@ void ResultChart::setSeriesShown(int s, bool shown)
     changed();
 }
 
-QCPGraph* ResultChart::referenceCurve(int s) const
-{
-    return seriesAt(s).reference;
-}
+QCPGraph* ResultChart::referenceCurve(int s) const { return seriesAt(s).reference; }
 
-void ResultChart::setLegendVisible(bool visible)
-{
+void ResultChart::setLegendVisible(bool visible) {
     legendWanted_ = visible;
     changed();
 }
 
-bool ResultChart::legendVisible() const
-{
-    return legendWanted_;
-}
+bool ResultChart::legendVisible() const { return legendWanted_; }
 
-void ResultChart::setNote(const QString& text)
-{
+void ResultChart::setNote(const QString& text) {
     if (note_ == nullptr) {
         note_ = new QCPItemText(this);
         note_->setClipToAxisRect(false);
@@ -468,23 +415,13 @@ void ResultChart::setNote(const QString& text)
     replot(rpQueuedReplot);
 }
 
-QString ResultChart::note() const
-{
-    return note_ != nullptr && note_->visible() ? note_->text() : QString();
-}
+QString ResultChart::note() const { return note_ != nullptr && note_->visible() ? note_->text() : QString(); }
 
-QString ResultChart::footText() const
-{
-    return xAxis->label();
-}
+QString ResultChart::footText() const { return xAxis->label(); }
 
-int ResultChart::curveGraphCount(int s) const
-{
-    return static_cast<int>(seriesAt(s).curves.size());
-}
+int ResultChart::curveGraphCount(int s) const { return static_cast<int>(seriesAt(s).curves.size()); }
 
-QCPGraph* ResultChart::curveGraph(int s, int c) const
-{
+QCPGraph* ResultChart::curveGraph(int s, int c) const {
     const Series& series = seriesAt(s);
     if (c < 0 || static_cast<std::size_t>(c) >= series.curves.size()) {
         throw std::out_of_range("chart curve index out of range: " + std::to_string(c));
@@ -492,13 +429,9 @@ QCPGraph* ResultChart::curveGraph(int s, int c) const
     return series.curves[static_cast<std::size_t>(c)];
 }
 
-QCPGraph* ResultChart::legendGraph(int s) const
-{
-    return seriesAt(s).legendEntry;
-}
+QCPGraph* ResultChart::legendGraph(int s) const { return seriesAt(s).legendEntry; }
 
-void ResultChart::fitAxes()
-{
+void ResultChart::fitAxes() {
     chooseAxes();
     DataBounds keys;
     DataBounds values;
@@ -520,17 +453,13 @@ void ResultChart::fitAxes()
     fitAxis(*yAxis2, rightValues);
 }
 
-void ResultChart::changed()
-{
+void ResultChart::changed() {
     // An empty legend would be a bare box over the plot (after a failed run, say).
     legend->setVisible(legendWanted_ && legend->itemCount() > 0);
     fitAxes();
     replot(rpQueuedReplot);
 }
 
-void ResultChart::renderTo(QPainter& painter, int width, int height)
-{
-    renderChart(*this, painter, width, height);
-}
+void ResultChart::renderTo(QPainter& painter, int width, int height) { renderChart(*this, painter, width, height); }
 
 }  // namespace gentrans

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <span>
 
-#include "core/ResultTable.h"
 #include "core/LargeBlock.h"
+#include "core/ResultTable.h"
 
 namespace gentrans {
 

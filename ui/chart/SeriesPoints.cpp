@@ -11,8 +11,7 @@ namespace gentrans {
 namespace {
 
 // Strict order of x values with NaN below every number; keeps the merge well defined.
-bool xLess(double a, double b)
-{
+bool xLess(double a, double b) {
     if (std::isnan(a)) {
         return !std::isnan(b);
     }
@@ -24,8 +23,7 @@ bool xLess(double a, double b)
 
 constexpr std::size_t MaxCurvePoints = std::numeric_limits<std::uint32_t>::max();
 
-void checkCapacity(std::size_t existing, std::size_t added)
-{
+void checkCapacity(std::size_t existing, std::size_t added) {
     if (added > MaxCurvePoints - existing) {
         throw std::length_error("too many points in one chart series");
     }
@@ -33,8 +31,7 @@ void checkCapacity(std::size_t existing, std::size_t added)
 
 }  // namespace
 
-void SeriesPoints::clear()
-{
+void SeriesPoints::clear() {
     curves_.clear();
     curves_.shrink_to_fit();
     size_ = 0;
@@ -44,16 +41,14 @@ void SeriesPoints::clear()
     mergedInLast_ = 0;
 }
 
-SeriesPoints::Curve& SeriesPoints::startCurve()
-{
+SeriesPoints::Curve& SeriesPoints::startCurve() {
     if (curves_.size() >= MaxCurvePoints) {
         throw std::length_error("too many curves in one chart series");
     }
     return curves_.emplace_back();
 }
 
-void SeriesPoints::appendCurve(const double* xs, const double* ys, std::size_t count, std::size_t stride)
-{
+void SeriesPoints::appendCurve(const double* xs, const double* ys, std::size_t count, std::size_t stride) {
     if (count == 0) {
         return;
     }
@@ -72,8 +67,8 @@ void SeriesPoints::appendCurve(const double* xs, const double* ys, std::size_t c
     size_ += count;
 }
 
-void SeriesPoints::appendCurve(std::span<const double> xs, std::span<const double> ys, std::shared_ptr<const void> owner)
-{
+void SeriesPoints::appendCurve(std::span<const double> xs, std::span<const double> ys,
+                               std::shared_ptr<const void> owner) {
     const std::size_t count = std::min(xs.size(), ys.size());
     if (count == 0) {
         return;
@@ -86,8 +81,7 @@ void SeriesPoints::appendCurve(std::span<const double> xs, std::span<const doubl
     size_ += count;
 }
 
-void SeriesPoints::addPoint(double x, double y)
-{
+void SeriesPoints::addPoint(double x, double y) {
     if (curves_.empty()) {
         startCurve();
     }
@@ -105,40 +99,27 @@ void SeriesPoints::addPoint(double x, double y)
     ++size_;
 }
 
-std::span<const double> SeriesPoints::curveXs(std::size_t c) const
-{
-    return curves_[c].xs;
-}
+std::span<const double> SeriesPoints::curveXs(std::size_t c) const { return curves_[c].xs; }
 
-std::span<const double> SeriesPoints::curveYs(std::size_t c) const
-{
-    return curves_[c].ys;
-}
+std::span<const double> SeriesPoints::curveYs(std::size_t c) const { return curves_[c].ys; }
 
-const SeriesPoints::Curve& SeriesPoints::curveOf(PointRef point) const
-{
+const SeriesPoints::Curve& SeriesPoints::curveOf(PointRef point) const {
     return curves_[static_cast<std::size_t>(point >> 32)];
 }
 
-std::size_t SeriesPoints::indexOf(PointRef point) const
-{
-    return static_cast<std::size_t>(point & 0xffffffffu);
-}
+std::size_t SeriesPoints::indexOf(PointRef point) const { return static_cast<std::size_t>(point & 0xffffffffu); }
 
-double SeriesPoints::x(std::size_t i) const
-{
+double SeriesPoints::x(std::size_t i) const {
     mergePending();
     return curveOf(order_[i]).xs[indexOf(order_[i])];
 }
 
-double SeriesPoints::y(std::size_t i) const
-{
+double SeriesPoints::y(std::size_t i) const {
     mergePending();
     return curveOf(order_[i]).ys[indexOf(order_[i])];
 }
 
-void SeriesPoints::mergePending() const
-{
+void SeriesPoints::mergePending() const {
     if (order_.size() == size_) {
         return;
     }
@@ -150,8 +131,7 @@ void SeriesPoints::mergePending() const
     mergedInLast_ = curves_.back().ys.size();
 }
 
-void SeriesPoints::mergePoints(std::size_t c, std::size_t from) const
-{
+void SeriesPoints::mergePoints(std::size_t c, std::size_t from) const {
     // Inserting the points one by one after the last point with x <= their own gives a stable
     // sort of (old list, then new points in arrival order); the old list is sorted already.
     const std::span<const double> xs = curves_[c].xs;

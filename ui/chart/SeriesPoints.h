@@ -57,8 +57,7 @@ private:
         std::span<const double> ys;
         std::vector<double> ownXs;
         std::vector<double> ownYs;
-        void viewOwnPoints()
-        {
+        void viewOwnPoints() {
             xs = ownXs;
             ys = ownYs;
         }

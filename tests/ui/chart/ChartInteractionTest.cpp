@@ -28,68 +28,54 @@ struct Ranges {
     QCPRange y;
 };
 
-Ranges rangesOf(const QCustomPlot& chart)
-{
-    return {chart.xAxis->range(), chart.yAxis->range()};
-}
+Ranges rangesOf(const QCustomPlot& chart) { return {chart.xAxis->range(), chart.yAxis->range()}; }
 
-void expectRanges(const QCustomPlot& chart, const Ranges& expected)
-{
+void expectRanges(const QCustomPlot& chart, const Ranges& expected) {
     EXPECT_EQ(chart.xAxis->range(), expected.x);
     EXPECT_EQ(chart.yAxis->range(), expected.y);
 }
 
 // Laid out at the window's size, so pixel positions mean what they do on screen.
-void layOut(QCustomPlot& chart)
-{
+void layOut(QCustomPlot& chart) {
     chart.resize(913, 561);
     chart.show();
     chart.replot();
 }
 
-QPoint plotCentre(const QCustomPlot& chart)
-{
-    return chart.axisRect()->rect().center();
-}
+QPoint plotCentre(const QCustomPlot& chart) { return chart.axisRect()->rect().center(); }
 
-QPointF pixelOf(const QCustomPlot& chart, double x, double y)
-{
+QPointF pixelOf(const QCustomPlot& chart, double x, double y) {
     return {chart.xAxis->coordToPixel(x), chart.yAxis->coordToPixel(y)};
 }
 
-void wheel(QWidget& chart, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+void wheel(QWidget& chart, QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(&chart, &event);
 }
 
 void mouse(QWidget& chart, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
-           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, at, chart.mapToGlobal(at), button, buttons, modifiers);
     QApplication::sendEvent(&chart, &event);
 }
 
-void drag(QWidget& chart, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
+void drag(QWidget& chart, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     mouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton, modifiers);
     mouse(chart, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton, modifiers);
     mouse(chart, QEvent::MouseMove, to, Qt::LeftButton, modifiers);
     mouse(chart, QEvent::MouseButtonRelease, to, Qt::NoButton, modifiers);
 }
 
-void doubleClick(QWidget& chart, QPoint at)
-{
+void doubleClick(QWidget& chart, QPoint at) {
     mouse(chart, QEvent::MouseButtonPress, at, Qt::LeftButton);
     mouse(chart, QEvent::MouseButtonRelease, at, Qt::NoButton);
     mouse(chart, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
     mouse(chart, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
-const PointReadout& readoutOf(const QCustomPlot& chart)
-{
+const PointReadout& readoutOf(const QCustomPlot& chart) {
     const auto* interaction = chart.findChild<ChartInteraction*>();
     if (interaction == nullptr) {
         throw std::logic_error("chart has no interaction");
@@ -98,8 +84,7 @@ const PointReadout& readoutOf(const QCustomPlot& chart)
 }
 
 // Rows (t, Id, If, ...): If passes through (1.2345678, -0.56781234); Id lies 20 above If.
-ResultTable knownResults()
-{
+ResultTable knownResults() {
     const double times[] = {0.0, 0.4, 1.2345678, 2.0};
     const double field[] = {-50.0, 0.25, -0.56781234, 50.0};
     ResultTable table(4, ResultColumnCount);
@@ -112,15 +97,13 @@ ResultTable knownResults()
     return table;
 }
 
-void fillResultChart(ResultChart& chart)
-{
+void fillResultChart(ResultChart& chart) {
     const ResultTable table = knownResults();
     chart.PlotResultColumn(table, 1, 1);
     chart.PlotResultColumn(table, 2, 2);
 }
 
-void addInductances(InductanceChart& chart)
-{
+void addInductances(InductanceChart& chart) {
     chart.ClearAllSeries();
     for (double x = 0.0; x <= 3.05; x = x + 0.05) {
         chart.addPoint(0, x, 2.48 * (0.506 + 1.0 / (2.001 + x)));
@@ -132,8 +115,7 @@ void addInductances(InductanceChart& chart)
 template <typename Chart>
 class GestureTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if constexpr (std::is_same_v<Chart, ResultChart>) {
             fillResultChart(chart);
         } else {
@@ -150,8 +132,7 @@ protected:
 using Charts = ::testing::Types<ResultChart, InductanceChart>;
 TYPED_TEST_SUITE(GestureTest, Charts);
 
-TYPED_TEST(GestureTest, WheelZoomsAboutTheCursorOnTheAxesOfItsModifierAndDoubleClickComesBack)
-{
+TYPED_TEST(GestureTest, WheelZoomsAboutTheCursorOnTheAxesOfItsModifierAndDoubleClickComesBack) {
     struct Case {
         Qt::KeyboardModifiers modifiers;
         bool x;
@@ -182,8 +163,7 @@ TYPED_TEST(GestureTest, WheelZoomsAboutTheCursorOnTheAxesOfItsModifierAndDoubleC
     }
 }
 
-TYPED_TEST(GestureTest, DragPansByThePixelsMovedAndAClickMovesNothing)
-{
+TYPED_TEST(GestureTest, DragPansByThePixelsMovedAndAClickMovesNothing) {
     QCustomPlot& plot = this->chart;
     int pressesSeen = 0;
     int releasesSeen = 0;
@@ -211,8 +191,7 @@ TYPED_TEST(GestureTest, DragPansByThePixelsMovedAndAClickMovesNothing)
     expectRanges(plot, this->automatic);
 }
 
-TYPED_TEST(GestureTest, CurvesLoseAntialiasingOnlyWhilePanning)
-{
+TYPED_TEST(GestureTest, CurvesLoseAntialiasingOnlyWhilePanning) {
     QCustomPlot& plot = this->chart;
     const QPoint from = plotCentre(plot);
     mouse(plot, QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -225,8 +204,7 @@ TYPED_TEST(GestureTest, CurvesLoseAntialiasingOnlyWhilePanning)
     EXPECT_FALSE(plot.notAntialiasedElements().testFlag(QCP::aePlottables));
 }
 
-TYPED_TEST(GestureTest, CtrlDragZoomsToTheBandUnlessItIsTooThin)
-{
+TYPED_TEST(GestureTest, CtrlDragZoomsToTheBandUnlessItIsTooThin) {
     QCustomPlot& plot = this->chart;
     const QPoint a = plotCentre(plot) + QPoint(-200, -100);
     const QPoint thin = a + QPoint(300, ChartInteraction::MinBandPixels - 1);
@@ -240,8 +218,7 @@ TYPED_TEST(GestureTest, CtrlDragZoomsToTheBandUnlessItIsTooThin)
     expectRanges(plot, {x, y});
 }
 
-TEST(ChartInteraction, NewDataAfterTheUserMovedTheViewBringsBackTheAutomaticView)
-{
+TEST(ChartInteraction, NewDataAfterTheUserMovedTheViewBringsBackTheAutomaticView) {
     ResultChart result;
     fillResultChart(result);
     layOut(result);
@@ -266,8 +243,7 @@ TEST(ChartInteraction, NewDataAfterTheUserMovedTheViewBringsBackTheAutomaticView
 
 class ReadoutTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fillResultChart(chart);
         layOut(chart);
     }
@@ -275,8 +251,7 @@ protected:
     ResultChart chart;
 };
 
-TEST_F(ReadoutTest, NamesTheSeriesAndThePointWithSixDigitsAndCommas)
-{
+TEST_F(ReadoutTest, NamesTheSeriesAndThePointWithSixDigitsAndCommas) {
     const QPointF point = pixelOf(chart, 1.2345678, -0.56781234);
     for (const QPointF offset : {QPointF(0, 0), QPointF(3, -2), QPointF(-2, 4)}) {
         EXPECT_EQ(readoutOf(chart).textAt(point + offset), QString("If: t = 1,23457 s, y = -0,567812"));
@@ -291,8 +266,7 @@ TEST_F(ReadoutTest, NamesTheSeriesAndThePointWithSixDigitsAndCommas)
               QString("Laqr: I = 0,5, y = 1,75"));
 }
 
-TEST_F(ReadoutTest, ShowsNothingAwayFromEveryPointOrOutsideThePlot)
-{
+TEST_F(ReadoutTest, ShowsNothingAwayFromEveryPointOrOutsideThePlot) {
     const QPointF point = pixelOf(chart, 1.2345678, -0.56781234);
     const double beyond = PointReadout::RadiusPixels + 1.0;
     for (const QPointF offset : {QPointF(beyond, 0), QPointF(0, -beyond), QPointF(-4.5, 4.5)}) {
@@ -305,8 +279,7 @@ TEST_F(ReadoutTest, ShowsNothingAwayFromEveryPointOrOutsideThePlot)
     EXPECT_FALSE(readoutOf(chart).textAt(pixelOf(chart, 0.0, -50.0) + QPointF(1, -1)).isEmpty());
 }
 
-TEST_F(ReadoutTest, ToolTipShowsTheReadoutAndHidesAwayFromCurves)
-{
+TEST_F(ReadoutTest, ToolTipShowsTheReadoutAndHidesAwayFromCurves) {
     const QPoint near = pixelOf(chart, 1.2345678, -0.56781234).toPoint();
     QHelpEvent show(QEvent::ToolTip, near, chart.mapToGlobal(near));
     QApplication::sendEvent(&chart, &show);
@@ -325,8 +298,7 @@ TEST_F(ReadoutTest, ToolTipShowsTheReadoutAndHidesAwayFromCurves)
 
 // The outward walk from the cursor's key must find what a scan of every point finds, also
 // with several curves per series and after zooming (points beyond the plot do not count).
-TEST(PointReadoutSearch, AgreesWithAnExhaustiveScan)
-{
+TEST(PointReadoutSearch, AgreesWithAnExhaustiveScan) {
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 0.3);
     ResultChart chart;
@@ -347,10 +319,9 @@ TEST(PointReadoutSearch, AgreesWithAnExhaustiveScan)
 
     const auto exhaustive = [&chart](QPointF at) {
         std::optional<double> best;
-        const QRectF area =
-            QRectF(pixelOf(chart, chart.xAxis->range().lower, chart.yAxis->range().lower),
-                   pixelOf(chart, chart.xAxis->range().upper, chart.yAxis->range().upper))
-                .normalized();
+        const QRectF area = QRectF(pixelOf(chart, chart.xAxis->range().lower, chart.yAxis->range().lower),
+                                   pixelOf(chart, chart.xAxis->range().upper, chart.yAxis->range().upper))
+                                .normalized();
         for (int g = 0; g < chart.graphCount(); ++g) {
             const QCPGraph& graph = *chart.graph(g);
             for (int i = 0; i < graph.dataCount(); ++i) {

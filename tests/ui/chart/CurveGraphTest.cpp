@@ -19,8 +19,7 @@ struct Curve {
     std::vector<double> values;
 };
 
-Curve denseCurve()
-{
+Curve denseCurve() {
     Curve curve;
     for (int i = 0; i < 20000; ++i) {
         curve.keys.push_back(i == 7001 ? 0.0005 * 7000 : 0.0005 * i);
@@ -32,8 +31,7 @@ Curve denseCurve()
     return curve;
 }
 
-QVector<QCPGraphData> asGraphData(const Curve& curve)
-{
+QVector<QCPGraphData> asGraphData(const Curve& curve) {
     QVector<QCPGraphData> data;
     for (std::size_t i = 0; i < curve.keys.size(); ++i) {
         const double v = curve.values[i];
@@ -51,8 +49,7 @@ struct PlotPair {
     QCPGraph* heldGraph = nullptr;
     CurveGraph* viewedGraph = nullptr;
 
-    PlotPair(const Curve& curve, Drawn drawn)
-    {
+    PlotPair(const Curve& curve, Drawn drawn) {
         heldGraph = new ThinnedGraph(held.xAxis, held.yAxis);
         heldGraph->data()->set(asGraphData(curve), true);
         viewedGraph = new CurveGraph(viewed.xAxis, viewed.yAxis);
@@ -68,8 +65,7 @@ struct PlotPair {
         }
     }
 
-    void setRanges(QCPRange keys, QCPRange values)
-    {
+    void setRanges(QCPRange keys, QCPRange values) {
         for (QCustomPlot* plot : {&held, &viewed}) {
             plot->xAxis->setRange(keys);
             plot->yAxis->setRange(values);
@@ -77,8 +73,7 @@ struct PlotPair {
     }
 };
 
-TEST(CurveGraph, DrawsWhatAGraphHoldingThePointsDraws)
-{
+TEST(CurveGraph, DrawsWhatAGraphHoldingThePointsDraws) {
     const Curve curve = denseCurve();
     const struct {
         const char* view;
@@ -103,8 +98,7 @@ TEST(CurveGraph, DrawsWhatAGraphHoldingThePointsDraws)
     }
 }
 
-TEST(CurveGraph, AnswersForItsPointsAsAGraphHoldingThemWould)
-{
+TEST(CurveGraph, AnswersForItsPointsAsAGraphHoldingThemWould) {
     const Curve curve = denseCurve();
     PlotPair plots(curve, Drawn::Line);
     const QCPGraph& held = *plots.heldGraph;
@@ -127,8 +121,7 @@ TEST(CurveGraph, AnswersForItsPointsAsAGraphHoldingThemWould)
     }
 }
 
-TEST(CurveGraph, AnEmptyViewLeavesTheGraphToItsOwnData)
-{
+TEST(CurveGraph, AnEmptyViewLeavesTheGraphToItsOwnData) {
     QCustomPlot plot;
     auto* graph = new CurveGraph(plot.xAxis, plot.yAxis);
     graph->data()->add(QCPGraphData(1.0, 2.0));

@@ -15,8 +15,7 @@
 namespace gentrans {
 namespace {
 
-std::vector<double> ticksOn(QCPAxis& axis)
-{
+std::vector<double> ticksOn(QCPAxis& axis) {
     QVector<double> ticks;
     QVector<double> subTicks;
     QVector<QString> labels;
@@ -25,8 +24,7 @@ std::vector<double> ticksOn(QCPAxis& axis)
 }
 
 // The drawing command's loop: x from 0 in steps of 0.05 while x <= 3.05.
-void addCharacteristic(InductanceChart& chart, int s, double scale)
-{
+void addCharacteristic(InductanceChart& chart, int s, double scale) {
     for (double x = 0.0; x <= 3.05; x = x + 0.05) {
         chart.addPoint(s, x, scale * (2.0 - x / 2.0));
     }
@@ -37,8 +35,7 @@ protected:
     InductanceChart chart;
 };
 
-TEST_F(InductanceChartTest, StartsWithTitleTwoStyledSeriesAndAFixedLeftAxis)
-{
+TEST_F(InductanceChartTest, StartsWithTitleTwoStyledSeriesAndAFixedLeftAxis) {
     EXPECT_EQ(chart.titleText(), QString("Inductance for d and q axes /relative values/"));
     ASSERT_EQ(chart.seriesCount(), 2);
     EXPECT_EQ(chart.seriesTitle(0), QString("Ladr"));
@@ -60,8 +57,7 @@ TEST_F(InductanceChartTest, StartsWithTitleTwoStyledSeriesAndAFixedLeftAxis)
     EXPECT_EQ(ticksOn(*chart.yAxis).size(), 31u);
 }
 
-TEST_F(InductanceChartTest, DrawingTwiceAfterClearingGivesSixtyTwoPointsPerSeries)
-{
+TEST_F(InductanceChartTest, DrawingTwiceAfterClearingGivesSixtyTwoPointsPerSeries) {
     for (int press = 0; press < 2; ++press) {
         chart.ClearAllSeries();
         chart.setLabelSteps(0.1, 0.25);
@@ -87,8 +83,7 @@ TEST_F(InductanceChartTest, DrawingTwiceAfterClearingGivesSixtyTwoPointsPerSerie
     EXPECT_EQ(chart.seriesPoints(0).size(), 62u);
 }
 
-TEST_F(InductanceChartTest, PointArrivingOutOfOrderIsPlacedByXInListAndLine)
-{
+TEST_F(InductanceChartTest, PointArrivingOutOfOrderIsPlacedByXInListAndLine) {
     chart.addPoint(0, 0.0, 1.0);
     chart.addPoint(0, 2.0, 3.0);
     chart.addPoint(0, 1.0, 2.0);
@@ -103,8 +98,7 @@ TEST_F(InductanceChartTest, PointArrivingOutOfOrderIsPlacedByXInListAndLine)
     }
 }
 
-TEST_F(InductanceChartTest, UnusableLabelStepsAndPointsNeitherHangNorThrow)
-{
+TEST_F(InductanceChartTest, UnusableLabelStepsAndPointsNeitherHangNorThrow) {
     chart.addPoint(1, 0.0, 0.0);
     chart.addPoint(1, 1e6, 1.0);
     chart.addPoint(1, std::numeric_limits<double>::quiet_NaN(), 1.0);

@@ -9,8 +9,7 @@ namespace {
 // The widgets need an application object; one lives for the whole test run.
 class QtTestApplication : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         static int argc = 1;
         static char name[] = "chart_tests";
         static char* argv[] = {name, nullptr};

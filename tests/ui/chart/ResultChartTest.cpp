@@ -20,8 +20,7 @@ namespace gentrans {
 namespace {
 
 // Row r: time 0.1 * r, column c = offset + 10 * c + r.
-ResultTable makeResults(std::size_t rows, double offset = 0.0)
-{
+ResultTable makeResults(std::size_t rows, double offset = 0.0) {
     ResultTable table(rows, ResultColumnCount);
     for (std::size_t r = 0; r < rows; ++r) {
         table(r, 0) = 0.1 * static_cast<double>(r);
@@ -32,8 +31,7 @@ ResultTable makeResults(std::size_t rows, double offset = 0.0)
     return table;
 }
 
-std::vector<double> keysOf(const QCPGraph& graph)
-{
+std::vector<double> keysOf(const QCPGraph& graph) {
     std::vector<double> keys;
     for (int i = 0; i < graph.dataCount(); ++i) {
         keys.push_back(graph.dataMainKey(i));
@@ -44,8 +42,8 @@ std::vector<double> keysOf(const QCPGraph& graph)
 struct ExpectedSeries {
     const char* title;
     SeriesKind kind;
-    QColor colour;      // the legend's
-    QColor drawn;       // line pen, or marker fill
+    QColor colour;  // the legend's
+    QColor drawn;   // line pen, or marker fill
     int penWidth;
     Qt::PenStyle penStyle;
     QCPScatterStyle::ScatterShape marker;
@@ -89,8 +87,7 @@ protected:
     ResultChart chart;
 };
 
-TEST_F(ResultChartTest, SeriesTableTitlesKindsColoursAndDrawing)
-{
+TEST_F(ResultChartTest, SeriesTableTitlesKindsColoursAndDrawing) {
     ASSERT_EQ(chart.seriesCount(), ResultSeriesCount);
     const ResultTable results = makeResults(3);
     for (int s = 0; s < ResultSeriesCount; ++s) {
@@ -124,8 +121,7 @@ TEST_F(ResultChartTest, SeriesTableTitlesKindsColoursAndDrawing)
     }
 }
 
-TEST_F(ResultChartTest, StartsEmptyWithTimeAxisTitleHiddenLegendAndNoTitle)
-{
+TEST_F(ResultChartTest, StartsEmptyWithTimeAxisTitleHiddenLegendAndNoTitle) {
     for (int s = 0; s < chart.seriesCount(); ++s) {
         EXPECT_TRUE(chart.seriesPoints(s).empty());
         EXPECT_EQ(chart.curveGraphCount(s), 0);
@@ -138,8 +134,7 @@ TEST_F(ResultChartTest, StartsEmptyWithTimeAxisTitleHiddenLegendAndNoTitle)
     EXPECT_EQ(chart.plotLayout()->elementCount(), 1);
 }
 
-TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes)
-{
+TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes) {
     chart.PlotResultColumn(makeResults(3), 5, 5);
 
     const SeriesPoints& points = chart.seriesPoints(5);
@@ -164,8 +159,7 @@ TEST_F(ResultChartTest, PlotResultColumnAddsTimeAgainstTheColumnAndFitsBothAxes)
 }
 
 // A run's columns kept elsewhere are drawn where they lie; a table is copied, as it may change.
-TEST_F(ResultChartTest, CurvesDrawFromTheRunsColumnsWithoutCopies)
-{
+TEST_F(ResultChartTest, CurvesDrawFromTheRunsColumnsWithoutCopies) {
     ResultTable table = makeResults(4);
     const auto run = std::make_shared<const RunColumns>(table);
     chart.PlotResultColumn(run, 1, 1);
@@ -180,13 +174,13 @@ TEST_F(ResultChartTest, CurvesDrawFromTheRunsColumnsWithoutCopies)
     EXPECT_EQ(chart.curveGraph(7, 0)->dataMainValue(3), 73.0);
     EXPECT_EQ(chart.curveGraph(5, 0)->dataMainValue(3), 53.0);
 
-    EXPECT_THROW(chart.PlotResultColumn(std::make_shared<const RunColumns>(table, std::initializer_list<std::size_t>{0}), 1, 1),
-                 std::out_of_range);
+    EXPECT_THROW(
+        chart.PlotResultColumn(std::make_shared<const RunColumns>(table, std::initializer_list<std::size_t>{0}), 1, 1),
+        std::out_of_range);
     EXPECT_EQ(chart.curveGraphCount(1), 1);
 }
 
-TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
-{
+TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime) {
     chart.PlotResultColumn(makeResults(3, 0.0), 2, ComparisonSeries);
     chart.PlotResultColumn(makeResults(3, 1000.0), 2, ComparisonSeries);
 
@@ -212,8 +206,7 @@ TEST_F(ResultChartTest, EachCurveIsDrawnAsItsOwnLineWhileTheListMergesByTime)
     EXPECT_EQ(chart.legend->itemCount(), curves);
 }
 
-TEST_F(ResultChartTest, ClearSeriesEmptiesOnlyThatSeriesAndClearAllEmptiesAll)
-{
+TEST_F(ResultChartTest, ClearSeriesEmptiesOnlyThatSeriesAndClearAllEmptiesAll) {
     const ResultTable results = makeResults(4);
     chart.PlotResultColumn(results, 2, 2);
     chart.PlotResultColumn(results, 2, 2);
@@ -237,8 +230,7 @@ TEST_F(ResultChartTest, ClearSeriesEmptiesOnlyThatSeriesAndClearAllEmptiesAll)
     EXPECT_EQ(chart.graphCount(), ResultSeriesCount);  // only the legend entries remain
 }
 
-TEST_F(ResultChartTest, LegendToggleListsTheDrawnCurvesAsDrawn)
-{
+TEST_F(ResultChartTest, LegendToggleListsTheDrawnCurvesAsDrawn) {
     const ResultTable results = makeResults(3);
     chart.PlotResultColumn(results, 15, 15);
     chart.PlotResultColumn(results, 2, 2, {QString::fromUtf8("\u221225 %"), 0});
@@ -261,8 +253,7 @@ TEST_F(ResultChartTest, LegendToggleListsTheDrawnCurvesAsDrawn)
     EXPECT_FALSE(chart.legendVisible());
 }
 
-TEST_F(ResultChartTest, EarlierCurvesTurnLighterAndSayso)
-{
+TEST_F(ResultChartTest, EarlierCurvesTurnLighterAndSayso) {
     const ResultTable results = makeResults(3);
     chart.PlotResultColumn(results, 2, 2);
     const QColor before = chart.curveGraph(2, 0)->pen().color();
@@ -272,8 +263,7 @@ TEST_F(ResultChartTest, EarlierCurvesTurnLighterAndSayso)
     EXPECT_GT(chart.curveGraph(2, 0)->pen().color().lightness(), before.lightness());
 }
 
-TEST_F(ResultChartTest, LargeVariablesGoOnTheRightHandAxis)
-{
+TEST_F(ResultChartTest, LargeVariablesGoOnTheRightHandAxis) {
     // Column c holds about 10 c: IU (190) is more than ten times Id (10).
     const ResultTable results = makeResults(3);
     chart.PlotResultColumn(results, 1, 1);
@@ -295,8 +285,7 @@ TEST_F(ResultChartTest, LargeVariablesGoOnTheRightHandAxis)
     EXPECT_FALSE(chart.onRightAxis(2));
 }
 
-TEST_F(ResultChartTest, AxisNumbersHaveADecimalComma)
-{
+TEST_F(ResultChartTest, AxisNumbersHaveADecimalComma) {
     chart.resize(913, 561);
     chart.PlotResultColumn(makeResults(3), 1, 1);  // time 0 to 0,2
     chart.replot();
@@ -306,8 +295,7 @@ TEST_F(ResultChartTest, AxisNumbersHaveADecimalComma)
     EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains('.'); }));
 }
 
-TEST_F(ResultChartTest, DraggingTheLegendMovesItAndNotTheCurves)
-{
+TEST_F(ResultChartTest, DraggingTheLegendMovesItAndNotTheCurves) {
     chart.resize(913, 561);
     chart.PlotResultColumn(makeResults(30), 2, 2);
     chart.setLegendVisible(true);
@@ -336,8 +324,7 @@ TEST_F(ResultChartTest, DraggingTheLegendMovesItAndNotTheCurves)
     EXPECT_EQ(chart.xAxis->range(), keys);
 }
 
-TEST_F(ResultChartTest, OperationsQueueOneRepaintInsteadOfPaintingAtOnce)
-{
+TEST_F(ResultChartTest, OperationsQueueOneRepaintInsteadOfPaintingAtOnce) {
     int replots = 0;
     QObject::connect(&chart, &QCustomPlot::afterReplot, [&replots] { ++replots; });
     const ResultTable results = makeResults(50);
@@ -352,8 +339,7 @@ TEST_F(ResultChartTest, OperationsQueueOneRepaintInsteadOfPaintingAtOnce)
     EXPECT_EQ(replots, 1);
 }
 
-TEST_F(ResultChartTest, BadIndicesThrowAndLeaveTheChartAsItWas)
-{
+TEST_F(ResultChartTest, BadIndicesThrowAndLeaveTheChartAsItWas) {
     const ResultTable results = makeResults(3);
     EXPECT_THROW(chart.PlotResultColumn(results, 1, 21), std::out_of_range);
     EXPECT_THROW(chart.PlotResultColumn(results, 1, -1), std::out_of_range);
@@ -366,8 +352,7 @@ TEST_F(ResultChartTest, BadIndicesThrowAndLeaveTheChartAsItWas)
     }
 }
 
-TEST_F(ResultChartTest, NonFiniteValuesAreKeptButNeitherDrawnNorFittedTo)
-{
+TEST_F(ResultChartTest, NonFiniteValuesAreKeptButNeitherDrawnNorFittedTo) {
     ResultTable results = makeResults(4);
     results(1, 0) = std::numeric_limits<double>::quiet_NaN();
     results(2, 9) = std::numeric_limits<double>::infinity();
@@ -383,8 +368,7 @@ TEST_F(ResultChartTest, NonFiniteValuesAreKeptButNeitherDrawnNorFittedTo)
     chart.renderTo(painter, 300, 200);
 }
 
-TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize)
-{
+TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize) {
     chart.PlotResultColumn(makeResults(20), 15, 15);
 
     const QRect viewport = chart.viewport();
@@ -394,8 +378,8 @@ TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize)
         QPainter painter(&image);
         chart.renderTo(painter, 200, 150);
     }
-    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));     // chart background inside the size
-    EXPECT_EQ(image.pixelColor(300, 250).alpha(), 0);           // nothing beyond it
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::white));  // chart background inside the size
+    EXPECT_EQ(image.pixelColor(300, 250).alpha(), 0);        // nothing beyond it
     bool blue = false;
     for (int y = 0; y < 150 && !blue; ++y) {
         for (int x = 0; x < 200 && !blue; ++x) {
@@ -410,8 +394,7 @@ TEST_F(ResultChartTest, RendersIntoAnyPainterAtTheGivenSize)
     chart.renderTo(painter, 0, -5);
 }
 
-TEST_F(ResultChartTest, RenderingDoesNotDependOnTheDeviceResolution)
-{
+TEST_F(ResultChartTest, RenderingDoesNotDependOnTheDeviceResolution) {
     chart.PlotResultColumn(makeResults(20), 15, 15);
     const auto render = [this](int dotsPerInch) {
         QImage image(320, 240, QImage::Format_ARGB32);
@@ -428,9 +411,7 @@ TEST_F(ResultChartTest, RenderingDoesNotDependOnTheDeviceResolution)
     EXPECT_EQ(render(1440), screen);  // a metafile in twips
 }
 
-
-TEST_F(ResultChartTest, PaletteIsReadableOnWhiteWithoutYellow)
-{
+TEST_F(ResultChartTest, PaletteIsReadableOnWhiteWithoutYellow) {
     for (int s = 0; s < ResultSeriesCount; ++s) {
         SCOPED_TRACE(s);
         const QColor colour = resultSeriesStyles()[static_cast<std::size_t>(s)].colour;
@@ -440,8 +421,7 @@ TEST_F(ResultChartTest, PaletteIsReadableOnWhiteWithoutYellow)
     }
 }
 
-TEST_F(ResultChartTest, ValueAxesAreTitledWithNamesAndUnits)
-{
+TEST_F(ResultChartTest, ValueAxesAreTitledWithNamesAndUnits) {
     const ResultTable results = makeResults(3);
     chart.PlotResultColumn(results, 1, 1);
     chart.PlotResultColumn(results, 5, 5);
@@ -452,8 +432,7 @@ TEST_F(ResultChartTest, ValueAxesAreTitledWithNamesAndUnits)
     EXPECT_EQ(chart.yAxis->label(), "Id [C]; Iq [rel.]; delta [rad]");
 }
 
-TEST(LegendPlacementTest, TheCornerCoveringFewestPointsWins)
-{
+TEST(LegendPlacementTest, TheCornerCoveringFewestPointsWins) {
     const QRect area(0, 0, 100, 100);
     const QSize box(20, 20);
     const std::vector<QPointF> none;
@@ -464,8 +443,7 @@ TEST(LegendPlacementTest, TheCornerCoveringFewestPointsWins)
     EXPECT_EQ(LeastCoveredCorner(area, box, topRow), Qt::AlignBottom | Qt::AlignRight);
 }
 
-TEST_F(ResultChartTest, TheLegendGoesWhereItCoversNoCurveAndNeverShowsEmpty)
-{
+TEST_F(ResultChartTest, TheLegendGoesWhereItCoversNoCurveAndNeverShowsEmpty) {
     chart.resize(913, 561);
     chart.setLegendVisible(true);
     chart.replot();
@@ -483,8 +461,7 @@ TEST_F(ResultChartTest, TheLegendGoesWhereItCoversNoCurveAndNeverShowsEmpty)
     EXPECT_LT(legend.center().y(), plot.center().y());
 }
 
-TEST_F(ResultChartTest, ReferenceCurvesShowOnlyForShownSeriesOnTheirAxisAndInTheFit)
-{
+TEST_F(ResultChartTest, ReferenceCurvesShowOnlyForShownSeriesOnTheirAxisAndInTheFit) {
     const ResultTable results = makeResults(3);
     chart.setSeriesShown(1, true);
     chart.setSeriesShown(19, true);

@@ -10,15 +10,13 @@
 namespace gentrans {
 namespace {
 
-std::uint64_t bitsOf(double value)
-{
+std::uint64_t bitsOf(double value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
 
-ResultTable numberedTable(std::size_t rows, std::size_t columns)
-{
+ResultTable numberedTable(std::size_t rows, std::size_t columns) {
     ResultTable table(rows, columns);
     for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < columns; ++c) {
@@ -29,8 +27,7 @@ ResultTable numberedTable(std::size_t rows, std::size_t columns)
 }
 
 // Small tables live on the heap, a sweep run's (16 MB) in mapped huge pages: both read back.
-TEST(RunColumns, ColumnsAndTableReadBackBitForBit)
-{
+TEST(RunColumns, ColumnsAndTableReadBackBitForBit) {
     for (const std::size_t rows : {std::size_t{1}, std::size_t{3}, std::size_t{300}, std::size_t{100'001}}) {
         ResultTable table = numberedTable(rows, 20);
         table(rows - 1, 3) = -0.0;
@@ -51,8 +48,7 @@ TEST(RunColumns, ColumnsAndTableReadBackBitForBit)
     }
 }
 
-TEST(RunColumns, ChosenColumnsInTheOrderGiven)
-{
+TEST(RunColumns, ChosenColumnsInTheOrderGiven) {
     const ResultTable table = numberedTable(5, 20);
     const RunColumns columns(table, {0, 17, 2});
     ASSERT_EQ(columns.columnCount(), 3u);

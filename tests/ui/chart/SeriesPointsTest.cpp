@@ -16,8 +16,7 @@ namespace {
 
 using Points = std::vector<std::pair<double, double>>;
 
-Points merged(const SeriesPoints& series)
-{
+Points merged(const SeriesPoints& series) {
     Points out;
     for (std::size_t i = 0; i < series.size(); ++i) {
         out.emplace_back(series.x(i), series.y(i));
@@ -25,8 +24,7 @@ Points merged(const SeriesPoints& series)
     return out;
 }
 
-void append(SeriesPoints& series, const Points& curve)
-{
+void append(SeriesPoints& series, const Points& curve) {
     std::vector<double> xs;
     std::vector<double> ys;
     for (const auto& [x, y] : curve) {
@@ -37,8 +35,7 @@ void append(SeriesPoints& series, const Points& curve)
 }
 
 // The rule itself, one point at a time: after the last point whose x is <= its own.
-void insertOneByOne(Points& list, const Points& curve)
-{
+void insertOneByOne(Points& list, const Points& curve) {
     for (const auto& p : curve) {
         std::size_t at = 0;
         for (std::size_t i = list.size(); i-- > 0;) {
@@ -51,8 +48,7 @@ void insertOneByOne(Points& list, const Points& curve)
     }
 }
 
-TEST(SeriesPoints, PointOfEqualTimeGoesAfterTheExistingOnes)
-{
+TEST(SeriesPoints, PointOfEqualTimeGoesAfterTheExistingOnes) {
     SeriesPoints series;
     append(series, {{0, 10}, {1, 11}, {2, 12}});
     append(series, {{1, 21}, {2, 22}, {3, 23}});
@@ -66,8 +62,7 @@ TEST(SeriesPoints, PointOfEqualTimeGoesAfterTheExistingOnes)
 }
 
 // The merged list is formed when read; reading it between changes must not alter it.
-TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
-{
+TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> coarseX(0, 6);  // few distinct x: many ties
     for (int round = 0; round < 50; ++round) {
@@ -114,8 +109,7 @@ TEST(SeriesPoints, MergeMatchesOneByOneInsertionForUnorderedCurves)
     }
 }
 
-TEST(SeriesPoints, ViewedCurvesKeepTheirOwnerAliveAndGrowOnACopy)
-{
+TEST(SeriesPoints, ViewedCurvesKeepTheirOwnerAliveAndGrowOnACopy) {
     auto xs = std::make_shared<const std::vector<double>>(std::vector<double>{0, 1, 2});
     auto ys = std::make_shared<const std::vector<double>>(std::vector<double>{10, 11, 12, 13});
     const std::weak_ptr<const std::vector<double>> watched = ys;
@@ -138,8 +132,7 @@ TEST(SeriesPoints, ViewedCurvesKeepTheirOwnerAliveAndGrowOnACopy)
     EXPECT_TRUE(watched.expired());
 }
 
-TEST(SeriesPoints, ReadsAResultColumnInPlaceThroughTheStride)
-{
+TEST(SeriesPoints, ReadsAResultColumnInPlaceThroughTheStride) {
     ResultTable table(4, ResultColumnCount);
     for (std::size_t r = 0; r < 4; ++r) {
         for (std::size_t c = 0; c < ResultColumnCount; ++c) {
@@ -152,8 +145,7 @@ TEST(SeriesPoints, ReadsAResultColumnInPlaceThroughTheStride)
     EXPECT_EQ(merged(series), (Points{{0, 7}, {100, 107}, {200, 207}, {300, 307}}));
 }
 
-TEST(SeriesPoints, EmptyCurveAddsNothingAndClearEmptiesEverything)
-{
+TEST(SeriesPoints, EmptyCurveAddsNothingAndClearEmptiesEverything) {
     SeriesPoints series;
     series.appendCurve(nullptr, nullptr, 0, 1);
     EXPECT_EQ(series.curveCount(), 0u);
@@ -170,8 +162,7 @@ TEST(SeriesPoints, EmptyCurveAddsNothingAndClearEmptiesEverything)
     EXPECT_EQ(merged(series), (Points{{5, 6}}));
 }
 
-TEST(SeriesPoints, NanTimeGoesFirstAndNeverBreaksTheOrder)
-{
+TEST(SeriesPoints, NanTimeGoesFirstAndNeverBreaksTheOrder) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     SeriesPoints series;
     append(series, {{1, 1}, {nan, 2}, {2, 3}});
@@ -186,8 +177,7 @@ TEST(SeriesPoints, NanTimeGoesFirstAndNeverBreaksTheOrder)
     EXPECT_EQ(series.x(4), 2);
 }
 
-TEST(SeriesPoints, ThreeSweepCurvesOfAHundredThousandPointsInterleaveByTime)
-{
+TEST(SeriesPoints, ThreeSweepCurvesOfAHundredThousandPointsInterleaveByTime) {
     constexpr std::size_t n = 100'001;
     std::vector<double> xs(n);
     std::vector<double> ys(n);

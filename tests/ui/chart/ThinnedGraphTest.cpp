@@ -45,10 +45,14 @@ QVector<QPointF> keepFirstPerCell(const QVector<QPointF>& points, const QRect& a
 TEST(KeepOnePointPerPixel, AgreesWithTheRuleOnCellEdgesAndWildCoordinates) {
     const double inf = std::numeric_limits<double>::infinity();
     const double below = std::nextafter(1.0, 0.0);
-    QVector<QPointF> points = {{-8.0, -8.0}, {-8.0 - 1e-12, 0},  {below - 9.0, 3},  {-7.0, -7.0 - 1e-15},
-                               {107.0, 3},   {std::nextafter(108.0, 0.0), 3}, {108.0, 3}, {3, 108.0},
-                               {inf, 3},     {3, -inf},     {1e300, 1e300}, {-1e300, 5}, {below, below},
-                               {0.0, -0.0},  {-0.0, 0.5}};
+    QVector<QPointF> points = {{-8.0, -8.0},     {-8.0 - 1e-12, 0},
+                               {below - 9.0, 3}, {-7.0, -7.0 - 1e-15},
+                               {107.0, 3},       {std::nextafter(108.0, 0.0), 3},
+                               {108.0, 3},       {3, 108.0},
+                               {inf, 3},         {3, -inf},
+                               {1e300, 1e300},   {-1e300, 5},
+                               {below, below},   {0.0, -0.0},
+                               {-0.0, 0.5}};
     std::mt19937 random(11);
     std::uniform_real_distribution<double> coordinate(-20.0, 130.0);
     std::uniform_int_distribution<int> whole(-12, 112);

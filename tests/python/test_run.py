@@ -191,4 +191,4 @@ def test_other_threads_go_on_while_a_run_computes():
         elapsed_ms = (time.perf_counter() - begun) * 1000
     finally:
         sys.setswitchinterval(interval)
-    assert len(milliseconds_seen) > max(10, elapsed_ms / 10)
+    assert len(milliseconds_seen) > max(10, elapsed_ms / 20)

@@ -13,6 +13,7 @@
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
 #include "analysis/ShortCircuitScenario.h"
+#include "core/Error.h"
 #include "model/ManyRuns.h"
 #include "model/NumberText.h"
 #include "model/ParameterNames.h"
@@ -102,9 +103,18 @@ struct ScenarioRun {
     std::exception_ptr failure;
 };
 
-// runFor for every set, the runs side by side as `spread` says.
+constexpr const char* FitCancelled = "The fit was cancelled";
+constexpr const char* RankingCancelled = "The sensitivity ranking was cancelled";
+
+void throwIfCancelled(const ManyRunsControl& spread, const char* message) {
+    if (spread.cancelled && spread.cancelled->load()) throw Cancelled(message);
+}
+
+// runFor for every set, the runs side by side as `spread` says. Throws Cancelled(message) when
+// spread.cancelled is set before they all ran (the runs not started were not made).
 std::vector<ScenarioRun> runsFor(const Recording& recording, const Comparison& comparison,
-                                 const std::vector<ParameterSet>& sets, const ManyRunsControl& spread) {
+                                 const std::vector<ParameterSet>& sets, const ManyRunsControl& spread,
+                                 const char* message) {
     std::vector<ScenarioRun> runs(sets.size());
     std::vector<RunSettings> own(sets.size());
     ManyRunsCalls calls;
@@ -120,7 +130,9 @@ std::vector<ScenarioRun> runsFor(const Recording& recording, const Comparison& c
     calls.adjust = [&](std::size_t i, RunSettings& settings) { settings = own[i]; };
     calls.done = [&](std::size_t i, ResultTable&& table) { runs[i].table = std::move(table); };
     calls.failed = [&](std::size_t i, std::exception_ptr failure) { runs[i].failure = failure; };
+    throwIfCancelled(spread, message);
     RunMany(sets.size(), recording.settings, calls, spread);
+    throwIfCancelled(spread, message);
     return runs;
 }
 
@@ -178,6 +190,7 @@ public:
 
     // Throws the run's failure.
     std::vector<double> residuals(const std::vector<double>& x) {
+        throwIfCancelled(spread_, FitCancelled);
         {
             std::lock_guard lock(mutex_);
             if (lastX_ == x) return lastResiduals_;
@@ -200,7 +213,7 @@ public:
             if (job > 0) moved[(job - 1) / 2] += (job % 2 ? JacobianStep : -JacobianStep);
             sets[job] = {columns_, values(moved)};
         }
-        std::vector<ScenarioRun> runs = runsFor(recording_, comparison_, sets, spread_);
+        std::vector<ScenarioRun> runs = runsFor(recording_, comparison_, sets, spread_, FitCancelled);
         for (const ScenarioRun& run : runs)
             if (!run.failure) ++runs_;
         for (const ScenarioRun& run : runs)
@@ -257,12 +270,25 @@ public:
             std::copy(r.begin(), r.end(), residuals);
             return true;
         } catch (const std::exception&) {
-            return false;  // a parameter set the model cannot run: Ceres shortens its step
+            // A parameter set the model cannot run: Ceres shortens its step. Cancelled too:
+            // AbortWhenCancelled then ends the solver.
+            return false;
         }
     }
 
 private:
     RecordingModel& model_;
+};
+
+class AbortWhenCancelled : public ceres::IterationCallback {
+public:
+    explicit AbortWhenCancelled(const std::atomic<bool>& cancelled) : cancelled_(cancelled) {}
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary&) override {
+        return cancelled_.load() ? ceres::SOLVER_ABORT : ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    const std::atomic<bool>& cancelled_;
 };
 
 }  // namespace
@@ -350,6 +376,8 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     std::vector<double> r, J;
     try {
         model.jacobian(x0, r, J);
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception& e) {
         throw AnalysisError(std::string("The model cannot reproduce the recording at the start values: ") + e.what());
     }
@@ -388,8 +416,12 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     options.gradient_tolerance = 1e-14;
     options.parameter_tolerance = 1e-12;
     options.logging_type = ceres::SILENT;
+    std::optional<AbortWhenCancelled> abort;
+    if (spread.cancelled) options.callbacks.push_back(&abort.emplace(*spread.cancelled));
     ceres::Solver::Summary summary;
     ceres::Solve(options, &problem, &summary);
+    // However the solver ended (aborted, or failed on evaluations refused once cancelled).
+    throwIfCancelled(spread, FitCancelled);
     if (!summary.IsSolutionUsable()) throw AnalysisError("The least-squares fit failed: " + summary.message);
     result.iterations = static_cast<int>(summary.iterations.size()) - 1;
 
@@ -435,6 +467,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
 }
 
 std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording, const ManyRunsControl& spread) {
+    throwIfCancelled(spread, RankingCancelled);
     const Comparison comparison = comparisonOf(recording);
     const ParameterTable& table = recording.table;
     std::vector<ParameterSensitivity> ranking;
@@ -458,7 +491,7 @@ std::vector<ParameterSensitivity> SensitivityRanking(const Recording& recording,
         const double factor = job % 2 ? 1 + SensitivityStep : 1 - SensitivityStep;
         sets[job] = {{p.column}, {p.value * factor}};
     }
-    const std::vector<ScenarioRun> runs = runsFor(recording, comparison, sets, spread);
+    const std::vector<ScenarioRun> runs = runsFor(recording, comparison, sets, spread, RankingCancelled);
     std::vector<std::vector<double>> results(sets.size());
     std::vector<std::string> failures(sets.size());
     for (std::size_t job = 0; job < sets.size(); ++job) {

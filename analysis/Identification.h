@@ -61,12 +61,17 @@ struct IdentificationResult {
 // bounds that exclude the start, a singular Jacobian (parameters the recording cannot tell
 // apart), a run that fails at the start values. Nothing is written into recording.table.
 // The runs go side by side as `spread` says (model/ManyRuns.h); it changes no bit of the result.
+// When spread.cancelled is given and set (from any thread), the fit ends with
+// Cancelled("The fit was cancelled"): asked before each run, between the solver's iterations and
+// after each batch of runs, whose unfinished runs are not started.
 IdentificationResult Identify(const Recording& recording, const std::vector<FittedParameter>& parameters,
                               const ManyRunsControl& spread = {});
 
 // How strongly each parameter shapes the recording: the rms of dr/d(ln p) over the residuals
 // (central differences, 1e-3 relative, the runs as Identify's), for every column the model reads
 // whose value is not 0, strongest first. A failed run leaves its column out with its message in `failure`.
+// A set spread.cancelled ends it with Cancelled("The sensitivity ranking was cancelled"), the
+// runs not yet started not made.
 struct ParameterSensitivity {
     int column = 0;
     std::string name;

@@ -8,6 +8,7 @@
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
 #include "analysis/ShortCircuitScenario.h"
+#include "core/Error.h"
 #include "model/ModelConstants.h"
 
 namespace gentrans {
@@ -218,12 +219,19 @@ EnvelopeParameters FitEnvelopes(const Envelopes& e, double U, double Xd, const E
     return fit;
 }
 
-ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const RunSettings& settings, double duration) {
+ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const RunSettings& settings, double duration,
+                                           const std::atomic<bool>* cancelled) {
+    auto throwIfCancelled = [cancelled] {
+        if (cancelled && cancelled->load()) throw Cancelled("The short-circuit test was cancelled");
+    };
     if (!(duration > 0) || duration > 100)
         throw AnalysisError("The short-circuit test lasts more than 0 and at most 100 s after the short");
+    throwIfCancelled();
     const ShortCircuitScenario scenario = MakeShortCircuitScenario(table, settings, duration);
+    throwIfCancelled();
     const ModelEvaluation model(scenario.table, scenario.settings);
     const ResultTable run = model.run(*scenario.settings.initialState, scenario.settings.duration);
+    throwIfCancelled();
 
     ShortCircuitTestResult result;
     result.exact = StandardParametersOf(model);
@@ -237,6 +245,7 @@ ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const Ru
     result.currents = PhaseCurrentsOf(run, run(first, 0), model.constants().omegaS);
     result.envelopes = EnvelopesOf(result.currents.time, result.currents.a);
     result.graphical = GraphicalEnvelopeParameters(result.envelopes, result.U, result.Xd);
+    throwIfCancelled();
     result.fitted = FitEnvelopes(result.envelopes, result.U, result.Xd, result.graphical);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,10 @@ struct ShortCircuitTestResult {
     EnvelopeParameters graphical, fitted;
     MachineStandardParameters exact;
 };
-ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const RunSettings& settings, double duration);
+// When cancelled is given and set, ends with Cancelled("The short-circuit test was cancelled"):
+// asked between the steps of the test (the run itself, at most a second or so, goes to its end).
+ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const RunSettings& settings, double duration,
+                                           const std::atomic<bool>* cancelled = nullptr);
 
 // One line of the table: name, unit, the test's value, the exact value.
 struct ShortCircuitRow {

@@ -22,6 +22,13 @@ public:
     using Error::Error;
 };
 
+// A long search ended on request (a Cancel button, Ctrl+C) before it had a result; the message
+// names the search. Never carries a partial result.
+class Cancelled : public Error {
+public:
+    using Error::Error;
+};
+
 // The whole text of a failure: message() for an Error, what() for anything else.
 std::string FailureText(const std::exception& failure);
 

@@ -82,6 +82,11 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
     ManyRunsControl control;
     control.threads = search.threads;
     control.lanes = search.lanes;
+    control.cancelled = search.cancelled;
+    auto throwIfCancelled = [&] {
+        if (search.cancelled && search.cancelled->load())
+            throw Cancelled("The critical clearing time search was cancelled");
+    };
     auto inStep = [&](const std::vector<double>& durations) {
         const std::size_t count = durations.size();
         std::vector<char> stable(count, 0);
@@ -97,7 +102,7 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
         calls.adjust = [&](std::size_t k, RunSettings& own) {
             own.events = FaultEvents(search.faultStart, search.residual, durations[k]);
         };
-        calls.stopAfter = [&](std::size_t k, const double* row) {
+        auto slips = [&](std::size_t k, const double* row) {
             if (!(row[Time] > search.faultStart)) {
                 before[k] = row[Delta];
                 return false;
@@ -105,6 +110,13 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
             slipped[k] = slipped[k] || std::fabs(row[Delta] - before[k]) > std::numbers::pi;
             return static_cast<bool>(slipped[k]);
         };
+        // A round of long trials must not outlast a cancel; a search without a flag asks nothing.
+        if (search.cancelled)
+            calls.stopAfter = [&](std::size_t k, const double* row) {
+                return slips(k, row) || search.cancelled->load(std::memory_order_relaxed);
+            };
+        else
+            calls.stopAfter = slips;
         calls.done = [&](std::size_t k, ResultTable&&) { stable[k] = !slipped[k]; };
         calls.failed = [&](std::size_t k, std::exception_ptr failure) {
             try {
@@ -115,7 +127,10 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
                 errors[k] = failure;
             }
         };
+        throwIfCancelled();
         RunMany(count, trial, calls, control);
+        // The verdicts of a cancelled round are not to be trusted: trials were cut short.
+        throwIfCancelled();
         for (const std::exception_ptr& error : errors)
             if (error) std::rethrow_exception(error);
         result.runs += static_cast<int>(count);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "model/ParameterTable.h"
@@ -18,6 +19,9 @@ struct ClearingTimeSearch {
     double horizon = 5.0;    // seconds after the longest clearing that a run must keep in step
     unsigned threads = 0;    // 0: one per core
     unsigned lanes = 0;      // runs side by side in each core's vector registers (LaneWidth)
+    // When given and set (from any thread), the search ends with Cancelled: asked between
+    // rounds, and the trials of a round end at their next step.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 enum class ClearingTimeOutcome {
@@ -49,7 +53,8 @@ EventList FaultEvents(double faultStart, double residual, double duration);
 // scalar run's, so the result depends on threads and lanes only through k.
 // A run that fails (a floating-point fault of a diverging machine) counts as out of step.
 // Throws Error for a settings problem (the RLC circuit, a bad range) and the preparation's
-// failures.
+// failures; Cancelled("The critical clearing time search was cancelled") once search.cancelled
+// is set, whatever the trials of that round found.
 ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSettings& settings,
                                         const ClearingTimeSearch& search);
 

@@ -361,18 +361,12 @@ runner's line.
             search.horizon = horizon;
             search.threads = spread.threads;
             search.lanes = spread.lanes;
-            ClearingTimeResult result;
-            std::string failure;
-            {
-                py::gil_scoped_release release;
-                try {
-                    ResolveStart(settings, parameters);
-                    result = CriticalClearingTime(parameters, settings, search);
-                } catch (const std::exception& e) {
-                    failure = e.what();
-                }
-            }
-            if (!failure.empty()) Raise(Errors().calculation, failure);
+            const ClearingTimeResult result = interruptible([&](const std::atomic<bool>& cancelled) {
+                ResolveStart(settings, parameters);
+                ClearingTimeSearch own = search;
+                own.cancelled = &cancelled;
+                return CriticalClearingTime(parameters, settings, own);
+            });
             return ClearingTime{result, ClearingTimeText(result, search)};
         },
         py::arg("parameters"), py::kw_only(), py::arg("start"), py::arg("residual") = 0.0, py::arg("shortest") = 0.0,
@@ -410,6 +404,8 @@ Raises
 ------
 CalculationError
     A bad range, the RLC circuit, or a table that cannot be prepared.
+KeyboardInterrupt
+    Ctrl+C ends the search within a round of trials.
 )doc");
 
     module.attr("METRIC_NAMES") =

@@ -96,8 +96,9 @@ CalculationError
         [](const ParameterTable& parameters, const std::string& problem, double dt, const std::string& method,
            bool dqSame, double duration) {
             const RunSettings settings = settingsOf(problem, dt, method, "grid", dqSame, {});
-            const ShortCircuitTestResult r =
-                released([&] { return RunShortCircuitTest(parameters, settings, duration); });
+            const ShortCircuitTestResult r = interruptible([&](const std::atomic<bool>& cancelled) {
+                return RunShortCircuitTest(parameters, settings, duration, &cancelled);
+            });
             py::dict test, exact, units;
             for (const ShortCircuitRow& row : ShortCircuitRows(r)) {
                 test[py::str(row.name)] = row.test;
@@ -150,11 +151,14 @@ CalculationError
                   const std::string& method, const std::string& mode, bool dqSame, const std::string& start,
                   bool shortCircuitScenario, unsigned threads, long long lanes) {
         const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
-        const ManyRunsControl spread = SpreadOf(threads, lanes);
+        ManyRunsControl spread = SpreadOf(threads, lanes);
         std::vector<FittedParameter> list;
         for (const py::handle& item : fitted) list.push_back(fittedOf(parameters, item));
         const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
-        const IdentificationResult r = released([&] { return Identify(recording, list, spread); });
+        const IdentificationResult r = interruptible([&](const std::atomic<bool>& cancelled) {
+            spread.cancelled = &cancelled;
+            return Identify(recording, list, spread);
+        });
         py::dict values, errors, halfWidths, starts;
         py::list names;
         for (const IdentifiedParameter& p : r.parameters) {
@@ -223,6 +227,8 @@ ReferenceFileError
 CalculationError
     No usable variable, a parameter without effect, bounds that exclude the start, a singular
     Jacobian, a run that fails (the program's message).
+KeyboardInterrupt
+    Ctrl+C ends the fit within a batch of runs.
 )doc");
 
     module.def(
@@ -231,10 +237,12 @@ CalculationError
            const std::string& problem, double dt, const std::string& method, const std::string& mode, bool dqSame,
            const std::string& start, bool shortCircuitScenario, unsigned threads, long long lanes) {
             const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
-            const ManyRunsControl spread = SpreadOf(threads, lanes);
+            ManyRunsControl spread = SpreadOf(threads, lanes);
             const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
-            const std::vector<ParameterSensitivity> ranking =
-                released([&] { return SensitivityRanking(recording, spread); });
+            const std::vector<ParameterSensitivity> ranking = interruptible([&](const std::atomic<bool>& cancelled) {
+                spread.cancelled = &cancelled;
+                return SensitivityRanking(recording, spread);
+            });
             py::list rows;
             for (const ParameterSensitivity& p : ranking) {
                 py::dict row;
@@ -260,6 +268,8 @@ Returns
 list of dict
     ``column``, ``name``, ``value``, ``sensitivity``, ``failure`` (None, or the message of a run
     that failed).
+
+Ctrl+C (KeyboardInterrupt) ends it once the runs under way are done.
 )doc");
 }
 

@@ -2,8 +2,14 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "core/Error.h"
@@ -40,26 +46,71 @@ bool IsIndex(const py::handle& key);
 // FindParameter's rule; KeyError, IndexError, TypeError.
 int ColumnOf(const ParameterTable& table, const py::handle& key);
 
+// Raises what a computation run without the GIL threw: a bad reference file a
+// ReferenceFileError, anything else a CalculationError, with the program's message.
+[[noreturn]] void RaiseFailure(const std::exception_ptr& failure);
+
 // Runs `compute` without the GIL; a failure becomes a CalculationError (a bad reference file a
 // ReferenceFileError) with the program's message, every byte of it.
 template <class Compute>
 auto released(Compute compute) -> decltype(compute()) {
     std::optional<decltype(compute())> value;
-    std::string failure;
-    bool failed = false, badFile = false;
+    std::exception_ptr failure;
     {
         py::gil_scoped_release release;
         try {
             value.emplace(compute());
-        } catch (const ReferenceFileError& e) {
-            failed = badFile = true;
-            failure = FailureText(e);
-        } catch (const std::exception& e) {
-            failed = true;
-            failure = FailureText(e);
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
-    if (failed) Raise(badFile ? Errors().referenceFile : Errors().calculation, failure);
+    if (failure) RaiseFailure(failure);
+    return std::move(*value);
+}
+
+// As `released`, for a long search that honours a cancel flag: compute(cancelled) runs on a
+// thread of its own while this one asks Python for signals every 100 ms, so that Ctrl+C
+// (KeyboardInterrupt, or whatever a signal handler raises) sets the flag, waits for the search
+// to end and is raised, instead of its result or failure.
+template <class Compute>
+auto interruptible(Compute compute) -> decltype(compute(std::declval<const std::atomic<bool>&>())) {
+    std::atomic<bool> cancelled{false};
+    std::optional<decltype(compute(cancelled))> value;
+    std::exception_ptr failure;
+    bool interrupted = false;
+    {
+        py::gil_scoped_release release;
+        std::mutex mutex;
+        std::condition_variable doneSignal;
+        bool done = false;
+        std::thread worker([&] {
+            try {
+                value.emplace(compute(cancelled));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            done = true;
+            doneSignal.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        while (!done) {
+            doneSignal.wait_for(lock, std::chrono::milliseconds(100));
+            if (done || interrupted) continue;
+            lock.unlock();
+            {
+                py::gil_scoped_acquire gil;
+                // The raised exception stays set in this thread's state until it is thrown below.
+                interrupted = PyErr_CheckSignals() != 0;
+            }
+            if (interrupted) cancelled.store(true);
+            lock.lock();
+        }
+        lock.unlock();
+        worker.join();
+    }
+    if (interrupted) throw py::error_already_set();
+    if (failure) RaiseFailure(failure);
     return std::move(*value);
 }
 

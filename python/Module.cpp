@@ -1,3 +1,4 @@
+#include "analysis/Comparison.h"
 #include "core/Version.h"
 #include "model/RunVocabulary.h"
 #include "python/Bindings.h"
@@ -17,6 +18,16 @@ void Raise(const py::object& type, const std::string& message) {
     if (!text) throw py::error_already_set();
     PyErr_SetObject(type.ptr(), text.ptr());
     throw py::error_already_set();
+}
+
+void RaiseFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ReferenceFileError& e) {
+        Raise(Errors().referenceFile, FailureText(e));
+    } catch (const std::exception& e) {
+        Raise(Errors().calculation, FailureText(e));
+    }
 }
 
 bool IsIndex(const py::handle& key) {

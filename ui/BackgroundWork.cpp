@@ -1,7 +1,6 @@
 #include "ui/BackgroundWork.h"
 
-#include <memory>
-
+#include <QPushButton>
 #include <QThread>
 
 namespace gentrans {
@@ -20,6 +19,7 @@ BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {}
 BackgroundWork::~BackgroundWork() {
     if (thread_ == nullptr) return;
     disconnect(thread_, nullptr, this, nullptr);
+    cancel();
     thread_->wait();
     delete thread_;
 }
@@ -27,19 +27,26 @@ BackgroundWork::~BackgroundWork() {
 void BackgroundWork::start(Job job, Finish finish) {
     if (thread_ != nullptr) return;
     auto outcome = std::make_shared<Outcome>();
-    thread_ = QThread::create([job = std::move(job), outcome] {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    cancelled_ = cancelled;
+    thread_ = QThread::create([job = std::move(job), outcome, cancelled] {
         try {
-            outcome->delivery = job();
+            outcome->delivery = job(*cancelled);
         } catch (...) {
             outcome->failure = std::current_exception();
         }
     });
     // Queued to this object's (the GUI) thread: the job's thread has nothing left to do then.
-    connect(thread_, &QThread::finished, this, [this, outcome, finish = std::move(finish)] {
+    connect(thread_, &QThread::finished, this, [this, outcome, cancelled, finish = std::move(finish)] {
         thread_->wait();
         thread_->deleteLater();
         thread_ = nullptr;
+        cancelled_.reset();
         emit runningChanged(false);
+        if (cancelled->load()) {
+            emit cancelledDone();
+            return;
+        }
         finish([&outcome] {
             if (outcome->failure) std::rethrow_exception(outcome->failure);
             if (outcome->delivery) outcome->delivery();
@@ -47,6 +54,20 @@ void BackgroundWork::start(Job job, Finish finish) {
     });
     thread_->start();
     emit runningChanged(true);
+}
+
+void BackgroundWork::cancel() {
+    if (cancelled_) cancelled_->store(true);
+}
+
+QPushButton* BackgroundWork::makeCancelButton(QWidget* parent, const QString& objectName) {
+    auto* button = new QPushButton(QStringLiteral("Cancel"), parent);
+    button->setObjectName(objectName);
+    button->setToolTip(QStringLiteral("Stops the calculation; nothing it found so far is shown"));
+    button->setEnabled(running());
+    connect(button, &QPushButton::clicked, this, &BackgroundWork::cancel);
+    connect(this, &BackgroundWork::runningChanged, button, &QPushButton::setEnabled);
+    return button;
 }
 
 }  // namespace gentrans

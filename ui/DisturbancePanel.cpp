@@ -12,11 +12,11 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "core/Error.h"
 #include "model/PoleSlip.h"
+#include "ui/BackgroundWork.h"
 #include "ui/KeptRuns.h"
 #include "ui/ShownNumber.h"
 #include "ui/chart/CommaLocale.h"
@@ -111,6 +111,8 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     horizon_ = numberBox(cct, "ClearingTimeHorizon", 0.1, 100, 3, 5.0);
     clearingTime_ = new QPushButton(QStringLiteral("Critical clearing time"), cct);
     clearingTime_->setObjectName(QStringLiteral("ClearingTimeCalculate"));
+    clearingTimeWork_ = new BackgroundWork(this);
+    clearingTimeCancel_ = clearingTimeWork_->makeCancelButton(cct, QStringLiteral("ClearingTimeCancel"));
     clearingTimeResult_ = wrappedLabel(cct, "ClearingTimeResult");
     auto* cctForm = new QFormLayout(cct);
     cctForm->addRow(QStringLiteral("durations from 0 to [s]"), longest_);
@@ -118,6 +120,7 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
     cctForm->addRow(QStringLiteral("in step for [s] after"), horizon_);
     auto* cctButton = new QHBoxLayout;
     cctButton->addWidget(clearingTime_);
+    cctButton->addWidget(clearingTimeCancel_);
     cctButton->addStretch();
     cctForm->addRow(cctButton);
     cctForm->addRow(clearingTimeResult_);
@@ -201,16 +204,19 @@ DisturbancePanel::DisturbancePanel(QTabWidget& pages, ResultChart& chart, const 
          {faultStart_, faultDuration_, residual_, torqueTime_, torqueValue_, referenceTime_, referenceValue_})
         QObject::connect(box, &QDoubleSpinBox::valueChanged, this, [this] { showEventsInEffect(); });
     QObject::connect(clearingTime_, &QPushButton::clicked, this, [this] { startClearingTime(); });
+    QObject::connect(clearingTimeWork_, &BackgroundWork::runningChanged, this, [this](bool running) {
+        clearingTime_->setEnabled(!running);
+        if (running) clearingTimeResult_->setText(QStringLiteral("Searching ..."));
+    });
+    QObject::connect(clearingTimeWork_, &BackgroundWork::cancelledDone, this, [this] {
+        clearingTimeResult_->setText(QStringLiteral("The critical clearing time search was cancelled"));
+    });
     showEventsInEffect();
 }
 
-DisturbancePanel::~DisturbancePanel() {
-    // The search has no way to stop early; it works on copies and ends by itself.
-    if (thread_ != nullptr) {
-        thread_->wait();
-        delete thread_;
-    }
-}
+bool DisturbancePanel::clearingTimeRunning() const { return clearingTimeWork_->running(); }
+
+void DisturbancePanel::cancelClearingTime() { clearingTimeWork_->cancel(); }
 
 DisturbanceChoice DisturbancePanel::choice() const {
     DisturbanceChoice choice;
@@ -317,45 +323,29 @@ void DisturbancePanel::showEventsInEffect() {
 }
 
 void DisturbancePanel::startClearingTime() {
-    if (thread_ != nullptr) return;
+    if (clearingTimeWork_->running()) return;
     runHandler_([this] {
         RunSettings settings = readSettings_();
         settings.sweepColumn.reset();
-        auto search = std::make_shared<Search>();
-        search->search.faultStart = faultStart_->value();
-        search->search.residual = residual_->value();
-        search->search.longest = longest_->value();
-        search->search.accuracy = accuracy_->value();
-        search->search.horizon = horizon_->value();
-        search_ = search;
-        thread_ = QThread::create([search, settings, table = table_] {
-            try {
-                search->result = CriticalClearingTime(table, settings, search->search);
-            } catch (...) {
-                search->failure = std::current_exception();
-            }
-        });
-        QObject::connect(thread_, &QThread::finished, this, [this] { clearingTimeDone(); });
-        clearingTime_->setEnabled(false);
-        clearingTimeResult_->setText(QStringLiteral("Searching ..."));
-        thread_->start();
+        ClearingTimeSearch search;
+        search.faultStart = faultStart_->value();
+        search.residual = residual_->value();
+        search.longest = longest_->value();
+        search.accuracy = accuracy_->value();
+        search.horizon = horizon_->value();
+        clearingTimeWork_->start(
+            [this, search, settings, table = table_](const std::atomic<bool>& cancelled) mutable {
+                search.cancelled = &cancelled;
+                const ClearingTimeResult r = CriticalClearingTime(table, settings, search);
+                const QString text = WithDecimalCommas(ClearingTimeText(r, search)) + QLatin1Char('\n') +
+                                     QStringLiteral("%1 trial runs in %2 rounds").arg(r.runs).arg(r.rounds);
+                return [this, text] { clearingTimeResult_->setText(text); };
+            },
+            [this](const std::function<void()>& show) {
+                clearingTimeResult_->clear();
+                runHandler_(show);
+            });
     });
-}
-
-void DisturbancePanel::clearingTimeDone() {
-    thread_->wait();
-    delete thread_;
-    thread_ = nullptr;
-    clearingTime_->setEnabled(true);
-    const std::shared_ptr<Search> done = std::move(search_);
-    if (done->failure) {
-        clearingTimeResult_->clear();
-        runHandler_([&done] { std::rethrow_exception(done->failure); });
-        return;
-    }
-    const ClearingTimeResult& r = done->result;
-    clearingTimeResult_->setText(WithDecimalCommas(ClearingTimeText(r, done->search)) + QLatin1Char('\n') +
-                                 QStringLiteral("%1 trial runs in %2 rounds").arg(r.runs).arg(r.rounds));
 }
 
 }  // namespace gentrans

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <exception>
 #include <functional>
-#include <memory>
 
 #include <QWidget>
 
@@ -19,10 +17,10 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
-class QThread;
 
 namespace gentrans {
 
+class BackgroundWork;
 class KeptRuns;
 class ResultChart;
 
@@ -41,7 +39,6 @@ public:
 
     DisturbancePanel(QTabWidget& pages, ResultChart& chart, const ParameterTable& table, SettingsReader readSettings,
                      HandlerRunner runHandler);
-    ~DisturbancePanel() override;
 
     DisturbanceChoice choice() const;
     // Before a run: the events (refused with the scenario's message, the bad row selected) and
@@ -52,14 +49,15 @@ public:
     // After a command: its fault intervals shaded and every run's first pole slip marked.
     void runFinished(const KeptRuns& runs);
 
-    bool clearingTimeRunning() const { return thread_ != nullptr; }
+    bool clearingTimeRunning() const;
+    // Ends a running search early; the result shown before goes, the search's cancellation is said.
+    void cancelClearingTime();
     const DisturbanceMarks& marks() const { return marks_; }
 
 private:
     void eventEdited(int row);
     void showEventsInEffect();
     void startClearingTime();
-    void clearingTimeDone();
 
     const ParameterTable& table_;
     SettingsReader readSettings_;
@@ -86,16 +84,10 @@ private:
     QDoubleSpinBox* accuracy_;
     QDoubleSpinBox* horizon_;
     QPushButton* clearingTime_;
+    QPushButton* clearingTimeCancel_;
     QLabel* clearingTimeResult_;
-
-    // The search off the window's thread, and what it leaves behind.
-    struct Search {
-        ClearingTimeSearch search;
-        ClearingTimeResult result;
-        std::exception_ptr failure;
-    };
-    QThread* thread_ = nullptr;
-    std::shared_ptr<Search> search_;
+    // The search off the window's thread; cancelled and waited for when the panel goes.
+    BackgroundWork* clearingTimeWork_;
 };
 
 }  // namespace gentrans

@@ -46,6 +46,7 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
       events_(new QPlainTextEdit(this)),
       scenario_(new QComboBox(this)),
       run_(new QPushButton(QStringLiteral("Fit"), this)),
+      cancel_(work_->makeCancelButton(this, QStringLiteral("FitCancel"))),
       write_(new QPushButton(QStringLiteral("Write into the table"), this)),
       summary_(new QLabel(this)),
       warnings_(new QLabel(this)) {
@@ -107,6 +108,7 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
     scenarioRow->addWidget(scenario_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(run_);
+    buttons->addWidget(cancel_);
     buttons->addWidget(write_);
     buttons->addStretch();
     auto* inputs = new QVBoxLayout;
@@ -140,9 +142,16 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
             summary_->setText(QStringLiteral("Fitting ..."));
         }
     });
+    // The results of the last fit stay as they were, and so does the table.
+    connect(work_, &BackgroundWork::cancelledDone, this, [this] {
+        summary_->setText(QStringLiteral("The fit was cancelled"));
+        write_->setEnabled(!fitted_.empty());
+    });
 }
 
 bool FitPanel::busy() const { return work_->running(); }
+
+void FitPanel::cancel() { work_->cancel(); }
 
 std::vector<FittedParameter> FitPanel::chosenParameters() const {
     std::vector<FittedParameter> chosen;
@@ -168,10 +177,12 @@ void FitPanel::run() {
         throw AnalysisError("The short-circuit scenario makes its own short at 4 s: remove the events");
     const std::string path = QFile::encodeName(recordingPath_).toStdString();
     work_->start(
-        [this, table = context_.table, settings, scenario, path, parameters] {
+        [this, table = context_.table, settings, scenario, path, parameters](const std::atomic<bool>& cancelled) {
             const Recording recording{table, settings, scenario == EventsFromOperatingPoint,
                                       scenario == ShortCircuitTest, ReadReferenceCsv(path)};
-            auto result = std::make_shared<IdentificationResult>(Identify(recording, parameters));
+            ManyRunsControl spread;
+            spread.cancelled = &cancelled;
+            auto result = std::make_shared<IdentificationResult>(Identify(recording, parameters, spread));
             return [this, result] { showResult(*result); };
         },
         [this](const std::function<void()>& show) {
@@ -233,6 +244,7 @@ void FitPanel::writeIntoTable() {
     context_.writeValues(QStringLiteral("Write fitted parameters"), [this, &values] {
         for (const IdentifiedParameter& p : values) context_.table.setCell(p.column, 1, FormatRoundTrip(p.value));
     });
+    fitted_.clear();  // written once
     write_->setEnabled(false);
 }
 

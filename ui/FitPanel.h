@@ -34,6 +34,8 @@ public:
     void showResult(const IdentificationResult& result);
     void writeIntoTable();
     bool busy() const;
+    // Ends a running fit early: the result shown before and the table stay as they were.
+    void cancel();
     // The chosen columns in the list's order; throws AnalysisError unless 2 to 6 are chosen.
     std::vector<FittedParameter> chosenParameters() const;
     QString recordingPath() const { return recordingPath_; }
@@ -43,6 +45,7 @@ public:
     QPlainTextEdit* eventText() const { return events_; }
     QComboBox* scenarioBox() const { return scenario_; }
     QPushButton* fitButton() const { return run_; }
+    QPushButton* cancelButton() const { return cancel_; }
     QPushButton* writeButton() const { return write_; }
     QTableWidget* resultTable() const { return results_; }
     QTableWidget* correlationTable() const { return correlations_; }
@@ -60,6 +63,7 @@ private:
     QPlainTextEdit* events_;
     QComboBox* scenario_;
     QPushButton* run_;
+    QPushButton* cancel_;
     QPushButton* write_;
     QTableWidget* results_;
     QTableWidget* correlations_;

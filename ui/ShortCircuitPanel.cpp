@@ -27,6 +27,7 @@ ShortCircuitPanel::ShortCircuitPanel(const TestBenchContext& context, QWidget* p
       context_(context),
       work_(new BackgroundWork(this)),
       run_(new QPushButton(QStringLiteral("Run the short-circuit test"), this)),
+      cancel_(work_->makeCancelButton(this, QStringLiteral("ShortCircuitCancel"))),
       fit_(new QLabel(this)) {
     setObjectName(QStringLiteral("ShortCircuitPanel"));
     run_->setObjectName(QStringLiteral("ShortCircuitRun"));
@@ -52,6 +53,7 @@ ShortCircuitPanel::ShortCircuitPanel(const TestBenchContext& context, QWidget* p
 
     auto* top = new QHBoxLayout;
     top->addWidget(run_);
+    top->addWidget(cancel_);
     top->addStretch();
     auto* left = new QVBoxLayout;
     left->addWidget(table_, 1);
@@ -71,17 +73,22 @@ ShortCircuitPanel::ShortCircuitPanel(const TestBenchContext& context, QWidget* p
         run_->setEnabled(!running);
         if (running) fit_->setText(QStringLiteral("Running the short-circuit test ..."));
     });
+    // The table and plots keep the last test's results.
+    connect(work_, &BackgroundWork::cancelledDone, this,
+            [this] { fit_->setText(QStringLiteral("The short-circuit test was cancelled")); });
 }
 
 bool ShortCircuitPanel::busy() const { return work_->running(); }
+
+void ShortCircuitPanel::cancel() { work_->cancel(); }
 
 void ShortCircuitPanel::run() {
     RunSettings settings = context_.readSettings();
     settings.sweepColumn.reset();
     work_->start(
-        [this, table = context_.table, settings] {
-            auto result =
-                std::make_shared<ShortCircuitTestResult>(RunShortCircuitTest(table, settings, settings.duration));
+        [this, table = context_.table, settings](const std::atomic<bool>& cancelled) {
+            auto result = std::make_shared<ShortCircuitTestResult>(
+                RunShortCircuitTest(table, settings, settings.duration, &cancelled));
             return [this, result] { showResult(*result); };
         },
         [this](const std::function<void()>& show) {

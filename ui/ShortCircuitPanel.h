@@ -24,8 +24,11 @@ public:
 
     void showResult(const ShortCircuitTestResult& result);
     bool busy() const;
+    // Ends a running test early; what the panel showed before stays.
+    void cancel();
 
     QPushButton* runButton() const { return run_; }
+    QPushButton* cancelButton() const { return cancel_; }
     QTableWidget* parameterTable() const { return table_; }
     QLabel* fitLabel() const { return fit_; }
     QCustomPlot* currentsPlot() const { return currents_; }
@@ -37,6 +40,7 @@ private:
     TestBenchContext context_;
     BackgroundWork* work_;
     QPushButton* run_;
+    QPushButton* cancel_;
     QLabel* fit_;
     QTableWidget* table_;
     QCustomPlot* currents_;

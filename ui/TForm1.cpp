@@ -18,6 +18,7 @@
 
 #include "core/Error.h"
 #include "ui/AnalysisPages.h"
+#include "ui/BackgroundWork.h"
 #include "ui/CalculationView.h"
 #include "ui/ChartExportActions.h"
 #include "ui/DisturbancePanel.h"
@@ -344,6 +345,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     QSettings().setValue(GeometryKey, saveGeometry());
+    // Long searches still running end early, so that the window goes without waiting for them.
+    for (BackgroundWork* work : findChildren<BackgroundWork*>()) work->cancel();
     event->accept();
 }
 

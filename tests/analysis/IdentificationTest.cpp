@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <thread>
 
 #include "analysis/OperatingPoint.h"
+#include "core/Error.h"
 #include "model/NumberText.h"
 #include "model/Scenario.h"
 #include "tests/analysis/AnalysisFixtures.h"
@@ -118,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The same input gives the same bits, whether the runs of each Jacobian go in lanes or one at a
-// time: a short circuit, and a dip (timed events) from the operating point.
+// time, and with a cancel flag that is never set: a short circuit, and a dip (timed events) from
+// the operating point.
 TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
     const ParameterTable truth = AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table();
     Recording shortCircuit = syntheticRecording(truth, RunSettings{}, false, true, 4.6, 0.01);
@@ -135,9 +139,11 @@ TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
         {&shortCircuit, {{36, 0, 0, false}, {38, 0, 0, false}}},
         {&dip, {{20, 0, 0, false}, {52, 0, 0, false}}},
     };
+    const std::atomic<bool> never{false};
     for (const auto& [recording, parameters] : fits) {
         const IdentificationResult first = Identify(*recording, parameters, ManyRunsControl{.lanes = 0});
-        const IdentificationResult again = Identify(*recording, parameters, ManyRunsControl{.lanes = 0});
+        const IdentificationResult again =
+            Identify(*recording, parameters, ManyRunsControl{.lanes = 0, .cancelled = &never});
         const IdentificationResult alone = Identify(*recording, parameters, ManyRunsControl{.threads = 1, .lanes = 1});
         for (const IdentificationResult* other : {&again, &alone}) {
             EXPECT_EQ(first.iterations, other->iterations);
@@ -152,7 +158,7 @@ TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
     const std::vector<ParameterSensitivity> inLanes =
         SensitivityRanking(dip, ManyRunsControl{.threads = 2, .lanes = 0});
     const std::vector<ParameterSensitivity> oneByOne =
-        SensitivityRanking(dip, ManyRunsControl{.threads = 1, .lanes = 1});
+        SensitivityRanking(dip, ManyRunsControl{.threads = 1, .lanes = 1, .cancelled = &never});
     ASSERT_EQ(inLanes.size(), oneByOne.size());
     for (std::size_t k = 0; k < inLanes.size(); ++k) {
         EXPECT_EQ(inLanes[k].column, oneByOne[k].column);
@@ -161,6 +167,52 @@ TEST(Identification, SameInputSameBitsWithOrWithoutLanes) {
             EXPECT_EQ(inLanes[k].sensitivity, oneByOne[k].sensitivity);
         }
         EXPECT_EQ(inLanes[k].failure, oneByOne[k].failure);
+    }
+}
+
+// A set flag ends the fit and the ranking with Cancelled, no result given: set before they start,
+// or by another thread once the first run is under way, when no further batch of runs starts
+// (counted by the runs taken into lanes: the first Jacobian has 2n + 1 = 5).
+TEST(Identification, ACancelledFitOrRankingEndsWithoutAResult) {
+    RunSettings settings;
+    settings.stepsPerSecond = 5000;
+    const ParameterTable truth = AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table();
+    Recording recording = syntheticRecording(truth, settings, false, true, 4.5, 0.01);
+    recording.table.setCell(36, 1, "0,0013");
+    const std::vector<FittedParameter> parameters = {{36, 0, 0, false}, {38, 0, 0, false}};
+    const std::string fitCancelled = "The fit was cancelled",
+                      rankingCancelled = "The sensitivity ranking was cancelled";
+
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "set before" : "set while running");
+        for (const std::string& expected : {fitCancelled, rankingCancelled}) {
+            std::atomic<bool> cancelled{before};
+            std::atomic<std::size_t> started{0};
+            std::atomic<bool> ended{false};
+            std::thread canceller([&] {
+                while (started.load() == 0 && !ended.load()) std::this_thread::yield();
+                cancelled = true;
+            });
+            const ManyRunsControl spread{.threads = 1, .lanes = 2, .cancelled = &cancelled, .runsInLanes = &started};
+            std::string message = "(no error)";
+            try {
+                if (expected == fitCancelled)
+                    Identify(recording, parameters, spread);
+                else
+                    SensitivityRanking(recording, spread);
+            } catch (const Cancelled& e) {
+                message = e.message();
+            }
+            ended = true;
+            canceller.join();
+            EXPECT_EQ(message, expected);
+            if (before) {
+                EXPECT_EQ(started.load(), 0u);
+            } else {
+                // The ranking's one batch has 2 x (more than 10 parameters) + 1 runs.
+                EXPECT_LE(started.load(), expected == fitCancelled ? 5u : 20u);
+            }
+        }
     }
 }
 

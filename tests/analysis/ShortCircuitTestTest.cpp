@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "analysis/OperatingPoint.h"
+#include "core/Error.h"
 #include "tests/analysis/AnalysisFixtures.h"
 
 namespace gentrans {
@@ -101,6 +103,24 @@ TEST(SimulatedShortCircuit, RefusesATestWithoutField) {
     EXPECT_THROW(RunShortCircuitTest(AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table(),
                                      RunSettings{}, 0.0),
                  AnalysisError);
+}
+
+// A set flag gives no result; one never set gives the test's own numbers.
+TEST(SimulatedShortCircuit, ACancelledTestEndsWithoutAResult) {
+    const AnalysisCase machine{"DataSet1", 0, ProblemType::LinearGenerator, false, {}};
+    std::atomic<bool> cancelled{false};
+    const ShortCircuitTestResult plain = RunShortCircuitTest(machine.table(), machine.settings(), 1.0);
+    const ShortCircuitTestResult flagged = RunShortCircuitTest(machine.table(), machine.settings(), 1.0, &cancelled);
+    EXPECT_EQ(plain.fitted.X1, flagged.fitted.X1);
+    EXPECT_EQ(plain.fitted.T2, flagged.fitted.T2);
+    EXPECT_EQ(plain.fitted.Ta, flagged.fitted.Ta);
+    cancelled = true;
+    try {
+        RunShortCircuitTest(machine.table(), machine.settings(), 1.0, &cancelled);
+        ADD_FAILURE() << "not cancelled";
+    } catch (const Cancelled& e) {
+        EXPECT_EQ(e.message(), "The short-circuit test was cancelled");
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,50 @@ TEST(CriticalClearingTime, TrialsInLanesGiveTheVerdictsOfTheirScalarRuns) {
     const unsigned wide = LaneWidth(4);
     expectSame(searchWith(1, wide), searchWith(wide, 1));
     expectSame(searchWith(2, wide), searchWith(2 * wide, 1));
+}
+
+// A flag that is never set changes no bit of the search; a set one ends it with Cancelled and no
+// result, whether set before it starts or by another thread while trials that would run for
+// minutes (903 s each at 0.2 ms, saturated) are under way: they end at their next step.
+TEST(CriticalClearingTime, ACancelledSearchEndsWithoutAResult) {
+    std::atomic<bool> cancelled{false};
+    ClearingTimeSearch search;
+    search.faultStart = 2.0;
+    search.accuracy = 0.005;
+    search.horizon = 2.0;
+    search.threads = 2;
+    search.lanes = 1;
+    search.cancelled = &cancelled;
+    const ClearingTimeResult kept = CriticalClearingTime(dataSet2(), RunSettings{}, search);
+    EXPECT_EQ(kept.stableDuration, 0.22633744855967078);
+    EXPECT_EQ(kept.unstableDuration, 0.23045267489711932);
+    EXPECT_EQ(kept.rounds, 6);
+
+    RunSettings slow;
+    slow.problemType = ProblemType::NonlinearGenerator;
+    slow.stepsPerSecond = 5000;
+    search.horizon = 900;
+    search.accuracy = 1e-9;
+    auto messageOf = [&] {
+        const auto began = std::chrono::steady_clock::now();
+        std::string message = "(no error)";
+        try {
+            CriticalClearingTime(dataSet2(), slow, search);
+        } catch (const Cancelled& e) {
+            message = e.message();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+        return message;
+    };
+    cancelled = true;
+    EXPECT_EQ(messageOf(), "The critical clearing time search was cancelled");
+    cancelled = false;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancelled = true;
+    });
+    EXPECT_EQ(messageOf(), "The critical clearing time search was cancelled");
+    canceller.join();
 }
 
 TEST(CriticalClearingTime, OutcomesBeyondTheRangeAreStated) {

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import gentrans
-from conftest import bits
+from conftest import bits, interrupted
 
 FAULT = ["--dataset", "2", "--duration", "4"]
 NONLINEAR = ["--problem", "nonlinear", "--dataset", "2", "--dt", "0.2", "--duration", "3"]
@@ -73,6 +73,14 @@ def test_critical_clearing_time_is_bracketed_by_runs_that_keep_in_step_and_slip(
     assert (pairs[0].stable, pairs[0].unstable, pairs[0].runs) == (pairs[1].stable, pairs[1].unstable, pairs[1].runs)
     with pytest.raises(ValueError, match="^The number of lanes must be 1, 2 or 4"):
         gentrans.critical_clearing_time(gentrans.data_set(2), start=2, lanes=3)
+
+
+def test_ctrl_c_ends_a_long_clearing_time_search():
+    # One trial at a time, each 903 s of the saturated machine at 0.2 ms: minutes uncancelled.
+    long_search = dict(start=2, horizon=900, accuracy=1e-9, problem="nonlinear", dt=0.2e-3, threads=1, lanes=1)
+    assert interrupted(lambda: gentrans.critical_clearing_time(gentrans.data_set(2), **long_search)) < 10
+    # Nothing is left behind: the next search gives its usual answer.
+    assert gentrans.critical_clearing_time(gentrans.data_set(2), start=2, longest=0.05).outcome == "above"
 
 
 def test_a_study_carries_the_events():

@@ -5,6 +5,7 @@ import numpy as np
 import pytest
 
 import gentrans
+from conftest import interrupted
 
 
 def test_short_circuit_test_is_the_batch_runners(cli):
@@ -60,3 +61,17 @@ def test_fit_gives_the_recording_back_and_leaves_the_table(cli, tmp_path):
     for call in (gentrans.fit, gentrans.sensitivity):
         with pytest.raises(ValueError, match="^The number of lanes must be 1, 2 or 4"):
             call(p, str(path), **({"parameters": ["Rf"]} if call is gentrans.fit else {}), lanes=3)
+
+
+def test_ctrl_c_ends_a_long_fit_and_ranking(cli, tmp_path):
+    # 30 s of the saturated machine at 0.2 ms, one run at a time: each call lasts half a minute.
+    path = tmp_path / "recording.csv"
+    status, _, err = cli("--short-circuit-scenario", "--problem", "nonlinear", "--dt", "0.2", "--duration", "30",
+                         "--csv", str(path))
+    assert status == 0, err
+    p = gentrans.data_set(1)
+    p["Rf"] = 0.0013
+    slow = dict(problem="nonlinear", dt=0.2e-3, short_circuit_scenario=True, threads=1, lanes=1)
+    assert interrupted(lambda: gentrans.fit(p, str(path), parameters=["Rf", "RD1"], **slow)) < 10
+    assert interrupted(lambda: gentrans.sensitivity(p, str(path), **slow)) < 10
+    assert p["Rf"] == 0.0013

@@ -5,9 +5,13 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -215,6 +219,48 @@ TEST_F(DisturbancePageTest, TheCriticalClearingTimeIsTheModelsOffTheWindowsThrea
     const ClearingTimeResult expected = CriticalClearingTime(table, RunSettings{}, search);
     const QString shown = control<QLabel>("ClearingTimeResult")->text();
     EXPECT_TRUE(shown.startsWith(WithDecimalCommas(ClearingTimeText(expected, search)) + '\n')) << shown.toStdString();
+}
+
+// A search of many minutes (data set 2 saturated at 0.2 ms, trials of 201 s, to 0.1 ms): Cancel
+// ends it at once and says so, the result of the last search gone, no message box; closing the
+// window and destroying it while another runs does not wait for it.
+TEST_F(DisturbancePageTest, TheClearingTimeSearchIsCancelledByItsButtonAndByClosing) {
+    auto* sets = control<QComboBox>("ComboBox3");
+    sets->setCurrentIndex(1);
+    emit sets->activated(1);
+    control<QRadioButton>("RG1_2")->setChecked(true);
+    control<QComboBox>("skok")->setCurrentIndex(2);
+    setFault(1, 0.1, 0);
+    control<QDoubleSpinBox>("ClearingTimeLongest")->setValue(100);
+    control<QDoubleSpinBox>("ClearingTimeHorizon")->setValue(100);
+    control<QDoubleSpinBox>("ClearingTimeAccuracy")->setValue(0.0001);
+    auto* cancel = control<QPushButton>("ClearingTimeCancel");
+    auto* shown = control<QLabel>("ClearingTimeResult");
+    EXPECT_FALSE(cancel->isEnabled());
+
+    click("ClearingTimeCalculate");
+    ASSERT_TRUE(panel().clearingTimeRunning());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(shown->text(), "Searching ...");
+    click("ClearingTimeCancel");
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().clearingTimeRunning(), 10000);
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(shown->text(), "The critical clearing time search was cancelled");
+    EXPECT_TRUE(control<QWidget>("ClearingTimeCalculate")->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+
+    click("ClearingTimeCalculate");
+    ASSERT_TRUE(panel().clearingTimeRunning());
+    EXPECT_TRUE(window->close());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().clearingTimeRunning(), 10000);
+    EXPECT_EQ(shown->text(), "The critical clearing time search was cancelled");
+
+    control<QPushButton>("ClearingTimeCalculate")->click();
+    ASSERT_TRUE(panel().clearingTimeRunning());
+    QElapsedTimer clock;
+    clock.start();
+    window.reset();
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST_F(DisturbancePageTest, TheTransformerBoxSetsTheRunOption) {

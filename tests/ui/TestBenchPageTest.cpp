@@ -82,6 +82,17 @@ TEST_F(TestBenchPageTest, ShortCircuitShowsTheTestsNumbers) {
     EXPECT_EQ(panel.currentsPlot()->graph(0)->dataCount(), static_cast<int>(expected.currents.time.size()));
     EXPECT_EQ(panel.envelopePlot()->graphCount(), 4);
     EXPECT_EQ(panel.envelopePlot()->graph(0)->dataCount(), static_cast<int>(expected.envelopes.time.size()));
+
+    // A test cancelled: the last one's numbers stay, the panel says so.
+    EXPECT_FALSE(panel.cancelButton()->isEnabled());
+    panel.runButton()->click();
+    EXPECT_TRUE(panel.cancelButton()->isEnabled());
+    panel.cancelButton()->click();
+    waitFor(panel);
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(panel.fitLabel()->text(), "The short-circuit test was cancelled");
+    EXPECT_EQ(cellText(shown, 0, 2), ShownNumber(rows[0].test));
+    EXPECT_FALSE(panel.cancelButton()->isEnabled());
 }
 
 TEST_F(TestBenchPageTest, FrequencyResponsePlotsTheGridOnALogarithmicAxis) {
@@ -215,6 +226,27 @@ TEST_F(TestBenchPageTest, FitWritesOnlyOnTheButtonAndUndoRestores) {
     window->parameterHistory().undo();
     EXPECT_EQ(gridText(36, 1), "0,0012972");
     EXPECT_EQ(gridText(38, 1), "0,00034391");
+
+    // A fit cancelled by its button, and one by closing the window: the last fit's numbers stay
+    // shown, nothing to write, the table as it was.
+    for (const bool closing : {false, true}) {
+        panel.fitButton()->click();
+        ASSERT_TRUE(panel.busy());
+        ASSERT_TRUE(panel.cancelButton()->isEnabled());
+        if (closing) {
+            closePrompt->answer = UnsavedEditsPrompt::Answer::Discard;
+            EXPECT_TRUE(window->close());
+        } else {
+            panel.cancelButton()->click();
+        }
+        waitFor(panel);
+        ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+        EXPECT_EQ(panel.summaryLabel()->text(), "The fit was cancelled");
+        EXPECT_EQ(cellText(results, 0, 3), "0,001128");
+        EXPECT_FALSE(panel.writeButton()->isEnabled());
+        EXPECT_FALSE(panel.cancelButton()->isEnabled());
+        EXPECT_EQ(gridText(36, 1), "0,0012972");
+    }
     std::filesystem::remove(path);
 }
 

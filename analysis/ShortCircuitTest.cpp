@@ -215,7 +215,7 @@ EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& e, double U, dou
     const std::size_t n = e.time.size();
     if (n < 6)
         throw AnalysisError("The short-circuit test found " + std::to_string(n) +
-                            " peaks of the phase current; it needs at least 6 (a longer test)");
+                            " samples of the ac envelope; it needs at least 6 (a longer test)");
     const double end = e.time.back();
     std::vector<double> x, y;
     for (std::size_t k = 0; k < n; ++k) {

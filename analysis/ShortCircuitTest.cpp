@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
@@ -16,38 +17,57 @@ namespace {
 
 constexpr double TwoThirdsPi = 2.0943951023931957;
 
-struct Extremum {
-    double time, value;
-};
+using Complex = std::complex<double>;
 
-// Peaks of a uniformly sampled curve, each refined by the parabola through its three samples.
-std::vector<Extremum> extremaOf(const std::vector<double>& t, const std::vector<double>& y, bool maxima) {
-    std::vector<Extremum> peaks;
-    for (std::size_t i = 1; i + 1 < y.size(); ++i) {
-        const double sign = maxima ? 1.0 : -1.0;
-        const double y0 = sign * y[i - 1], y1 = sign * y[i], y2 = sign * y[i + 1];
-        if (!(y1 > y0 && y1 >= y2)) continue;
-        const double curvature = y0 - 2 * y1 + y2;
-        const double offset = curvature < 0 ? 0.5 * (y0 - y2) / curvature : 0.0;
-        const double h = t[i + 1] - t[i];
-        peaks.push_back({t[i] + offset * h, sign * (y1 - 0.25 * (y0 - y2) * offset)});
+// Passes of the moving average: each squares the leak of a decaying rotor-frequency term
+// (about 1/(omegaS Ta) a pass).
+constexpr int FilterPasses = 3;
+
+// The smallest whole number of samples that spans a whole number of periods (up to 12), or the
+// nearest to one period when none does.
+std::size_t windowOf(double samplesPerPeriod) {
+    for (int periods = 1; periods <= 12; ++periods) {
+        const double samples = periods * samplesPerPeriod;
+        if (std::abs(samples - std::round(samples)) <= 1e-6 * samples) return std::size_t(std::round(samples));
     }
-    return peaks;
+    return std::size_t(std::max(2.0, std::round(samplesPerPeriod)));
 }
 
-// The quadratic through the three extrema nearest to time t.
-double quadraticAt(const std::vector<Extremum>& points, double t) {
-    std::size_t k = 0;
-    while (k + 1 < points.size() && points[k + 1].time < t) ++k;
-    std::size_t first = k == 0 ? 0 : k - 1;
-    if (first + 3 > points.size()) first = points.size() - 3;
-    const Extremum& p0 = points[first];
-    const Extremum& p1 = points[first + 1];
-    const Extremum& p2 = points[first + 2];
-    const double l0 = (t - p1.time) * (t - p2.time) / ((p0.time - p1.time) * (p0.time - p2.time));
-    const double l1 = (t - p0.time) * (t - p2.time) / ((p1.time - p0.time) * (p1.time - p2.time));
-    const double l2 = (t - p0.time) * (t - p1.time) / ((p2.time - p0.time) * (p2.time - p1.time));
-    return p0.value * l0 + p1.value * l1 + p2.value * l2;
+// FilterPasses centred moving averages of `width` samples; entry j belongs to sample
+// j + FilterPasses (width - 1)/2.
+std::vector<Complex> filtered(std::vector<Complex> values, std::size_t width) {
+    for (int pass = 0; pass < FilterPasses; ++pass) {
+        if (values.size() < width) return {};
+        std::vector<Complex> next(values.size() - width + 1);
+        Complex sum = 0;
+        for (std::size_t i = 0; i < width; ++i) sum += values[i];
+        next[0] = sum / double(width);
+        for (std::size_t j = 1; j < next.size(); ++j) {
+            sum += values[j + width - 1] - values[j - 1];
+            next[j] = sum / double(width);
+        }
+        values = std::move(next);
+    }
+    return values;
+}
+
+// What the filter makes of e^(mu t): its gain, the same at every time.
+Complex filterGain(Complex mu, std::size_t width, double h) {
+    Complex sum = 0;
+    for (std::size_t i = 0; i < width; ++i) sum += std::exp(mu * ((double(i) - 0.5 * double(width - 1)) * h));
+    return std::pow(sum / double(width), FilterPasses);
+}
+
+// The complex amplitude c of c g e^(mu t) nearest to the values in least squares.
+Complex amplitudeOf(const std::vector<Complex>& values, const std::vector<double>& time, Complex mu, Complex gain) {
+    Complex numerator = 0;
+    double denominator = 0;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        const Complex g = gain * std::exp(mu * time[j]);
+        numerator += std::conj(g) * values[j];
+        denominator += std::norm(g);
+    }
+    return numerator / denominator;
 }
 
 // Least squares line y = a + b x; false with fewer than two points.
@@ -66,10 +86,11 @@ bool fitLine(const std::vector<double>& x, const std::vector<double>& y, double&
 }
 
 struct AcResidual {
-    double t, ac, U, Xd;
+    double t, ac, quadrature, U, Xd;
     template <class T>
     bool operator()(const T* const p, T* residual) const {
-        residual[0] = T(U) * (T(1.0 / Xd) + p[0] * exp(-T(t) / p[2]) + p[1] * exp(-T(t) / p[3])) - T(ac);
+        residual[0] =
+            T(U) * (T(1.0 / Xd) + p[0] * exp(-T(t) / p[2]) + p[1] * exp(-T(t) / p[3])) - (T(ac) + p[4] * T(quadrature));
         return true;
     }
 };
@@ -113,6 +134,7 @@ PhaseCurrents PhaseCurrentsOf(const ResultTable& run, double shortTime, double o
         const double Id = run(r, 1), Iq = run(r, 5);
         auto phase = [&](double angle) { return -(Id * std::cos(angle) - Iq * std::sin(angle)) * scale; };
         currents.time.push_back(t);
+        currents.d.push_back(Id), currents.q.push_back(Iq), currents.theta.push_back(theta);
         currents.a.push_back(phase(theta));
         currents.b.push_back(phase(theta - TwoThirdsPi));
         currents.c.push_back(phase(theta + TwoThirdsPi));
@@ -120,19 +142,67 @@ PhaseCurrents PhaseCurrentsOf(const ResultTable& run, double shortTime, double o
     return currents;
 }
 
-Envelopes EnvelopesOf(const std::vector<double>& time, const std::vector<double>& current) {
-    Envelopes envelopes;
-    const std::vector<Extremum> maxima = extremaOf(time, current, true);
-    const std::vector<Extremum> minima = extremaOf(time, current, false);
-    if (minima.size() < 3) return envelopes;
-    for (const Extremum& upper : maxima) {
-        if (upper.time < minima.front().time || upper.time > minima.back().time) continue;
-        const double lower = quadraticAt(minima, upper.time);
-        envelopes.time.push_back(upper.time);
-        envelopes.ac.push_back(0.5 * (upper.value - lower));
-        envelopes.dc.push_back(0.5 * (upper.value + lower));
+Envelopes EnvelopesOf(const PhaseCurrents& currents, double omegaS) {
+    const std::size_t n = currents.time.size();
+    if (n < 3) throw AnalysisError("The short-circuit test's record has " + std::to_string(n) + " samples");
+    const double h = currents.time[1] - currents.time[0];
+    const std::size_t width = windowOf(2 * 3.141592653589793 / (omegaS * h));
+    const std::size_t delay = FilterPasses * (width - 1);  // twice the filter's half span
+    std::vector<Complex> y(n), v(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Complex z(currents.d[k], currents.q[k]);
+        const Complex turn = std::polar(1.0, currents.theta[k]);
+        y[k] = z * turn, v[k] = z * std::conj(turn);
     }
-    return envelopes;
+    const std::vector<Complex> slowY = filtered(y, width), slowV = filtered(v, width);
+    // Kept from where the filter no longer reaches back to the fast transients right after the
+    // short (its span once more) while the dc component stands above the record's own error.
+    std::vector<double> time;
+    std::vector<Complex> dcVector, second;
+    for (std::size_t j = delay; j < slowY.size() && std::abs(slowY[j]) >= 1e-4 * std::abs(slowY[delay]); ++j) {
+        time.push_back(currents.time[j + delay / 2] + (delay % 2 ? 0.5 * h : 0.0));
+        dcVector.push_back(slowY[j]), second.push_back(slowV[j]);
+    }
+    if (time.size() < 10)
+        throw AnalysisError("The short-circuit test's record is too short to separate its dc component (" +
+                            std::to_string(n) + " samples, the filter needs " + std::to_string(2 * delay + 10) + ")");
+    // mu from ln|dc| and the unwrapped phase of the dc vector, straight lines in t.
+    std::vector<double> magnitude, phase;
+    double turned = 0;
+    for (std::size_t j = 0; j < dcVector.size(); ++j) {
+        if (!(std::abs(dcVector[j]) > 0)) throw AnalysisError("The short-circuit current has no dc component");
+        magnitude.push_back(std::log(std::abs(dcVector[j])));
+        const double angle = std::arg(dcVector[j]);
+        if (j > 0) turned += std::remainder(angle - std::arg(dcVector[j - 1]), 2 * 3.141592653589793);
+        phase.push_back(std::arg(dcVector[0]) + turned);
+    }
+    double a = 0, decay = 0, phase0 = 0, rotation = 0;
+    if (!fitLine(time, magnitude, a, decay) || !fitLine(time, phase, phase0, rotation) || !(decay < 0))
+        throw AnalysisError("The dc component of the short-circuit current does not decay");
+    const Complex mu(decay, rotation);
+    const Complex gainDc = filterGain(mu, width, h), gainSecond = filterGain(std::conj(mu), width, h);
+    const Complex b = amplitudeOf(dcVector, time, mu, gainDc);
+    const Complex secondAmplitude = amplitudeOf(second, time, std::conj(mu), gainSecond);
+
+    Envelopes e;
+    const double scale = 1.0 / std::sqrt(3.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double t = currents.time[k];
+        const Complex turn = std::polar(1.0, currents.theta[k]);
+        const Complex oscillating =
+            secondAmplitude * std::exp(std::conj(mu) * t) * turn + b * std::exp(mu * t) * std::conj(turn);
+        const Complex ac = Complex(currents.d[k], currents.q[k]) - oscillating;
+        e.time.push_back(t);
+        e.ac.push_back(-ac.real() * scale);
+        e.quadrature.push_back(-ac.imag() * scale);
+    }
+    const double sign = b.real() > 0 ? -1.0 : 1.0;  // phase a's share at the short, -Re(b)/sqrt(3)
+    const double gain = std::abs(gainDc);
+    for (std::size_t j = 0; j < time.size(); ++j) {
+        e.dcTime.push_back(time[j]);
+        e.dc.push_back(sign * std::abs(dcVector[j]) / gain * scale);
+    }
+    return e;
 }
 
 double AcEnvelope(const EnvelopeParameters& p, double U, double Xd, double t) {
@@ -146,7 +216,7 @@ EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& e, double U, dou
     const std::size_t n = e.time.size();
     if (n < 6)
         throw AnalysisError("The short-circuit test found " + std::to_string(n) +
-                            " peaks of the phase current; it needs at least 6 (a longer test)");
+                            " samples of the ac envelope; it needs at least 6 (a longer test)");
     const double end = e.time.back();
     std::vector<double> x, y;
     for (std::size_t k = 0; k < n; ++k) {
@@ -160,9 +230,13 @@ EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& e, double U, dou
     const double A1 = std::exp(a);
     p.T1 = -1 / b;
     x.clear(), y.clear();
-    for (std::size_t k = 0; k < n; ++k) {
+    // From the short while the rest stands clear of the transient line's own error: down to 5 % of
+    // its start, within the first quarter.
+    const double first = e.ac[0] / U - 1 / Xd - A1;
+    for (std::size_t k = 0; k < n && e.time[k] <= 0.25 * end; ++k) {
         const double rest = e.ac[k] / U - 1 / Xd - A1 * std::exp(-e.time[k] / p.T1);
-        if (e.time[k] <= 0.25 * end && rest > 0) x.push_back(e.time[k]), y.push_back(std::log(rest));
+        if (!(rest > 0.05 * first)) break;
+        x.push_back(e.time[k]), y.push_back(std::log(rest));
     }
     double A2 = 0;
     p.T2 = 0.05 * end;
@@ -171,8 +245,8 @@ EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& e, double U, dou
     p.X2 = 1 / (A2 + 1 / p.X1);
     x.clear(), y.clear();
     double sign = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        if (e.dc[k] != 0) x.push_back(e.time[k]), y.push_back(std::log(std::fabs(e.dc[k]))), sign += e.dc[k];
+    for (std::size_t k = 0; k < e.dc.size(); ++k)
+        if (e.dc[k] != 0) x.push_back(e.dcTime[k]), y.push_back(std::log(std::fabs(e.dc[k]))), sign += e.dc[k];
     if (!fitLine(x, y, a, b) || !(b < 0))
         throw AnalysisError("The dc component of the short-circuit current does not decay");
     p.dcInitial = std::copysign(std::exp(a), sign);
@@ -181,17 +255,22 @@ EnvelopeParameters GraphicalEnvelopeParameters(const Envelopes& e, double U, dou
 }
 
 EnvelopeParameters FitEnvelopes(const Envelopes& e, double U, double Xd, const EnvelopeParameters& start) {
-    double ac[4] = {1 / start.X1 - 1 / Xd, 1 / start.X2 - 1 / start.X1, start.T1, start.T2};
+    if (e.time.size() < 6 || e.dc.size() < 2 || e.quadrature.size() != e.time.size() || e.dcTime.size() != e.dc.size())
+        throw AnalysisError("The short-circuit test has too few points of its envelopes to fit them");
+    double ac[5] = {1 / start.X1 - 1 / Xd, 1 / start.X2 - 1 / start.X1, start.T1, start.T2, start.kappa};
     double dc[2] = {start.dcInitial, start.Ta};
     ceres::Problem acProblem, dcProblem;
-    for (std::size_t k = 0; k < e.time.size(); ++k) {
-        acProblem.AddResidualBlock(
-            new ceres::AutoDiffCostFunction<AcResidual, 1, 4>(new AcResidual{e.time[k], e.ac[k], U, Xd}), nullptr, ac);
+    for (std::size_t k = 0; k < e.time.size(); ++k)
+        acProblem.AddResidualBlock(new ceres::AutoDiffCostFunction<AcResidual, 1, 5>(
+                                       new AcResidual{e.time[k], e.ac[k], e.quadrature[k], U, Xd}),
+                                   nullptr, ac);
+    for (std::size_t k = 0; k < e.dc.size(); ++k)
         dcProblem.AddResidualBlock(
-            new ceres::AutoDiffCostFunction<DcResidual, 1, 2>(new DcResidual{e.time[k], e.dc[k]}), nullptr, dc);
-    }
+            new ceres::AutoDiffCostFunction<DcResidual, 1, 2>(new DcResidual{e.dcTime[k], e.dc[k]}), nullptr, dc);
     acProblem.SetParameterLowerBound(ac, 2, 1e-6);
     acProblem.SetParameterLowerBound(ac, 3, 1e-6);
+    acProblem.SetParameterLowerBound(ac, 4, -0.1);
+    acProblem.SetParameterUpperBound(ac, 4, 0.1);
     dcProblem.SetParameterLowerBound(dc, 1, 1e-6);
     ceres::Solver::Summary acSummary, dcSummary;
     ceres::Solve(deterministicOptions(), &acProblem, &acSummary);
@@ -206,16 +285,20 @@ EnvelopeParameters FitEnvelopes(const Envelopes& e, double U, double Xd, const E
     fit.X2 = 1 / (ac[1] + 1 / fit.X1);
     fit.T1 = ac[2];
     fit.T2 = ac[3];
+    fit.kappa = ac[4];
     fit.dcInitial = dc[0];
     fit.Ta = dc[1];
     double acSquares = 0, dcSquares = 0;
     for (std::size_t k = 0; k < e.time.size(); ++k) {
-        const double ra = AcEnvelope(fit, U, Xd, e.time[k]) - e.ac[k];
-        const double rd = DcComponent(fit, e.time[k]) - e.dc[k];
-        acSquares += ra * ra, dcSquares += rd * rd;
+        const double ra = AcEnvelope(fit, U, Xd, e.time[k]) - (e.ac[k] + fit.kappa * e.quadrature[k]);
+        acSquares += ra * ra;
+    }
+    for (std::size_t k = 0; k < e.dc.size(); ++k) {
+        const double rd = DcComponent(fit, e.dcTime[k]) - e.dc[k];
+        dcSquares += rd * rd;
     }
     fit.acResidual = rms(acSquares, e.time.size());
-    fit.dcResidual = rms(dcSquares, e.time.size());
+    fit.dcResidual = rms(dcSquares, e.dc.size());
     return fit;
 }
 
@@ -236,6 +319,12 @@ ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const Ru
     ShortCircuitTestResult result;
     result.exact = StandardParametersOf(model);
     result.Xd = result.exact.exactD.X;
+    {
+        const ModelConstantsRecord& c = model.constants();
+        const AxisCircuit d = DAxisCircuit(model.inductanceParameters(), c.Lad, c.Rf, c.RD1, c.RD2);
+        const AxisCircuit q = QAxisCircuit(model.inductanceParameters(), c.Laq, c.RQ1, c.RQ2, c.RQ3);
+        result.exactTa = StatorDcTimeConstant(d, q, c.R, c.omegaN, c.omegaS / c.omegaN);
+    }
     // The short as the circuits see it: the first stored row whose terminal voltage is zero
     // (the circuits are driven by the voltages stored with the row).
     std::size_t first = 0;
@@ -243,7 +332,7 @@ ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const Ru
     if (first == 0 || first == run.rowCount()) throw AnalysisError("The short-circuit test's run has no short circuit");
     result.U = run(first - 1, 15);
     result.currents = PhaseCurrentsOf(run, run(first, 0), model.constants().omegaS);
-    result.envelopes = EnvelopesOf(result.currents.time, result.currents.a);
+    result.envelopes = EnvelopesOf(result.currents, model.constants().omegaS);
     result.graphical = GraphicalEnvelopeParameters(result.envelopes, result.U, result.Xd);
     throwIfCancelled();
     result.fitted = FitEnvelopes(result.envelopes, result.U, result.Xd, result.graphical);
@@ -252,11 +341,15 @@ ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const Ru
 
 std::vector<ShortCircuitRow> ShortCircuitRows(const ShortCircuitTestResult& r) {
     const AxisStandardParameters& d = r.exact.exactD;
-    const std::size_t second = d.order >= 2 ? 1 : 0;
+    const std::size_t last = d.order >= 2 ? std::size_t(d.order - 1) : 0;
+    std::size_t strongest = last;
+    double step = 0;
+    for (std::size_t k = 1; k <= last; ++k)
+        if (const double s = std::abs(1 / d.Xk[k] - 1 / d.Xk[k - 1]); s > step) step = s, strongest = k;
     return {
-        {"X'd", "p.u.", r.fitted.X1, d.Xk[0]}, {"X''d", "p.u.", r.fitted.X2, d.Xk[second]},
-        {"T'd", "s", r.fitted.T1, d.Tk[0]},    {"T''d", "s", r.fitted.T2, d.Tk[second]},
-        {"Ta", "s", r.fitted.Ta, r.exact.Ta},
+        {"X'd", "p.u.", r.fitted.X1, d.Xk[0]}, {"X''d", "p.u.", r.fitted.X2, d.Xk[last]},
+        {"T'd", "s", r.fitted.T1, d.Tk[0]},    {"T''d", "s", r.fitted.T2, d.Tk[strongest]},
+        {"Ta", "s", r.fitted.Ta, r.exactTa},
     };
 }
 

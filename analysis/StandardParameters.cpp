@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
 
@@ -204,6 +205,41 @@ MachineStandardParameters StandardParametersOf(const ModelEvaluation& model) {
     p.Ta = ArmatureTimeConstant(p.X2, c.omegaN, c.R);
     p.TaClassical = ArmatureTimeConstant(p.X2classical, c.omegaN, c.R);
     return p;
+}
+
+double StatorDcTimeConstant(const AxisCircuit& d, const AxisCircuit& q, double R, double omegaN, double speed) {
+    if (!(R > 0)) return std::numeric_limits<double>::infinity();
+    const int nd = d.rotorCircuits;
+    const int nq = q.rotorCircuits;
+    const int n = nd + nq + 2;
+    Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n, n);
+    Eigen::VectorXd resistance(n);
+    for (int i = 0; i <= nd; ++i) {
+        for (int j = 0; j <= nd; ++j) L(i, j) = d.L[std::size_t(i)][std::size_t(j)];
+        resistance(i) = i == 0 ? R : d.rotorResistance[std::size_t(i - 1)];
+    }
+    for (int i = 0; i <= nq; ++i) {
+        for (int j = 0; j <= nq; ++j) L(nd + 1 + i, nd + 1 + j) = q.L[std::size_t(i)][std::size_t(j)];
+        resistance(nd + 1 + i) = i == 0 ? R : q.rotorResistance[std::size_t(i - 1)];
+    }
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(L);
+    if (!lu.isInvertible()) throw Error("The inductance matrices of the stator and rotor circuits are singular");
+    Eigen::MatrixXd A = -omegaN * (resistance.asDiagonal() * lu.inverse());
+    A(0, nd + 1) += speed * omegaN;
+    A(nd + 1, 0) -= speed * omegaN;
+    const Eigen::EigenSolver<Eigen::MatrixXd> solver(A, false);
+    if (solver.info() != Eigen::Success) throw Error("The eigenvalues of the stator transient cannot be computed");
+    // The pair whose frequency lies nearest the rotor's.
+    double best = std::numeric_limits<double>::infinity();
+    double decay = 0;
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const std::complex<double> lambda = solver.eigenvalues()(k);
+        const double distance = std::abs(lambda.imag() - speed * omegaN);
+        if (lambda.imag() > 0 && distance < best) best = distance, decay = -lambda.real();
+    }
+    if (!(decay > 0) || !(best < 0.5 * speed * omegaN))
+        throw Error("The stator transient at rated speed has no decaying mode at rotor frequency");
+    return 1.0 / decay;
 }
 
 double NegativeSequenceReactance(const AxisStandardParameters& d, const AxisStandardParameters& q) {

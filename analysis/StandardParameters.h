@@ -60,7 +60,8 @@ AxisStandardParameters ClassicalStandardParameters(const AxisCircuit& circuit, d
 // negative-sequence reactance X2 = 2 X''d X''q / (X''d + X''q) (the last reactance of each axis,
 // the harmonic mean: a stator flux at rest sees the rotor alternately through both) and the
 // armature time constant Ta = X2 / (omegaN R), the decay of that flux, hence of the dc component
-// of a short-circuit current. Ta is infinite for R = 0.
+// of a short-circuit current, where every rotor circuit is ideal at rotor frequency (else see
+// StatorDcTimeConstant). Ta is infinite for R = 0.
 struct MachineStandardParameters {
     AxisStandardParameters exactD, exactQ, classicalD, classicalQ;
     double X2 = 0, X2classical = 0;
@@ -70,6 +71,17 @@ struct MachineStandardParameters {
 // X2 and Ta of the two axes' last reactances (see MachineStandardParameters).
 double NegativeSequenceReactance(const AxisStandardParameters& d, const AxisStandardParameters& q);
 double ArmatureTimeConstant(double X2, double omegaN, double R);
+
+// The decay of the dc component as the circuits give it: at constant speed (w/omegaN = speed) and
+// shorted terminals, the stator and rotor flux linkages of both axes follow d psi/dt = A psi with
+//     d psi_d/dt = omegaN (-R i_d) + w psi_q,   d psi_q/dt = omegaN (-R i_q) - w psi_d,
+//     d psi_r/dt = omegaN (-R_r i_r),           i = L^-1 psi (each axis);
+// a flux at rest in the stator is the complex pair of eigenvalues -1/Ta +/- j w' (w' near w), the
+// other eigenvalues are real. Ta = X2/(omegaN R) takes every rotor circuit as ideal at rotor
+// frequency; a damper whose time constant is not long against 1/omegaN is not, and then the two
+// part (data set 2's Q3 circuit: 0.28 s against 0.25 s). Infinite for R = 0; throws Error when
+// the pair is missing.
+double StatorDcTimeConstant(const AxisCircuit& d, const AxisCircuit& q, double R, double omegaN, double speed);
 
 class ModelEvaluation;
 // From the prepared generator's unsaturated Lad, Laq, its winding parameters, resistances and

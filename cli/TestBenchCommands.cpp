@@ -42,8 +42,9 @@ void shortCircuitTest(const CliOptions& options, const ParameterTable& table, st
     for (const ShortCircuitRow& row : ShortCircuitRows(r))
         text += padded(row.name, 11) + padded(row.unit, 6) + padded(number(row.test), 12) +
                 padded(number(row.exact), 12) + deviationText(row.test, row.exact) + "\n";
-    text += "ac envelope: " + std::to_string(r.envelopes.time.size()) + " peaks of phase a, residual " +
-            number(r.fitted.acResidual) + " p.u. (rms), U = " + number(r.U) + ", Xd = " + number(r.Xd) + "\n";
+    text += "ac envelope: " + std::to_string(r.envelopes.time.size()) + " samples of Id, Iq (quadrature factor " +
+            number(r.fitted.kappa) + "), residual " + number(r.fitted.acResidual) + " p.u. (rms), U = " + number(r.U) +
+            ", Xd = " + number(r.Xd) + "\n";
     text += "dc component: initial " + number(r.fitted.dcInitial) + " p.u., residual " + number(r.fitted.dcResidual) +
             " p.u. (rms)\n";
     out << text;

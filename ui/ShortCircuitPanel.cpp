@@ -107,11 +107,13 @@ void ShortCircuitPanel::showResult(const ShortCircuitTestResult& r) {
         for (int c = 0; c < 5; ++c) table_->setItem(i, c, new QTableWidgetItem(texts[c]));
     }
     table_->resizeColumnsToContents();
-    fit_->setText(QStringLiteral("ac envelope: %1 peaks of phase a, residual %2 p.u. (rms), U = %3, Xd = %4\n"
+    fit_->setText(QStringLiteral("ac envelope: %1 samples of Id, Iq (quadrature factor %7), residual %2 p.u. (rms), "
+                                 "U = %3, Xd = %4\n"
                                  "dc component: initial %5 p.u., residual %6 p.u. (rms)")
                       .arg(r.envelopes.time.size())
                       .arg(ShownNumber(r.fitted.acResidual), ShownNumber(r.U), ShownNumber(r.Xd),
-                           ShownNumber(r.fitted.dcInitial), ShownNumber(r.fitted.dcResidual)));
+                           ShownNumber(r.fitted.dcInitial), ShownNumber(r.fitted.dcResidual),
+                           ShownNumber(r.fitted.kappa)));
 
     const PhaseCurrents& c = r.currents;
     const QVector<double> time(c.time.begin(), c.time.end());
@@ -127,13 +129,13 @@ void ShortCircuitPanel::showResult(const ShortCircuitTestResult& r) {
         acFit.push_back(AcEnvelope(r.fitted, r.U, r.Xd, t));
         dcFit.push_back(DcComponent(r.fitted, t));
     }
-    const QVector<double> peaks(e.time.begin(), e.time.end());
+    const QVector<double> samples(e.time.begin(), e.time.end());
     envelopes_->clearGraphs();
-    AddBenchGraph(*envelopes_, QStringLiteral("ac envelope"), BenchColours[0], peaks,
+    AddBenchGraph(*envelopes_, QStringLiteral("ac envelope"), BenchColours[0], samples,
                   QVector<double>(e.ac.begin(), e.ac.end()), true);
     AddBenchGraph(*envelopes_, QStringLiteral("ac fit"), BenchColours[0], time, acFit);
-    AddBenchGraph(*envelopes_, QStringLiteral("dc component"), BenchColours[1], peaks,
-                  QVector<double>(e.dc.begin(), e.dc.end()), true);
+    AddBenchGraph(*envelopes_, QStringLiteral("dc component"), BenchColours[1],
+                  QVector<double>(e.dcTime.begin(), e.dcTime.end()), QVector<double>(e.dc.begin(), e.dc.end()), true);
     AddBenchGraph(*envelopes_, QStringLiteral("dc fit"), BenchColours[1], time, dcFit);
     FitBenchPlot(*envelopes_);
 }

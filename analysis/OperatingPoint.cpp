@@ -39,11 +39,14 @@ Eigen::MatrixXd centralJacobian(const Residual& g, const Eigen::VectorXd& z, Eig
     return J;
 }
 
-Eigen::VectorXd scalesOf(const Eigen::MatrixXd& J, const Eigen::VectorXd& z) {
+// An equation no unknown moves (its Jacobian row vanishes) is measured against unmovedScale_k where
+// given, else against 1.
+Eigen::VectorXd scalesOf(const Eigen::MatrixXd& J, const Eigen::VectorXd& z,
+                         const Eigen::VectorXd* unmovedScale = nullptr) {
     Eigen::VectorXd size = z.cwiseAbs().cwiseMax(1.0);
     Eigen::VectorXd scale = J.cwiseAbs() * size;
     for (Eigen::Index k = 0; k < scale.size(); ++k)
-        if (!(scale(k) > 0)) scale(k) = 1.0;
+        if (!(scale(k) > 0)) scale(k) = unmovedScale ? (*unmovedScale)(k) : 1.0;
     return scale;
 }
 
@@ -70,12 +73,12 @@ struct NewtonResult {
 // Damped Newton (least squares on a singular or overdetermined Jacobian): converged when every
 // |F_k| is below relativeTolerance times its scale, or below absoluteFloor_k where given.
 NewtonResult newton(const Residual& g, Eigen::VectorXd z, Eigen::Index equations, double relativeTolerance,
-                    const Eigen::VectorXd* absoluteFloor = nullptr) {
+                    const Eigen::VectorXd* absoluteFloor = nullptr, const Eigen::VectorXd* unmovedScale = nullptr) {
     NewtonResult result;
     Eigen::VectorXd F = g(z);
     for (int iteration = 0; iteration < 60; ++iteration) {
         const Eigen::MatrixXd J = centralJacobian(g, z, equations);
-        const Eigen::VectorXd scale = scalesOf(J, z);
+        const Eigen::VectorXd scale = scalesOf(J, z, unmovedScale);
         auto measure = [&](const Eigen::VectorXd& values) {
             Eigen::VectorXd excess = values;
             if (absoluteFloor)
@@ -540,7 +543,12 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     for (Eigen::Index k = 0; k < m; ++k)
         floor(k) = 8 * 2.220446049250313e-16 *
                    std::max(std::abs(y[static_cast<std::size_t>(equations[static_cast<std::size_t>(k)])]), 1.0);
-    const NewtonResult fixed = newton(stepResidual, z0, m, 1e-12, &floor);
+    // Where no unknown moves an entry's step by a rounding (the test bench's huge inertia holds w),
+    // the step is still when it moves the entry by less than 1e-12 of itself.
+    Eigen::VectorXd entrySize(m);
+    for (Eigen::Index k = 0; k < m; ++k)
+        entrySize(k) = std::max(std::abs(y[static_cast<std::size_t>(equations[static_cast<std::size_t>(k)])]), 1.0);
+    const NewtonResult fixed = newton(stepResidual, z0, m, 1e-12, &floor, &entrySize);
     if (!fixed.converged)
         throw AnalysisError(
             "The run's step has no fixed point near the operating point (the step of " +

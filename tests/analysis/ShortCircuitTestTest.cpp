@@ -8,6 +8,7 @@
 
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
+#include "analysis/ShortCircuitScenario.h"
 #include "core/Error.h"
 #include "model/ModelConstants.h"
 #include "tests/analysis/AnalysisFixtures.h"
@@ -123,6 +124,21 @@ TEST(SimulatedShortCircuit, DcDecayIsTheStatorTransientsEigenvalue) {
                                                c.R, c.omegaN, 1.0);
         EXPECT_NEAR(Ta / p.Ta - 1, above, 0.0005) << machine.name;
     }
+}
+
+// The drive's huge inertia leaves no unknown that moves the step of w by a rounding; its start was
+// once refused at 0.5 ms ("no fixed point") although w moved by 3e-15 of itself a step.
+TEST(SimulatedShortCircuit, NoLoadStartResolvesAtEveryStep) {
+    for (const ProblemType problem : {ProblemType::LinearGenerator, ProblemType::NonlinearGenerator})
+        for (const int set : {0, 1})
+            for (const int stepsPerSecond : {1000, 2000, 5000}) {
+                const AnalysisCase machine{"DataSet", set, problem, false, {}};
+                RunSettings settings = machine.settings();
+                settings.stepsPerSecond = stepsPerSecond;
+                EXPECT_NO_THROW(MakeShortCircuitScenario(machine.table(), settings, 1.0))
+                    << "data set " << set + 1 << ", " << stepsPerSecond << " steps/s, problem "
+                    << static_cast<int>(problem);
+            }
 }
 
 TEST(SimulatedShortCircuit, RefusesATestWithoutField) {

@@ -32,8 +32,9 @@ bool GeneratorFitsLane(const ModelConstantsRecord& constants);
 // by masks: the limit of x[12] and the effects of its own events (model/Scenario.h), taken by
 // the scalar code when they fall due in that lane. What has no vector form is done lane by lane
 // with the scalar code: the cosine of x[12], the sine and cosine of delta (with the same shortcut
-// at zero voltage), a ramp's or a profile's voltage, the square roots, the product with the
-// extended-precision third, and the saturated inverse matrices.
+// at zero voltage), a ramp's or a profile's voltage, the product with the extended-precision
+// third, and the saturated inverse matrices where the lanes differ in their windings. The
+// square roots are the vector instruction's: correctly rounded, the scalar bits.
 template <int W, bool Saturated>
 class GeneratorLaneDerivative {
 public:
@@ -333,13 +334,8 @@ template <int W, bool Saturated>
 
     const V uSquares = ud * ud + uq * uq;
     const V iSquares = x1 * x1 + x5 * x5;
-    V uRoot{}, iRoot{};
-    for (int l = 0; l < W; ++l) {
-        uRoot[l] = std::sqrt(uSquares[l]);
-        iRoot[l] = std::sqrt(iSquares[l]);
-    }
-    const V U = uRoot / Sqrt3;
-    const V I = iRoot / Sqrt3;
+    const V U = SquareRoot<W>(uSquares) / Sqrt3;
+    const V I = SquareRoot<W>(iSquares) / Sqrt3;
 
     r[11] = -(x11 - ureg) / c.Tw1;
     r[12] = -(x12 - x11) / c.Tw2;

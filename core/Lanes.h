@@ -73,18 +73,30 @@ template <int W>
 #endif
 }
 
+// One bit per lane, its mask's sign (a mask has all bits set or none). One instruction where
+// the lanes would otherwise be taken out one at a time.
+template <int W>
+[[gnu::always_inline]] inline int LaneSigns(LaneMask<W> mask) {
+#if defined(__x86_64__)
+    if constexpr (W == 4)
+        return __builtin_ia32_movmskpd256(reinterpret_cast<Lanes<W>>(mask));
+    else
+        return __builtin_ia32_movmskpd(reinterpret_cast<Lanes<W>>(mask));
+#else
+    int signs = 0;
+    for (int l = 0; l < W; ++l) signs |= mask[l] < 0 ? 1 << l : 0;
+    return signs;
+#endif
+}
+
 template <int W>
 [[gnu::always_inline]] inline bool AllSet(LaneMask<W> mask) {
-    bool all = true;
-    for (int l = 0; l < W; ++l) all = all && mask[l] != 0;
-    return all;
+    return LaneSigns<W>(mask) == (1 << W) - 1;
 }
 
 template <int W>
 [[gnu::always_inline]] inline bool AnySet(LaneMask<W> mask) {
-    bool any = false;
-    for (int l = 0; l < W; ++l) any = any || mask[l] != 0;
-    return any;
+    return LaneSigns<W>(mask) != 0;
 }
 
 #pragma GCC diagnostic pop

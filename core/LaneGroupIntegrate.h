@@ -83,7 +83,7 @@ template <int W, std::size_t N, class F>
     V* const first = g.firstStage;
     V* const next = g.next;
 
-    // Unrolled, so that the copy is vector moves (a string copy would stall the loads below).
+    // Unrolled into vector moves: as a loop it became a string copy, slower for so few bytes.
 #pragma GCC unroll 32
     for (std::size_t j = 0; j < N; ++j) g.stored[j] = y[j];
     const V runStateBefore = g.runStatesBefore = f.runStates();

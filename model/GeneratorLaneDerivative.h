@@ -33,7 +33,7 @@ bool GeneratorFitsLane(const ModelConstantsRecord& constants);
 // the scalar code when they fall due in that lane. What has no vector form is done lane by lane
 // with the scalar code: the cosine of x[12], the sine and cosine of delta (with the same shortcut
 // at zero voltage), a ramp's or a profile's voltage, the product with the extended-precision
-// third, and the saturated inverse matrices where the lanes differ in their windings. The
+// third, and the saturated inverse matrices where they cannot be formed side by side. The
 // square roots are the vector instruction's: correctly rounded, the scalar bits.
 template <int W, bool Saturated>
 class GeneratorLaneDerivative {

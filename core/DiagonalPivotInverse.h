@@ -4,6 +4,10 @@
 #include <concepts>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>  // declares the vector builtins used below
+#endif
+
 #include "core/LanePair.h"
 
 namespace gentrans {
@@ -40,20 +44,26 @@ template <std::same_as<LaneQuad> T>
     using Bits = std::int64_t __attribute__((vector_size(32)));
     return reinterpret_cast<T>(reinterpret_cast<Bits>(v) & (Bits{} + INT64_MAX));
 }
+// The comparisons' lanes gathered by one instruction (their signs) where there is one.
+template <std::same_as<LaneQuad> T, class M>
+[[gnu::always_inline]] inline int laneSigns(M mask) {
+#if defined(__x86_64__)
+    return __builtin_ia32_movmskpd256(reinterpret_cast<T>(mask));
+#else
+    return (mask[0] < 0 ? 1 : 0) | (mask[1] < 0 ? 2 : 0) | (mask[2] < 0 ? 4 : 0) | (mask[3] < 0 ? 8 : 0);
+#endif
+}
 template <std::same_as<LaneQuad> T>
 [[gnu::always_inline]] inline bool anyGreater(T a, T b) {
-    const auto greater = a > b;
-    return (greater[0] | greater[1] | greater[2] | greater[3]) != 0;
+    return laneSigns<T>(a > b) != 0;
 }
 template <std::same_as<LaneQuad> T>
 [[gnu::always_inline]] inline bool anyNotAtLeast(T a, double bound) {
-    const auto atLeast = a >= (T{} + bound);
-    return (atLeast[0] & atLeast[1] & atLeast[2] & atLeast[3]) == 0;
+    return laneSigns<T>(a >= (T{} + bound)) != 0xF;
 }
 template <std::same_as<LaneQuad> T>
 [[gnu::always_inline]] inline bool anyNotBelow(T a, double bound) {
-    const auto below = a < (T{} + bound);
-    return (below[0] & below[1] & below[2] & below[3]) == 0;
+    return laneSigns<T>(a < (T{} + bound)) != 0xF;
 }
 
 }  // namespace elimination_detail

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "core/FloatingPoint.h"
 #include "core/IntegrationFailure.h"
@@ -58,7 +59,10 @@ using stepper::OneThird;
 template <int W, std::size_t N>
 struct GroupRows {
     using V = Lanes<W>;
-    V y[N], stored[N], next[N], s[N], fx[N], firstStage[N];
+    V rows[2][N];  // the row a step starts from and the row it makes, swapped after each step
+    V* y = rows[0];
+    V* next = rows[1];
+    V stored[N], s[N], fx[N], firstStage[N];
     V k1[N], k2[N], k3[N], k4[N], k5[N], k6[N];
     V h, im1, ii;
     V runStatesBefore;  // at the step's start, where a replay starts
@@ -79,11 +83,14 @@ template <int W, std::size_t N, class F>
     V* const first = g.firstStage;
     V* const next = g.next;
 
+    // Unrolled into vector moves: as a loop it became a string copy, slower for so few bytes.
+#pragma GCC unroll 32
     for (std::size_t j = 0; j < N; ++j) g.stored[j] = y[j];
     const V runStateBefore = g.runStatesBefore = f.runStates();
     f(im1 * h, y, first);
-    LaneMask<W> repeatable = SameBits<W>(y[0], g.stored[0]);
-    for (std::size_t j = 1; j < N; ++j) repeatable &= SameBits<W>(y[j], g.stored[j]);
+    LaneMask<W> changed = BitDifference<W>(y[0], g.stored[0]);
+    for (std::size_t j = 1; j < N; ++j) changed |= BitDifference<W>(y[j], g.stored[j]);
+    const LaneMask<W> repeatable = changed == 0;
     for (std::size_t j = 0; j < N; ++j) k1[j] = first[j] * h;
 
     if (!useSixStage) {
@@ -275,7 +282,7 @@ template <int W, class F, class Feeder>
                 lanesChanged = true;
             }
         }
-        for (std::size_t j = 0; j < N; ++j) g.y[j] = g.next[j];
+        std::swap(g.y, g.next);
         for (int l = 0; l < W; ++l) ++slots[l].step;
         if (lanesChanged) {
             for (int l = 0; l < W; ++l)

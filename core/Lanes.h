@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>  // declares the vector builtins used below
+#endif
+
 namespace gentrans {
 
 // W doubles side by side: W independent runs, one per lane. Arithmetic on them is W separate
@@ -47,18 +51,52 @@ template <int W>
     return reinterpret_cast<LaneMask<W>>(a) == reinterpret_cast<LaneMask<W>>(b);
 }
 
+// Lane by lane: 0 where a and b hold the same bits, else not 0. Bitwise operations only, which
+// AVX has for whole registers (its integer comparisons take half a register at a time).
+template <int W>
+[[gnu::always_inline]] inline LaneMask<W> BitDifference(Lanes<W> a, Lanes<W> b) {
+    return reinterpret_cast<LaneMask<W>>(a) ^ reinterpret_cast<LaneMask<W>>(b);
+}
+
+// The square root of every lane: the one correctly rounded result the scalar square root gives,
+// with its flags. Only inside code built for the width (the AVX instruction for W = 4).
+template <int W>
+[[gnu::always_inline]] inline Lanes<W> SquareRoot(Lanes<W> v) {
+#if defined(__x86_64__)
+    if constexpr (W == 4)
+        return __builtin_ia32_sqrtpd256(v);
+    else
+        return __builtin_ia32_sqrtpd(v);
+#else
+    for (int l = 0; l < W; ++l) v[l] = __builtin_sqrt(v[l]);
+    return v;
+#endif
+}
+
+// One bit per lane, its mask's sign (a mask has all bits set or none). One instruction where
+// the lanes would otherwise be taken out one at a time.
+template <int W>
+[[gnu::always_inline]] inline int LaneSigns(LaneMask<W> mask) {
+#if defined(__x86_64__)
+    if constexpr (W == 4)
+        return __builtin_ia32_movmskpd256(reinterpret_cast<Lanes<W>>(mask));
+    else
+        return __builtin_ia32_movmskpd(reinterpret_cast<Lanes<W>>(mask));
+#else
+    int signs = 0;
+    for (int l = 0; l < W; ++l) signs |= mask[l] < 0 ? 1 << l : 0;
+    return signs;
+#endif
+}
+
 template <int W>
 [[gnu::always_inline]] inline bool AllSet(LaneMask<W> mask) {
-    bool all = true;
-    for (int l = 0; l < W; ++l) all = all && mask[l] != 0;
-    return all;
+    return LaneSigns<W>(mask) == (1 << W) - 1;
 }
 
 template <int W>
 [[gnu::always_inline]] inline bool AnySet(LaneMask<W> mask) {
-    bool any = false;
-    for (int l = 0; l < W; ++l) any = any || mask[l] != 0;
-    return any;
+    return LaneSigns<W>(mask) != 0;
 }
 
 #pragma GCC diagnostic pop

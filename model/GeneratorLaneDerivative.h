@@ -32,8 +32,9 @@ bool GeneratorFitsLane(const ModelConstantsRecord& constants);
 // by masks: the limit of x[12] and the effects of its own events (model/Scenario.h), taken by
 // the scalar code when they fall due in that lane. What has no vector form is done lane by lane
 // with the scalar code: the cosine of x[12], the sine and cosine of delta (with the same shortcut
-// at zero voltage), a ramp's or a profile's voltage, the square roots, the product with the
-// extended-precision third, and the saturated inverse matrices.
+// at zero voltage), a ramp's or a profile's voltage, the product with the extended-precision
+// third, and the saturated inverse matrices where they cannot be formed side by side. The
+// square roots are the vector instruction's: correctly rounded, the scalar bits.
 template <int W, bool Saturated>
 class GeneratorLaneDerivative {
 public:
@@ -75,10 +76,24 @@ public:
         refreshLane(lane);
     }
 
-    [[gnu::always_inline]] inline void operator()(const V& t, V* x, V* r);
+    // Out of line, so that the six or seven evaluations of a step share one copy of the
+    // equations in the instruction cache.
+    [[gnu::always_inline]] inline void operator()(const V& t, V* x, V* r) {
+        if constexpr (W == 4)
+            evaluateAvx(t, x, r);
+        else
+            evaluateSse2(t, x, r);
+    }
 
 private:
     using Mask = LaneMask<W>;
+
+    [[gnu::noinline, gnu::target("avx")]] void evaluateAvx(const V& t, V* x, V* r) { evaluate(t, x, r); }
+    [[gnu::noinline]] void evaluateSse2(const V& t, V* x, V* r) { evaluate(t, x, r); }
+    [[gnu::always_inline]] inline void evaluate(const V& t, V* x, V* r);
+    // The power system's voltage and the sine and cosine of delta of the lanes on it, lane by
+    // lane as the scalar code forms them.
+    [[gnu::always_inline]] inline void powerSystemAngles(const V& t, const V* x, V& Us, V& sinDelta, V& cosDelta) const;
 
     // Every constant the equations read, lane by lane.
     struct Constants {
@@ -98,9 +113,10 @@ private:
     [[gnu::always_inline]] inline void separateEquations(const V* x, const V& uf, const V& speed, const V& psiD,
                                                          const V& psiQ, const V& Lmd, const V& Lmq, const V (*Md)[4],
                                                          const V (*Mq)[4], V* r, V& ud, V& uq);
-    [[gnu::always_inline]] inline void connectedEquations(const V& t, const V* x, const V& uf, const V& speed,
-                                                          const V& psiD, const V& psiQ, const V (*Md)[4],
-                                                          const V (*Mq)[4], V* r, V& ud, V& uq);
+    [[gnu::always_inline]] inline void connectedEquations(const V* x, const V& uf, const V& speed, const V& psiD,
+                                                          const V& psiQ, const V& Us, const V& sinDelta,
+                                                          const V& cosDelta, const V (*Md)[4], const V (*Mq)[4], V* r,
+                                                          V& ud, V& uq);
 
     // The saturated inverses of every lane as BuildSaturatedInverses forms them, side by side
     // where all lanes keep the same windings and need no row exchange; lane by lane otherwise.
@@ -239,8 +255,20 @@ void GeneratorLaneDerivative<W, Saturated>::takeDueEvents(const Mask& due, const
 
 // Every expression keeps the scalar order; do not regroup or factor anything out.
 template <int W, bool Saturated>
-[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::operator()(const V& t, V* x, V* r) {
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::evaluate(const V& t, V* x, V* r) {
     using namespace generator_lane_detail;
+    // The cosine of the control angle and its limit, lane by lane as the scalar code does them.
+    // The library calls come first, while few registers hold values a call would clobber.
+    V cosBeta{}, x12{};
+    for (int l = 0; l < W; ++l) {
+        double beta = x[12][l];
+        cosBeta[l] = beta == 0.0 ? 1.0 : std::cos(beta);
+        if (beta > HalfPi) beta = HalfPi;
+        if (!(beta >= 0)) beta = 0.0;
+        x12[l] = beta;
+    }
+    V Us = Us_, sinDelta{}, cosDelta{};
+    if (!allSeparate_) powerSystemAngles(t, x, Us, sinDelta, cosDelta);
     const Constants& c = c_;
     const V x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
     const V x9 = x[9], x11 = x[11];
@@ -259,15 +287,6 @@ template <int W, bool Saturated>
         Lmq = c.Laq;
     }
 
-    // The cosine of the control angle and its limit, lane by lane as the scalar code does them.
-    V cosBeta{}, x12{};
-    for (int l = 0; l < W; ++l) {
-        double beta = x[12][l];
-        cosBeta[l] = beta == 0.0 ? 1.0 : std::cos(beta);
-        if (beta > HalfPi) beta = HalfPi;
-        if (!(beta >= 0)) beta = 0.0;
-        x12[l] = beta;
-    }
     V uf = (((c.fieldVoltageScale * cosBeta) * x9) / omegaN) / c.Ub;
     const V speed = x9 / omegaN;
 
@@ -276,8 +295,12 @@ template <int W, bool Saturated>
     x[12] = x12;
 
     const Mask due = t > nextTime_;
-    if (AnySet<W>(due)) [[unlikely]]
+    if (AnySet<W>(due)) [[unlikely]] {
         takeDueEvents(due, t, uf);
+        // The angles again, as the events now in effect want them (an extra call changes no bits).
+        Us = Us_;
+        if (!allSeparate_) powerSystemAngles(t, x, Us, sinDelta, cosDelta);
+    }
     if (anyFieldFixed_) [[unlikely]]
         uf = Select<W>(fieldFixed_, fieldVoltage_, uf);
 
@@ -287,14 +310,14 @@ template <int W, bool Saturated>
     if (allSeparate_) {
         separateEquations(x, uf, speed, psiD, psiQ, Lmd, Lmq, Md, Mq, r, ud, uq);
     } else if (!anySeparate_) {
-        connectedEquations(t, x, uf, speed, psiD, psiQ, Md, Mq, r, ud, uq);
+        connectedEquations(x, uf, speed, psiD, psiQ, Us, sinDelta, cosDelta, Md, Mq, r, ud, uq);
     } else {
         // Lanes in both modes (a breaker opened in some): both sets of equations, each lane
         // keeping its own.
         V rSeparate[9];
         V udSeparate, uqSeparate;
         separateEquations(x, uf, speed, psiD, psiQ, Lmd, Lmq, Md, Mq, rSeparate, udSeparate, uqSeparate);
-        connectedEquations(t, x, uf, speed, psiD, psiQ, Md, Mq, r, ud, uq);
+        connectedEquations(x, uf, speed, psiD, psiQ, Us, sinDelta, cosDelta, Md, Mq, r, ud, uq);
         for (int j = 1; j < 9; ++j) r[j] = Select<W>(separate_, rSeparate[j], r[j]);
         ud = Select<W>(separate_, udSeparate, ud);
         uq = Select<W>(separate_, uqSeparate, uq);
@@ -311,13 +334,8 @@ template <int W, bool Saturated>
 
     const V uSquares = ud * ud + uq * uq;
     const V iSquares = x1 * x1 + x5 * x5;
-    V uRoot{}, iRoot{};
-    for (int l = 0; l < W; ++l) {
-        uRoot[l] = std::sqrt(uSquares[l]);
-        iRoot[l] = std::sqrt(iSquares[l]);
-    }
-    const V U = uRoot / Sqrt3;
-    const V I = iRoot / Sqrt3;
+    const V U = SquareRoot<W>(uSquares) / Sqrt3;
+    const V I = SquareRoot<W>(iSquares) / Sqrt3;
 
     r[11] = -(x11 - ureg) / c.Tw1;
     r[12] = -(x12 - x11) / c.Tw2;
@@ -374,19 +392,13 @@ template <int W, bool Saturated>
 }
 
 template <int W, bool Saturated>
-[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::connectedEquations(
-    const V& t, const V* x, const V& uf, const V& speed, const V& psiD, const V& psiQ, const V (*Md)[4],
-    const V (*Mq)[4], V* r, V& ud, V& uq) {
-    using namespace generator_lane_detail;
-    const Constants& c = c_;
-    const V omegaN = c.omegaN;
-    const V x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
-    V Us = Us_;
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::powerSystemAngles(const V& t, const V* x,
+                                                                                            V& Us, V& sinDelta,
+                                                                                            V& cosDelta) const {
     if (anyVarying_) [[unlikely]] {
         for (int l = 0; l < W; ++l)
             if (varying_[l]) Us[l] = events_[l]->varyingVoltage(t[l]);
     }
-    V sinDelta{}, cosDelta{};
     for (int l = 0; l < W; ++l) {
         if (separate_[l]) continue;  // a lane in separate work keeps the other equations
         double s, co;
@@ -397,6 +409,16 @@ template <int W, bool Saturated>
         sinDelta[l] = s;
         cosDelta[l] = co;
     }
+}
+
+template <int W, bool Saturated>
+[[gnu::always_inline]] inline void GeneratorLaneDerivative<W, Saturated>::connectedEquations(
+    const V* x, const V& uf, const V& speed, const V& psiD, const V& psiQ, const V& Us, const V& sinDelta,
+    const V& cosDelta, const V (*Md)[4], const V (*Mq)[4], V* r, V& ud, V& uq) {
+    using namespace generator_lane_detail;
+    const Constants& c = c_;
+    const V omegaN = c.omegaN;
+    const V x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7], x8 = x[8];
     ud = (-Us * sinDelta) / c.Ub;
     uq = (Us * cosDelta) / c.Ub;
 

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
 
 #include "core/Error.h"
 #include "core/IntegrationFailure.h"
+#include "core/LanePair.h"
 #include "model/ManyRuns.h"
 #include "model/NumberText.h"
 #include "model/PoleSlip.h"
@@ -56,15 +59,39 @@ RunMetrics MetricsOf(const ResultTable& results) {
     }
     double swing = 0.0;
     double swingTime = first[0];
+    // The peaks two columns at a time without branches (a peak taken is a peak kept: the same
+    // choice as |value| > |peak|, NaN never taken).
+    static_assert(ResultColumnCount % 2 == 0);
+    constexpr std::size_t Pairs = ResultColumnCount / 2;
+    using Bits = std::int64_t __attribute__((vector_size(16)));
+    const Bits noSign = Bits{} + INT64_MAX;
+    LanePair peaks[Pairs];
+    LanePair peakMagnitudes[Pairs];
+    for (std::size_t p = 0; p < Pairs; ++p) {
+        peaks[p] = LanePair{first[2 * p], first[2 * p + 1]};
+        peakMagnitudes[p] = reinterpret_cast<LanePair>(reinterpret_cast<Bits>(peaks[p]) & noSign);
+    }
     for (std::size_t r = 1; r < rows; ++r) {
         const double* row = results.row(r);
-        for (std::size_t c = 0; c < ResultColumnCount; ++c)
-            if (std::fabs(row[c]) > std::fabs(peak[c])) peak[c] = row[c];
+        for (std::size_t p = 0; p < Pairs; ++p) {
+            LanePair value;
+            std::memcpy(&value, row + 2 * p, sizeof value);
+            const LanePair magnitude = reinterpret_cast<LanePair>(reinterpret_cast<Bits>(value) & noSign);
+            const Bits larger = magnitude > peakMagnitudes[p];
+            peaks[p] = reinterpret_cast<LanePair>((larger & reinterpret_cast<Bits>(value)) |
+                                                  (~larger & reinterpret_cast<Bits>(peaks[p])));
+            peakMagnitudes[p] = reinterpret_cast<LanePair>((larger & reinterpret_cast<Bits>(magnitude)) |
+                                                           (~larger & reinterpret_cast<Bits>(peakMagnitudes[p])));
+        }
         const double deviation = std::fabs(row[DeltaColumn] - first[DeltaColumn]);
         if (deviation > swing) {
             swing = deviation;
             swingTime = row[0];
         }
+    }
+    for (std::size_t p = 0; p < Pairs; ++p) {
+        peak[2 * p] = peaks[p][0];
+        peak[2 * p + 1] = peaks[p][1];
     }
     metrics[2 * ResultColumnCount] = swing;
     metrics[2 * ResultColumnCount + 1] = swingTime;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "model/DataSets.h"
 #include "model/NumberText.h"
@@ -144,6 +145,27 @@ TEST_F(StudyTest, MetricsArePeaksFinalsAndTheLargestSwing) {
     EXPECT_EQ(metric("delta_swing"), 2.5);
     EXPECT_EQ(metric("delta_swing_time"), 0.1);
     EXPECT_EQ(metric("final_time"), 0.2);
+}
+
+// The peak is the first value of largest magnitude, bit for bit, in every column: a tie keeps the
+// earlier value (3 before -3, 0.0 before -0.0), NaN is never taken and a NaN first row stays.
+TEST_F(StudyTest, PeaksKeepTheFirstValueOfLargestMagnitude) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> columns = {
+        {0.0, -0.0, 0.0}, {-0.0, 0.0, -0.0}, {3, -3, 3},      {-3, 3, 2},  {1, nan, 2},
+        {nan, 5, -7},     {1, -inf, inf},    {2, 1e-300, -5}, {-1, 4, -4}, {0, 0, 1e308},
+    };
+    ResultTable table(3, ResultColumnCount);
+    for (std::size_t c = 0; c < ResultColumnCount; ++c)
+        for (std::size_t r = 0; r < 3; ++r) table(r, c) = columns[(c * 7) % columns.size()][(r + c) % 3];
+    const RunMetrics metrics = MetricsOf(table);
+    for (std::size_t c = 0; c < ResultColumnCount; ++c) {
+        double expected = table(0, c);
+        for (std::size_t r = 1; r < 3; ++r)
+            if (std::fabs(table(r, c)) > std::fabs(expected)) expected = table(r, c);
+        EXPECT_EQ(std::memcmp(&metrics[c], &expected, sizeof expected), 0) << "column " << c;
+    }
 }
 
 TEST_F(StudyTest, RefusesColumnsTheProblemDoesNotReadAndCancels) {

@@ -33,6 +33,8 @@ namespace gentrans {
 //       (false: no more runs); start receives its first row, end time and step count
 //   void finished(int lane, ResultTable&& table)
 //   void failed(int lane, std::exception_ptr failure)
+// and may provide, to see each row of a run once, in order, as soon as it is final,
+//   void rowMade(int lane, const double* row)
 // and may provide, to end runs early as a scalar model that StopsEarly ends them,
 //   bool stopsEarly() const                   whether stopAfter is to be asked at all
 //   bool stopAfter(int lane, const double* row)  after each step, the lane's new row
@@ -152,6 +154,10 @@ template <int W, class F, class Feeder>
     GroupRows<W, N> g{};
     const std::size_t outputStart = static_cast<std::size_t>(std::max(outputStartColumn, 0));
 
+    // Each row as it becomes final, while it is still in the cache.
+    auto rowMade = [&](int lane, const double* row) {
+        if constexpr (requires { feeder.rowMade(lane, row); }) feeder.rowMade(lane, row);
+    };
     // The lane takes runs until one needs steps; false when none is left.
     auto fill = [&](int lane) -> bool {
         Slot& slot = slots[lane];
@@ -167,6 +173,7 @@ template <int W, class F, class Feeder>
                 ResultTable table(rows, N);
                 std::copy(start.y0, start.y0 + N, table.row(0));
                 if (start.stepCount < 1) {
+                    rowMade(lane, table.row(0));
                     feeder.finished(lane, std::move(table));
                     continue;
                 }
@@ -263,6 +270,7 @@ template <int W, class F, class Feeder>
             if (!slot.live) continue;
             double* row = slot.table.row(static_cast<std::size_t>(slot.step - 1));
             for (std::size_t j = 0; j < N; ++j) row[j] = g.y[j][l];
+            rowMade(l, row);
             bool ends = slot.step == slot.stepCount;
             if constexpr (requires { feeder.stopAfter(l, row); }) {
                 if (stopsEarly) {  // after every step, the last one too, as the scalar run asks
@@ -277,6 +285,7 @@ template <int W, class F, class Feeder>
             if (ends) {
                 double* last = slot.table.row(static_cast<std::size_t>(slot.step));
                 for (std::size_t j = 0; j < N; ++j) last[j] = g.next[j][l];
+                rowMade(l, last);
                 slot.live = false;
                 feeder.finished(l, std::move(slot.table));
                 lanesChanged = true;

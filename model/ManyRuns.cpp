@@ -21,6 +21,7 @@
 #include "model/GeneratorLaneDerivative.h"
 #include "model/ModelDerivative.h"
 #include "model/PrepareModel.h"
+#include "model/Scenario.h"
 
 namespace gentrans {
 
@@ -88,8 +89,10 @@ struct Shared {
     // The run alone, by the scalar integrator.
     void integrateAlone(std::size_t run, const SimulationState& state, const Vector& y0) {
         ResultTable results;
+        double disturbanceTime = 0;
         try {
             const RunSettings own = settingsOf(run);
+            if (calls.summarised) disturbanceTime = FirstEventTime(own.events);
             if (calls.stopAfter) {
                 ModelDerivative derivative(state, &own.events);
                 results = derivative.visit([&](auto& equations) {
@@ -104,7 +107,16 @@ struct Shared {
             calls.failed(run, std::current_exception());
             return;
         }
-        calls.done(run, std::move(results));
+        finish(run, std::move(results), disturbanceTime);
+    }
+
+    void finish(std::size_t run, ResultTable&& results, double disturbanceTime) {
+        if (calls.summarised) {
+            const RowSummary summary = RowSummaryOf(results, disturbanceTime);
+            calls.summarised(run, std::move(results), summary);
+        } else {
+            calls.done(run, std::move(results));
+        }
     }
 };
 
@@ -139,6 +151,7 @@ public:
                 continue;
             }
             events_[lane] = std::move(own.events);
+            if (summarise_) summaries_[lane] = RowSummary(FirstEventTime(events_[lane]));
             model_.load(lane, state, &events_[lane]);
             if (shared_.control.runsInLanes) shared_.control.runsInLanes->fetch_add(1, std::memory_order_relaxed);
             runs_[lane] = run;
@@ -149,7 +162,16 @@ public:
         }
         return false;
     }
-    void finished(int lane, ResultTable&& table) { shared_.calls.done(runs_[lane], std::move(table)); }
+    // Every row of the lane's run once, in order, when it is final.
+    void rowMade(int lane, const double* row) {
+        if (summarise_) summaries_[lane].add(row);
+    }
+    void finished(int lane, ResultTable&& table) {
+        if (summarise_)
+            shared_.calls.summarised(runs_[lane], std::move(table), summaries_[lane]);
+        else
+            shared_.calls.done(runs_[lane], std::move(table));
+    }
     void failed(int lane, std::exception_ptr failure) { shared_.calls.failed(runs_[lane], failure); }
     bool stopsEarly() const { return static_cast<bool>(shared_.calls.stopAfter); }
     bool stopAfter(int lane, const double* row) { return shared_.calls.stopAfter(runs_[lane], row); }
@@ -162,6 +184,9 @@ private:
     Vector y0_[W];
     EventList events_[W];  // each lane's run's own
     std::size_t runs_[W] = {};
+    static_assert(LaneModel::RowWidth == ResultColumnCount);
+    bool summarise_ = static_cast<bool>(shared_.calls.summarised);
+    RowSummary summaries_[W];
 };
 
 template <int W, bool Saturated>

@@ -7,6 +7,7 @@
 
 #include "core/ResultTable.h"
 #include "core/Vector.h"
+#include "model/RowSummary.h"
 #include "model/RunSettings.h"
 #include "model/SimulationState.h"
 
@@ -43,6 +44,10 @@ struct ManyRunsCalls {
     // StopsEarly (core/RungeKuttaIntegrate.h) ends it: its table keeps the rows up to that one.
     // Called for every step of the run in order, from the thread that makes it.
     std::function<bool(std::size_t run, const double* row)> stopAfter;
+    // When set, called in place of done with the run's summary (model/RowSummary.h, disturbance
+    // at the first event of the run's own settings), taken as the rows were made where the run
+    // went in a lane; the summary reads the table's last row.
+    std::function<void(std::size_t run, ResultTable&& results, const RowSummary& summary)> summarised;
 };
 
 // Makes `count` runs with the settings' scheme, duration and step rate, spread over the worker

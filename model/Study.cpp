@@ -19,8 +19,6 @@
 namespace gentrans {
 namespace {
 
-constexpr std::size_t DeltaColumn = 10;
-
 std::array<std::string, StudyMetricCount> makeMetricNames() {
     std::array<std::string, StudyMetricCount> names;
     for (std::size_t c = 0; c < ResultColumnCount; ++c) {
@@ -45,58 +43,7 @@ const std::array<std::string, StudyMetricCount>& StudyMetricNames() {
     return names;
 }
 
-RunMetrics MetricsOf(const ResultTable& results) {
-    RunMetrics metrics = failedMetrics();
-    const std::size_t rows = results.rowCount();
-    if (rows == 0 || results.columnCount() != ResultColumnCount) return metrics;
-    double* peak = metrics.data();
-    double* final = peak + ResultColumnCount;
-    const double* first = results.row(0);
-    const double* last = results.row(rows - 1);
-    for (std::size_t c = 0; c < ResultColumnCount; ++c) {
-        peak[c] = first[c];
-        final[c] = last[c];
-    }
-    double swing = 0.0;
-    double swingTime = first[0];
-    // The peaks two columns at a time without branches (a peak taken is a peak kept: the same
-    // choice as |value| > |peak|, NaN never taken).
-    static_assert(ResultColumnCount % 2 == 0);
-    constexpr std::size_t Pairs = ResultColumnCount / 2;
-    using Bits = std::int64_t __attribute__((vector_size(16)));
-    const Bits noSign = Bits{} + INT64_MAX;
-    LanePair peaks[Pairs];
-    LanePair peakMagnitudes[Pairs];
-    for (std::size_t p = 0; p < Pairs; ++p) {
-        peaks[p] = LanePair{first[2 * p], first[2 * p + 1]};
-        peakMagnitudes[p] = reinterpret_cast<LanePair>(reinterpret_cast<Bits>(peaks[p]) & noSign);
-    }
-    for (std::size_t r = 1; r < rows; ++r) {
-        const double* row = results.row(r);
-        for (std::size_t p = 0; p < Pairs; ++p) {
-            LanePair value;
-            std::memcpy(&value, row + 2 * p, sizeof value);
-            const LanePair magnitude = reinterpret_cast<LanePair>(reinterpret_cast<Bits>(value) & noSign);
-            const Bits larger = magnitude > peakMagnitudes[p];
-            peaks[p] = reinterpret_cast<LanePair>((larger & reinterpret_cast<Bits>(value)) |
-                                                  (~larger & reinterpret_cast<Bits>(peaks[p])));
-            peakMagnitudes[p] = reinterpret_cast<LanePair>((larger & reinterpret_cast<Bits>(magnitude)) |
-                                                           (~larger & reinterpret_cast<Bits>(peakMagnitudes[p])));
-        }
-        const double deviation = std::fabs(row[DeltaColumn] - first[DeltaColumn]);
-        if (deviation > swing) {
-            swing = deviation;
-            swingTime = row[0];
-        }
-    }
-    for (std::size_t p = 0; p < Pairs; ++p) {
-        peak[2 * p] = peaks[p][0];
-        peak[2 * p + 1] = peaks[p][1];
-    }
-    metrics[2 * ResultColumnCount] = swing;
-    metrics[2 * ResultColumnCount + 1] = swingTime;
-    return metrics;
-}
+RunMetrics MetricsOf(const ResultTable& results) { return RowSummaryOf(results).metrics(); }
 
 std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& settings, std::span<const int> columns,
                                std::span<const double> values, const StudyControl& control,
@@ -129,10 +76,10 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
         return events;
     };
     if (!eventQuantities.empty()) calls.adjust = [&](std::size_t i, RunSettings& own) { own.events = eventsOf(i); };
-    calls.done = [&](std::size_t i, ResultTable&& results) {
+    calls.summarised = [&](std::size_t i, ResultTable&& results, const RowSummary& summary) {
         StudyRun& run = runs[i];
-        run.metrics = MetricsOf(results);
-        if (const auto slip = FirstPoleSlip(results, FirstEventTime(eventsOf(i)))) run.poleSlipTime = *slip;
+        run.metrics = summary.metrics();
+        if (const auto slip = summary.poleSlip()) run.poleSlipTime = *slip;
         if (control.keepResults) run.results = std::move(results);
         finished.fetch_add(1, std::memory_order_relaxed);
     };

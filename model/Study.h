@@ -13,17 +13,15 @@
 #include "core/ResultTable.h"
 #include "model/Calculate.h"
 #include "model/ParameterTable.h"
+#include "model/RowSummary.h"
 #include "model/Scenario.h"
 
 namespace gentrans {
 
-// Per run: the peak (the value of largest magnitude, sign kept) of every result column, its final
-// value, the largest swing of the rotor angle from its start |delta(t) - delta(0)| and the time
-// at which that swing is first reached.
-inline constexpr std::size_t StudyMetricCount = 2 * ResultColumnCount + 2;
-using RunMetrics = std::array<double, StudyMetricCount>;
 // "peak_time", "peak_Id", ..., "final_time", ..., "final_IU", "delta_swing", "delta_swing_time".
 const std::array<std::string, StudyMetricCount>& StudyMetricNames();
+// The run metrics (model/RowSummary.h) of a table; NaN throughout for an empty one or one that is
+// not a generator's.
 RunMetrics MetricsOf(const ResultTable& results);
 
 struct StudyRun {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/DataSets.h"
 #include "model/ModelDerivative.h"
 #include "model/NumberText.h"
+#include "model/PoleSlip.h"
 #include "model/Study.h"
 #include "tests/TemporaryFolder.h"
 
@@ -44,6 +46,8 @@ struct Outcome {
     bool failed = false;
     std::string message;
     ResultTable table;
+    RunMetrics metrics = {};  // from the summary taken as the rows were made, when asked for
+    std::optional<double> poleSlip;
 };
 
 RunSettings settingsFor(ProblemType type, IntegrationScheme scheme, int stepsPerSecond, OperatingMode mode) {
@@ -93,7 +97,8 @@ std::vector<Outcome> scalarOutcomes(const std::vector<RunCase>& runs, int dataSe
 
 std::vector<Outcome> manyOutcomes(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings,
                                   unsigned lanes, unsigned threads,
-                                  std::function<bool(std::size_t, const double*)> stopAfter = {}) {
+                                  std::function<bool(std::size_t, const double*)> stopAfter = {},
+                                  bool summarise = false) {
     std::vector<Outcome> outcomes(runs.size());
     std::vector<int> reports(runs.size(), 0);
     std::mutex mutex;
@@ -106,6 +111,15 @@ std::vector<Outcome> manyOutcomes(const std::vector<RunCase>& runs, int dataSet,
         ++reports[i];
         outcomes[i].table = std::move(table);
     };
+    if (summarise) {
+        calls.summarised = [&](std::size_t i, ResultTable&& table, const RowSummary& summary) {
+            std::lock_guard lock(mutex);
+            ++reports[i];
+            outcomes[i].metrics = summary.metrics();
+            outcomes[i].poleSlip = summary.poleSlip();
+            outcomes[i].table = std::move(table);
+        };
+    }
     calls.failed = [&](std::size_t i, std::exception_ptr failure) {
         std::lock_guard lock(mutex);
         ++reports[i];
@@ -130,18 +144,25 @@ bool sameBits(const ResultTable& a, const ResultTable& b) {
 }
 
 // Compares every run of one configuration in lanes of each width with its scalar run; returns
-// how many of the scalar runs failed.
+// how many of the scalar runs failed. The widest lanes also summarise the rows as they are made:
+// the metrics and the pole slip must be those of the scalar run's whole table.
 int compareWithScalarRuns(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings,
                           const std::vector<unsigned>& widths) {
     const std::vector<Outcome> expected = scalarOutcomes(runs, dataSet, settings);
     for (unsigned lanes : widths) {
         const unsigned threads = lanes == 4 && settings.stepsPerSecond == 2000 ? 2 : 1;
-        const std::vector<Outcome> actual = manyOutcomes(runs, dataSet, settings, lanes, threads);
+        const bool summarise = lanes == widths.back();
+        const std::vector<Outcome> actual = manyOutcomes(runs, dataSet, settings, lanes, threads, {}, summarise);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             SCOPED_TRACE("lanes " + std::to_string(lanes) + ", run " + std::to_string(i));
             EXPECT_EQ(actual[i].failed, expected[i].failed);
             EXPECT_EQ(actual[i].message, expected[i].message);
             EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
+            if (!summarise || expected[i].failed) continue;
+            const RunMetrics metrics = MetricsOf(expected[i].table);
+            EXPECT_EQ(std::memcmp(actual[i].metrics.data(), metrics.data(), sizeof metrics), 0);
+            EXPECT_EQ(actual[i].poleSlip,
+                      FirstPoleSlip(expected[i].table, FirstEventTime(ParseEvents(runs[i].events))));
         }
     }
     int failures = 0;

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "model/DataSets.h"
 #include "model/ResultLayout.h"
+#include "model/RowSummary.h"
 #include "model/Study.h"
 
 namespace gentrans {
@@ -36,6 +41,39 @@ TEST(PoleSlip, FirstRowOutsideTheBandAroundThePreFaultAngle) {
     EXPECT_EQ(FirstPoleSlip(angles({{0, 0.0}, {1, 4.0}}), -1.0), 1.0);
     EXPECT_FALSE(FirstPoleSlip(angles({{0, 0.0}, {1, 4.0}, {2, 4.5}}), 1.0));
     EXPECT_FALSE(FirstPoleSlip(ResultTable(), 1.0));
+}
+
+// A study summarises its runs row by row as they are made (model/RowSummary.h): the same slip as
+// FirstPoleSlip over the whole table, for disturbances before, at, between and after the rows,
+// NaN angles and times among them.
+TEST(PoleSlip, SummaryRowByRowFindsTheSameSlip) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<ResultTable> tables = {
+        angles({{0, 0.0}, {1, 0.5}, {2, 4.0}, {3, -3.0}, {4, 0.0}}),
+        angles({{0, nan}, {1, 0.5}, {2, 4.0}}),
+        angles({{0, 0.0}, {1, nan}, {2, 4.0}, {3, 9.0}}),
+        angles({{0, 0.0}, {nan, 5.0}, {2, 4.0}, {3, 0.5}}),
+        angles({{0, 1.0}, {1, inf}, {2, 1.0}}),
+        angles({{0, 1.0}}),
+        ResultTable(),
+    };
+    // A slip at a NaN time is still a slip.
+    auto same = [](std::optional<double> a, std::optional<double> b) {
+        return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0);
+    };
+    int slips = 0;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        for (double disturbance : {-1.0, 0.0, 0.5, 1.0, 2.0, 2.5, 3.0, inf, nan}) {
+            RowSummary summary(disturbance);
+            for (std::size_t r = 0; r < tables[t].rowCount(); ++r) summary.add(tables[t].row(r));
+            const std::optional<double> expected = FirstPoleSlip(tables[t], disturbance);
+            EXPECT_TRUE(same(summary.poleSlip(), expected)) << "table " << t << ", disturbance " << disturbance;
+            EXPECT_TRUE(same(RowSummaryOf(tables[t], disturbance).poleSlip(), expected));
+            slips += expected ? 1 : 0;
+        }
+    }
+    EXPECT_GT(slips, 10);
 }
 
 RunSettings faultStudy() {

@@ -168,6 +168,25 @@ TEST_F(StudyTest, PeaksKeepTheFirstValueOfLargestMagnitude) {
     }
 }
 
+// The summary a study takes row by row has the metrics of the whole table, NaN rows among them,
+// and NaN throughout without rows or for a table that is not a generator's.
+TEST_F(StudyTest, MetricsRowByRowAreThoseOfTheTable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ResultTable table(5, ResultColumnCount);
+    for (std::size_t r = 0; r < 5; ++r)
+        for (std::size_t c = 0; c < ResultColumnCount; ++c)
+            table(r, c) = r == 2 ? nan : std::sin(static_cast<double>(3 * r + c)) * static_cast<double>(r + c);
+    RowSummary summary;
+    for (std::size_t r = 0; r < 5; ++r) summary.add(table.row(r));
+    const RunMetrics metrics = summary.metrics();
+    const RunMetrics whole = MetricsOf(table);
+    EXPECT_EQ(std::memcmp(metrics.data(), whole.data(), sizeof metrics), 0);
+    EXPECT_EQ(metrics[ResultColumnCount + 3], table(4, 3));
+    for (const RunMetrics& none :
+         {RowSummary().metrics(), MetricsOf(ResultTable()), MetricsOf(ResultTable(3, ResultColumnCount - 1))})
+        EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](double m) { return std::isnan(m); }));
+}
+
 TEST_F(StudyTest, RefusesColumnsTheProblemDoesNotReadAndCancels) {
     const std::vector<double> values = {1.0};
     EXPECT_THROW(

@@ -509,17 +509,20 @@ template <int n>
         {LdynQ, c.Lsmf1 + M, ((c.Lsmf1 + M) + c.Lsmf2) + c.LQ2, (c.Lsmf1 + M) + c.Lsmf2},
         {LdynQ, c.Lsmf1 + M, (c.Lsmf1 + M) + c.Lsmf2, ((c.Lsmf1 + M) + c.Lsmf2) + c.LQ3},
     };
-    // As invertKeptWindingsSideBySide: the kept windings only, finite and far from overflow.
-    constexpr double Bound = 1e300;
+    // As invertKeptWindingsSideBySide: the kept windings only, finite and far from overflow. One
+    // test for all entries: any entry out of bounds sends every lane to its own inverse.
+    const V bound = V{} + 1e300;
     V a[n][n], b[n][n];
+    LaneMask<W> below = SameBits<W>(bound, bound);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             a[i][j] = LD[i][j];
             b[i][j] = LQ[i][j];
-            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(a[i][j]), Bound)) return false;
-            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(b[i][j]), Bound)) return false;
+            below &= elimination_detail::magnitude(a[i][j]) < bound;
+            below &= elimination_detail::magnitude(b[i][j]) < bound;
         }
     }
+    if (!AllSet<W>(below)) return false;
     V inverseD[n][n], inverseQ[n][n], reciprocalsD[n], reciprocalsQ[n];
     if (!InvertWithDiagonalPivots<V, n>(a, inverseD, reciprocalsD, 1e-10)) return false;
     if (!InvertWithDiagonalPivots<V, n>(b, inverseQ, reciprocalsQ, 1e-10)) return false;

@@ -14,13 +14,28 @@ std::shared_ptr<const ResultTable> firstRows(const ResultTable& table, std::size
     return copy;
 }
 
+std::shared_ptr<const ResultTable> lastRow(const double* row, std::size_t columns) {
+    auto copy = std::make_shared<ResultTable>(1, columns);
+    std::copy(row, row + columns, copy->row(0));
+    return copy;
+}
+
 }  // namespace
 
 IntegrationFailure::IntegrationFailure(const std::string& message, const ResultTable& table, std::size_t finishedRows,
                                        double h, int nonFiniteColumn)
     : FloatingPointError(message),
       finished_(firstRows(table, finishedRows)),
+      finishedRows_(finished_->rowCount()),
       failureTime_((*finished_)(finished_->rowCount() - 1, 0) + h),
+      nonFiniteColumn_(nonFiniteColumn) {}
+
+IntegrationFailure::IntegrationFailure(const std::string& message, const double* lastFinishedRow, std::size_t columns,
+                                       std::size_t finishedRows, double h, int nonFiniteColumn)
+    : FloatingPointError(message),
+      finished_(lastRow(lastFinishedRow, columns)),
+      finishedRows_(std::max<std::size_t>(finishedRows, 1)),
+      failureTime_(lastFinishedRow[0] + h),
       nonFiniteColumn_(nonFiniteColumn) {}
 
 int FirstNonFiniteEntry(const double* values, std::size_t n) {

@@ -18,9 +18,16 @@ public:
     // nonFiniteColumn the column of the row whose value went non-finite, -1 when not known.
     IntegrationFailure(const std::string& message, const ResultTable& table, std::size_t finishedRows, double h,
                        int nonFiniteColumn = -1);
+    // For a run that kept no table: only the last finished row (`columns` entries, the row
+    // finishedRows - 1) is kept; finishedRowCount() still counts them all.
+    IntegrationFailure(const std::string& message, const double* lastFinishedRow, std::size_t columns,
+                       std::size_t finishedRows, double h, int nonFiniteColumn = -1);
 
-    // The rows before the faulting step, complete (at least the start row).
+    // The rows before the faulting step, complete (at least the start row), or only the last of
+    // them where the run kept no table.
     const ResultTable& finished() const { return *finished_; }
+    // How many rows were finished before the faulting step, kept or not.
+    std::size_t finishedRowCount() const { return finishedRows_; }
     // The time the faulting step was to reach: the last finished row's time + h.
     double failureTime() const { return failureTime_; }
     // The column (of the result row) whose derivative or value went non-finite in the faulting
@@ -29,6 +36,7 @@ public:
 
 private:
     std::shared_ptr<const ResultTable> finished_;  // shared: exceptions are copied
+    std::size_t finishedRows_;
     double failureTime_;
     int nonFiniteColumn_;
 };

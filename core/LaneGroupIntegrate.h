@@ -35,6 +35,9 @@ namespace gentrans {
 //   void failed(int lane, std::exception_ptr failure)
 // and may provide, to see each row of a run once, in order, as soon as it is final,
 //   void rowMade(int lane, const double* row)
+// and may provide, to keep only the rows a run's end needs (each row is then gone two rows later,
+// finished() gets an empty table and a failure keeps only the last finished row),
+//   bool keepsTables() const
 // and may provide, to end runs early as a scalar model that StopsEarly ends them,
 //   bool stopsEarly() const                   whether stopAfter is to be asked at all
 //   bool stopAfter(int lane, const double* row)  after each step, the lane's new row
@@ -149,10 +152,16 @@ template <int W, class F, class Feeder>
         int stepCount = 0;
         double h = 0;
         ResultTable table;
+        double recent[2][N];  // rows r & 1 in place of the table when none is kept
     };
     Slot slots[W];
     GroupRows<W, N> g{};
     const std::size_t outputStart = static_cast<std::size_t>(std::max(outputStartColumn, 0));
+    bool keepsTables = true;
+    if constexpr (requires { feeder.keepsTables(); }) keepsTables = feeder.keepsTables();
+    auto rowOf = [&](Slot& slot, int r) -> double* {
+        return keepsTables ? slot.table.row(static_cast<std::size_t>(r)) : slot.recent[r & 1];
+    };
 
     // Each row as it becomes final, while it is still in the cache.
     auto rowMade = [&](int lane, const double* row) {
@@ -170,10 +179,11 @@ template <int W, class F, class Feeder>
                 FloatingPointBarrier(h);
                 ThrowOnFloatingPointFault();
                 const std::size_t rows = start.stepCount >= 1 ? static_cast<std::size_t>(start.stepCount) + 1 : 1;
-                ResultTable table(rows, N);
-                std::copy(start.y0, start.y0 + N, table.row(0));
+                ResultTable table = keepsTables ? ResultTable(rows, N) : ResultTable();
+                double* const first = keepsTables ? table.row(0) : slot.recent[0];
+                std::copy(start.y0, start.y0 + N, first);
                 if (start.stepCount < 1) {
-                    rowMade(lane, table.row(0));
+                    rowMade(lane, first);
                     feeder.finished(lane, std::move(table));
                     continue;
                 }
@@ -245,10 +255,11 @@ template <int W, class F, class Feeder>
                     } catch (const FloatingPointError& fault) {
                         // As the scalar run: the rows before the faulting step go with the failure.
                         const std::size_t finished = static_cast<std::size_t>(slots[l].step);
-                        double* row = slots[l].table.row(finished - 1);
+                        double* row = rowOf(slots[l], slots[l].step - 1);
                         for (std::size_t j = 0; j < N; ++j) row[j] = g.stored[j][l];
                         failure = std::make_exception_ptr(
-                            IntegrationFailure(fault.message(), slots[l].table, finished, slots[l].h));
+                            keepsTables ? IntegrationFailure(fault.message(), slots[l].table, finished, slots[l].h)
+                                        : IntegrationFailure(fault.message(), row, N, finished, slots[l].h));
                     } catch (...) {
                     }
                     slots[l].live = false;
@@ -268,13 +279,13 @@ template <int W, class F, class Feeder>
         for (int l = 0; l < W; ++l) {
             Slot& slot = slots[l];
             if (!slot.live) continue;
-            double* row = slot.table.row(static_cast<std::size_t>(slot.step - 1));
+            double* row = rowOf(slot, slot.step - 1);
             for (std::size_t j = 0; j < N; ++j) row[j] = g.y[j][l];
             rowMade(l, row);
             bool ends = slot.step == slot.stepCount;
             if constexpr (requires { feeder.stopAfter(l, row); }) {
                 if (stopsEarly) {  // after every step, the last one too, as the scalar run asks
-                    double* const nextRow = slot.table.row(static_cast<std::size_t>(slot.step));
+                    double* const nextRow = rowOf(slot, slot.step);
                     for (std::size_t j = 0; j < N; ++j) nextRow[j] = g.next[j][l];
                     if (feeder.stopAfter(l, static_cast<const double*>(nextRow))) {
                         slot.table.keepFirstRows(static_cast<std::size_t>(slot.step) + 1);
@@ -283,7 +294,7 @@ template <int W, class F, class Feeder>
                 }
             }
             if (ends) {
-                double* last = slot.table.row(static_cast<std::size_t>(slot.step));
+                double* last = rowOf(slot, slot.step);
                 for (std::size_t j = 0; j < N; ++j) last[j] = g.next[j][l];
                 rowMade(l, last);
                 slot.live = false;

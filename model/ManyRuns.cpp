@@ -173,6 +173,7 @@ public:
             shared_.calls.done(runs_[lane], std::move(table));
     }
     void failed(int lane, std::exception_ptr failure) { shared_.calls.failed(runs_[lane], failure); }
+    bool keepsTables() const { return !summarise_ || shared_.calls.keepsTables; }
     bool stopsEarly() const { return static_cast<bool>(shared_.calls.stopAfter); }
     bool stopAfter(int lane, const double* row) { return shared_.calls.stopAfter(runs_[lane], row); }
 

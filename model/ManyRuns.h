@@ -48,6 +48,10 @@ struct ManyRunsCalls {
     // at the first event of the run's own settings), taken as the rows were made where the run
     // went in a lane; the summary reads the table's last row.
     std::function<void(std::size_t run, ResultTable&& results, const RowSummary& summary)> summarised;
+    // With summarised: false when the caller needs the summary only. Runs in lanes then keep only
+    // their last two rows, summarised gets an empty table, and an IntegrationFailure keeps only
+    // the last finished row (its time, finishedRowCount and message are as ever).
+    bool keepsTables = true;
 };
 
 // Makes `count` runs with the settings' scheme, duration and step rate, spread over the worker

@@ -83,6 +83,7 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
         if (control.keepResults) run.results = std::move(results);
         finished.fetch_add(1, std::memory_order_relaxed);
     };
+    calls.keepsTables = control.keepResults;
     calls.failed = [&](std::size_t i, std::exception_ptr failure) {
         StudyRun& run = runs[i];
         run.failed = true;
@@ -92,7 +93,7 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
             run.message = e.what();
             if (const auto* integration = dynamic_cast<const IntegrationFailure*>(&e)) {
                 run.failureTime = integration->failureTime();
-                run.finishedRows = integration->finished().rowCount();
+                run.finishedRows = integration->finishedRowCount();
             }
         } catch (...) {
             run.message = "Unknown failure";

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/Error.h"
+#include "core/IntegrationFailure.h"
 #include "core/RungeKuttaIntegrate.h"
 #include "core/VectorRegisters.h"
 #include "model/Calculate.h"
@@ -45,6 +47,8 @@ const std::vector<RunCase> Runs = {
 struct Outcome {
     bool failed = false;
     std::string message;
+    double failureTime = 0;  // of an IntegrationFailure
+    std::size_t finishedRows = 0;
     ResultTable table;
     RunMetrics metrics = {};  // from the summary taken as the rows were made, when asked for
     std::optional<double> poleSlip;
@@ -67,11 +71,12 @@ void prepare(const RunCase& run, int dataSet, const RunSettings& settings, Simul
     y0 = PrepareSingleRun(state, table, settings);
 }
 
-std::string messageOf(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
+void recordFailure(const std::exception& failure, Outcome& outcome) {
+    outcome.failed = true;
+    outcome.message = failure.what();
+    if (const auto* integration = dynamic_cast<const IntegrationFailure*>(&failure)) {
+        outcome.failureTime = integration->failureTime();
+        outcome.finishedRows = integration->finishedRowCount();
     }
 }
 
@@ -88,8 +93,7 @@ std::vector<Outcome> scalarOutcomes(const std::vector<RunCase>& runs, int dataSe
             prepare(runs[i], dataSet, own, state, y0);
             outcomes[i].table = Integrate(state, y0, own);
         } catch (const std::exception& e) {
-            outcomes[i].failed = true;
-            outcomes[i].message = e.what();
+            recordFailure(e, outcomes[i]);
         }
     }
     return outcomes;
@@ -98,7 +102,7 @@ std::vector<Outcome> scalarOutcomes(const std::vector<RunCase>& runs, int dataSe
 std::vector<Outcome> manyOutcomes(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings,
                                   unsigned lanes, unsigned threads,
                                   std::function<bool(std::size_t, const double*)> stopAfter = {},
-                                  bool summarise = false) {
+                                  bool summarise = false, bool keepTables = true) {
     std::vector<Outcome> outcomes(runs.size());
     std::vector<int> reports(runs.size(), 0);
     std::mutex mutex;
@@ -123,9 +127,13 @@ std::vector<Outcome> manyOutcomes(const std::vector<RunCase>& runs, int dataSet,
     calls.failed = [&](std::size_t i, std::exception_ptr failure) {
         std::lock_guard lock(mutex);
         ++reports[i];
-        outcomes[i].failed = true;
-        outcomes[i].message = messageOf(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            recordFailure(e, outcomes[i]);
+        }
     };
+    calls.keepsTables = keepTables;
     calls.duration = [&](std::size_t i) { return runs[i].duration; };
     calls.adjust = [&](std::size_t i, RunSettings& own) { own.events = ParseEvents(runs[i].events); };
     calls.stopAfter = std::move(stopAfter);
@@ -144,20 +152,31 @@ bool sameBits(const ResultTable& a, const ResultTable& b) {
 }
 
 // Compares every run of one configuration in lanes of each width with its scalar run; returns
-// how many of the scalar runs failed. The widest lanes also summarise the rows as they are made:
-// the metrics and the pole slip must be those of the scalar run's whole table.
+// how many of the scalar runs failed. The widest lanes also summarise the rows as they are made,
+// once keeping the tables and once not: the metrics and the pole slip must be those of the scalar
+// run's whole table, a failure's time and row count those of the scalar failure.
 int compareWithScalarRuns(const std::vector<RunCase>& runs, int dataSet, const RunSettings& settings,
                           const std::vector<unsigned>& widths) {
     const std::vector<Outcome> expected = scalarOutcomes(runs, dataSet, settings);
-    for (unsigned lanes : widths) {
+    std::vector<std::pair<unsigned, bool>> passes;  // lanes, whether the tables are kept
+    for (unsigned lanes : widths) passes.emplace_back(lanes, true);
+    passes.emplace_back(widths.back(), false);
+    for (const auto& [lanes, keepTables] : passes) {
         const unsigned threads = lanes == 4 && settings.stepsPerSecond == 2000 ? 2 : 1;
         const bool summarise = lanes == widths.back();
-        const std::vector<Outcome> actual = manyOutcomes(runs, dataSet, settings, lanes, threads, {}, summarise);
+        const std::vector<Outcome> actual =
+            manyOutcomes(runs, dataSet, settings, lanes, threads, {}, summarise, keepTables);
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            SCOPED_TRACE("lanes " + std::to_string(lanes) + ", run " + std::to_string(i));
+            SCOPED_TRACE("lanes " + std::to_string(lanes) + ", tables kept " + std::to_string(keepTables) + ", run " +
+                         std::to_string(i));
             EXPECT_EQ(actual[i].failed, expected[i].failed);
             EXPECT_EQ(actual[i].message, expected[i].message);
-            EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
+            EXPECT_EQ(std::memcmp(&actual[i].failureTime, &expected[i].failureTime, sizeof(double)), 0);
+            EXPECT_EQ(actual[i].finishedRows, expected[i].finishedRows);
+            if (keepTables)
+                EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
+            else
+                EXPECT_TRUE(actual[i].table.empty());
             if (!summarise || expected[i].failed) continue;
             const RunMetrics metrics = MetricsOf(expected[i].table);
             EXPECT_EQ(std::memcmp(actual[i].metrics.data(), metrics.data(), sizeof metrics), 0);
@@ -278,8 +297,7 @@ TEST(ManyRunsTest, RunsEndedEarlyAreTheirScalarRunsEndedThere) {
             });
             stoppedBeforeFailing += whole[i].failed ? 1 : 0;
         } catch (const std::exception& e) {
-            expected[i].failed = true;
-            expected[i].message = e.what();
+            recordFailure(e, expected[i]);
         }
     }
     EXPECT_GT(stoppedBeforeFailing, 0);
@@ -319,6 +337,9 @@ TEST(ManyRunsTest, StudyInLanesMatchesOneRunAtATime) {
         EXPECT_EQ(actual[i].failed, expected[i].failed) << i;
         EXPECT_EQ(actual[i].message, expected[i].message) << i;
         EXPECT_EQ(std::memcmp(actual[i].metrics.data(), expected[i].metrics.data(), sizeof(RunMetrics)), 0) << i;
+        EXPECT_EQ(std::memcmp(&actual[i].failureTime, &expected[i].failureTime, sizeof(double)), 0) << i;
+        EXPECT_EQ(actual[i].finishedRows, expected[i].finishedRows) << i;
+        EXPECT_EQ(std::memcmp(&actual[i].poleSlipTime, &expected[i].poleSlipTime, sizeof(double)), 0) << i;
     }
     EXPECT_FALSE(expected[0].failed);
     EXPECT_TRUE(expected[2].failed);

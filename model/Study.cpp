@@ -2,15 +2,12 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
 
 #include "core/Error.h"
 #include "core/IntegrationFailure.h"
-#include "core/LanePair.h"
 #include "model/ManyRuns.h"
 #include "model/NumberText.h"
 #include "model/PoleSlip.h"

@@ -107,7 +107,7 @@ constexpr const char* FitCancelled = "The fit was cancelled";
 constexpr const char* RankingCancelled = "The sensitivity ranking was cancelled";
 
 void throwIfCancelled(const ManyRunsControl& spread, const char* message) {
-    if (spread.cancelled && spread.cancelled->load()) throw Cancelled(message);
+    ThrowIfCancelled(spread.cancelled, message);
 }
 
 // runFor for every set, the runs side by side as `spread` says. Throws Cancelled(message) when

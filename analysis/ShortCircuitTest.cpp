@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
@@ -146,7 +147,7 @@ Envelopes EnvelopesOf(const PhaseCurrents& currents, double omegaS) {
     const std::size_t n = currents.time.size();
     if (n < 3) throw AnalysisError("The short-circuit test's record has " + std::to_string(n) + " samples");
     const double h = currents.time[1] - currents.time[0];
-    const std::size_t width = windowOf(2 * 3.141592653589793 / (omegaS * h));
+    const std::size_t width = windowOf(2 * std::numbers::pi / (omegaS * h));
     const std::size_t delay = FilterPasses * (width - 1);  // twice the filter's half span
     std::vector<Complex> y(n), v(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -173,7 +174,7 @@ Envelopes EnvelopesOf(const PhaseCurrents& currents, double omegaS) {
         if (!(std::abs(dcVector[j]) > 0)) throw AnalysisError("The short-circuit current has no dc component");
         magnitude.push_back(std::log(std::abs(dcVector[j])));
         const double angle = std::arg(dcVector[j]);
-        if (j > 0) turned += std::remainder(angle - std::arg(dcVector[j - 1]), 2 * 3.141592653589793);
+        if (j > 0) turned += std::remainder(angle - std::arg(dcVector[j - 1]), 2 * std::numbers::pi);
         phase.push_back(std::arg(dcVector[0]) + turned);
     }
     double a = 0, decay = 0, phase0 = 0, rotation = 0;
@@ -304,9 +305,7 @@ EnvelopeParameters FitEnvelopes(const Envelopes& e, double U, double Xd, const E
 
 ShortCircuitTestResult RunShortCircuitTest(const ParameterTable& table, const RunSettings& settings, double duration,
                                            const std::atomic<bool>* cancelled) {
-    auto throwIfCancelled = [cancelled] {
-        if (cancelled && cancelled->load()) throw Cancelled("The short-circuit test was cancelled");
-    };
+    auto throwIfCancelled = [cancelled] { ThrowIfCancelled(cancelled, "The short-circuit test was cancelled"); };
     if (!(duration > 0) || duration > 100)
         throw AnalysisError("The short-circuit test lasts more than 0 and at most 100 s after the short");
     throwIfCancelled();

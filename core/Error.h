@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,11 @@ class Cancelled : public Error {
 public:
     using Error::Error;
 };
+
+// Throws Cancelled(message) once `cancelled` (null: never) is set.
+inline void ThrowIfCancelled(const std::atomic<bool>* cancelled, const char* message) {
+    if (cancelled && cancelled->load()) throw Cancelled(message);
+}
 
 // The whole text of a failure: message() for an Error, what() for anything else.
 std::string FailureText(const std::exception& failure);

@@ -84,8 +84,7 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
     control.lanes = search.lanes;
     control.cancelled = search.cancelled;
     auto throwIfCancelled = [&] {
-        if (search.cancelled && search.cancelled->load())
-            throw Cancelled("The critical clearing time search was cancelled");
+        ThrowIfCancelled(search.cancelled, "The critical clearing time search was cancelled");
     };
     auto inStep = [&](const std::vector<double>& durations) {
         const std::size_t count = durations.size();

@@ -35,6 +35,9 @@ namespace gentrans {
 //   void failed(int lane, std::exception_ptr failure)
 // and may provide, to see each row of a run once, in order, as soon as it is final,
 //   void rowMade(int lane, const double* row)
+// and may provide, to see the same rows a group step at a time with entry j of every lane in one
+// register (then rowMade gets only each run's first row of a run without steps and its last row),
+//   void rowsMade(const Lanes<W>* rows, LaneMask<W> live)  after each step, the row it started from
 // and may provide, to keep only the rows a run's end needs (each row is then gone two rows later,
 // finished() gets an empty table and a failure keeps only the last finished row),
 //   bool keepsTables() const
@@ -167,6 +170,9 @@ template <int W, class F, class Feeder>
     auto rowMade = [&](int lane, const double* row) {
         if constexpr (requires { feeder.rowMade(lane, row); }) feeder.rowMade(lane, row);
     };
+    constexpr bool groupRows = requires(const Lanes<W>* rows, LaneMask<W> live) { feeder.rowsMade(rows, live); };
+    // A row nobody reads again need not leave the registers' copy.
+    const bool storesRows = keepsTables || !groupRows;
     // The lane takes runs until one needs steps; false when none is left.
     auto fill = [&](int lane) -> bool {
         Slot& slot = slots[lane];
@@ -276,14 +282,21 @@ template <int W, class F, class Feeder>
             }
             ClearFloatingPointFlags();
         }
+        if constexpr (groupRows) {
+            LaneMask<W> live{};
+            for (int l = 0; l < W; ++l) live[l] = slots[l].live ? -1 : 0;
+            feeder.rowsMade(static_cast<const Lanes<W>*>(g.y), live);
+        }
         for (int l = 0; l < W; ++l) {
             Slot& slot = slots[l];
             if (!slot.live) continue;
-            double* row = rowOf(slot, slot.step - 1);
-            for (std::size_t j = 0; j < N; ++j) row[j] = g.y[j][l];
-            rowMade(l, row);
+            if (storesRows) {
+                double* row = rowOf(slot, slot.step - 1);
+                for (std::size_t j = 0; j < N; ++j) row[j] = g.y[j][l];
+                if constexpr (!groupRows) rowMade(l, row);
+            }
             bool ends = slot.step == slot.stepCount;
-            if constexpr (requires { feeder.stopAfter(l, row); }) {
+            if constexpr (requires(const double* row) { feeder.stopAfter(l, row); }) {
                 if (stopsEarly) {  // after every step, the last one too, as the scalar run asks
                     double* const nextRow = rowOf(slot, slot.step);
                     for (std::size_t j = 0; j < N; ++j) nextRow[j] = g.next[j][l];

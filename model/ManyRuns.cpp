@@ -21,6 +21,7 @@
 #include "model/GeneratorLaneDerivative.h"
 #include "model/ModelDerivative.h"
 #include "model/PrepareModel.h"
+#include "model/RowSummaryLanes.h"
 #include "model/Scenario.h"
 
 namespace gentrans {
@@ -151,7 +152,7 @@ public:
                 continue;
             }
             events_[lane] = std::move(own.events);
-            if (summarise_) summaries_[lane] = RowSummary(FirstEventTime(events_[lane]));
+            if (summarise_) rowSummaries_.reset(lane, FirstEventTime(events_[lane]));
             model_.load(lane, state, &events_[lane]);
             if (shared_.control.runsInLanes) shared_.control.runsInLanes->fetch_add(1, std::memory_order_relaxed);
             runs_[lane] = run;
@@ -162,9 +163,15 @@ public:
         }
         return false;
     }
-    // Every row of the lane's run once, in order, when it is final.
+    // Every row of every live lane's run once, in order, when it is final: a group step at a time,
+    // and a run's last row (or the only row of a run without steps) alone.
+    [[gnu::always_inline]] void rowsMade(const Lanes<W>* rows, LaneMask<W> live) {
+        if (summarise_) rowSummaries_.add(rows, live);
+    }
     void rowMade(int lane, const double* row) {
-        if (summarise_) summaries_[lane].add(row);
+        if (!summarise_) return;
+        summaries_[lane] = rowSummaries_.summary(lane);
+        summaries_[lane].add(row);
     }
     void finished(int lane, ResultTable&& table) {
         if (summarise_)
@@ -187,7 +194,8 @@ private:
     std::size_t runs_[W] = {};
     static_assert(LaneModel::RowWidth == ResultColumnCount);
     bool summarise_ = static_cast<bool>(shared_.calls.summarised);
-    RowSummary summaries_[W];
+    RowSummaryLanes<W> rowSummaries_;
+    RowSummary summaries_[W];  // each lane's, once its run's last row is made
 };
 
 template <int W, bool Saturated>

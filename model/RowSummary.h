@@ -87,6 +87,8 @@ public:
     }
 
 private:
+    template <int W>
+    friend class RowSummaryLanes;
     static constexpr std::size_t DeltaColumn = 10;
     static_assert(ResultColumnCount % 2 == 0);
     static constexpr std::size_t Pairs = ResultColumnCount / 2;

@@ -227,12 +227,16 @@ template <int W, class F, class Feeder>
     for (int l = 0; l < W; ++l) fill(l);
     if (!coverIdleLanes()) return;
     ClearFloatingPointFlags();
-    for (;;) {
+    // The step and the step counts of every lane, as the scalar step forms them from its count.
+    auto loadSteps = [&]() {
         for (int l = 0; l < W; ++l) {
             g.h[l] = slots[l].h;
             g.im1[l] = static_cast<double>(slots[l].step - 1);
             g.ii[l] = static_cast<double>(slots[l].step);
         }
+    };
+    loadSteps();
+    for (;;) {
         bool faulted;
         try {
             groupStep<W, N>(useSixStage, outputStart, f, g);
@@ -324,10 +328,14 @@ template <int W, class F, class Feeder>
         }
         std::swap(g.y, g.next);
         for (int l = 0; l < W; ++l) ++slots[l].step;
+        // Counts below 2^53: adding one is exact, the bits of the converted count.
+        g.im1 = g.ii;
+        g.ii = g.ii + 1.0;
         if (lanesChanged) {
             for (int l = 0; l < W; ++l)
                 if (!slots[l].live) fill(l);
             if (!coverIdleLanes()) return;
+            loadSteps();
             ClearFloatingPointFlags();
         }
     }

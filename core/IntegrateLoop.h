@@ -52,12 +52,8 @@ template <Stepper S, std::size_t StaticWidth, class F>
             }
         }
     } catch (const FloatingPointError& fault) {
-        // Every stage is tested once the fault is sought, so the evaluation that faulted is the
-        // last one made: a later stage's in fx, the first stage's in firstStage (fx is then
-        // still finite); a fault in the combination of the stages is in the new row.
-        int column = FirstNonFiniteEntry(work.fx, n);
-        if (column < 0) column = FirstNonFiniteEntry(work.firstStage, n);
-        if (column < 0) column = FirstNonFiniteEntry(table.row(static_cast<std::size_t>(i)), n);
+        // Every stage is tested once the fault is sought (fx holds only the replay's evaluations).
+        const int column = NonFiniteColumnOfStep(work.fx, work.firstStage, table.row(static_cast<std::size_t>(i)), n);
         throw IntegrationFailure(fault.message(), table, static_cast<std::size_t>(i), h, column);
     }
     return table;

@@ -44,4 +44,11 @@ int FirstNonFiniteEntry(const double* values, std::size_t n) {
     return -1;
 }
 
+int NonFiniteColumnOfStep(const double* fx, const double* firstStage, const double* next, std::size_t n) {
+    int column = FirstNonFiniteEntry(fx, n);
+    if (column < 0) column = FirstNonFiniteEntry(firstStage, n);
+    if (column < 0) column = FirstNonFiniteEntry(next, n);
+    return column;
+}
+
 }  // namespace gentrans

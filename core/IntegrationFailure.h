@@ -44,4 +44,10 @@ private:
 // The first of values[1 .. n - 1] (entry 0 is the time) that is not finite, or -1.
 int FirstNonFiniteEntry(const double* values, std::size_t n);
 
+// The column that went non-finite in a step that faulted with every stage tested, from what the
+// step left behind (n entries each): the evaluation that faulted is the last one made, a later
+// stage's in fx, the first stage's in firstStage (fx then holds no evaluation of this step); a
+// fault in the combination of the stages is in the new row next. -1 when none is non-finite.
+int NonFiniteColumnOfStep(const double* fx, const double* firstStage, const double* next, std::size_t n);
+
 }  // namespace gentrans

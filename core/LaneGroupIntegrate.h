@@ -227,12 +227,16 @@ template <int W, class F, class Feeder>
     for (int l = 0; l < W; ++l) fill(l);
     if (!coverIdleLanes()) return;
     ClearFloatingPointFlags();
-    for (;;) {
+    // The step and the step counts of every lane, as the scalar step forms them from its count.
+    auto loadSteps = [&]() {
         for (int l = 0; l < W; ++l) {
             g.h[l] = slots[l].h;
             g.im1[l] = static_cast<double>(slots[l].step - 1);
             g.ii[l] = static_cast<double>(slots[l].step);
         }
+    };
+    loadSteps();
+    for (;;) {
         bool faulted;
         try {
             groupStep<W, N>(useSixStage, outputStart, f, g);
@@ -246,13 +250,18 @@ template <int W, class F, class Feeder>
             for (int l = 0; l < W; ++l) {
                 if (!slots[l].live) continue;
                 double y[N];
-                double next[N];
-                for (std::size_t j = 0; j < N; ++j) y[j] = g.stored[j][l];
+                double next[N];  // the faulting attempt's row, as the scalar run's replay starts with it
+                for (std::size_t j = 0; j < N; ++j) {
+                    y[j] = g.stored[j][l];
+                    next[j] = g.next[j][l];
+                }
+                int nonFiniteColumn = -1;
                 f.setLaneRunState(l, static_cast<unsigned long>(g.runStatesBefore[l]));
                 auto scalar = f.scalarModel(l);
                 try {
                     ClearFloatingPointFlags();
-                    ReplayScalarStep<N>(useSixStage, outputStartColumn, scalar, y, next, slots[l].h, slots[l].step);
+                    ReplayScalarStep<N>(useSixStage, outputStartColumn, scalar, y, next, slots[l].h, slots[l].step,
+                                        &nonFiniteColumn);
                 } catch (...) {
                     ClearFloatingPointFlags();
                     std::exception_ptr failure = std::current_exception();
@@ -264,8 +273,10 @@ template <int W, class F, class Feeder>
                         double* row = rowOf(slots[l], slots[l].step - 1);
                         for (std::size_t j = 0; j < N; ++j) row[j] = g.stored[j][l];
                         failure = std::make_exception_ptr(
-                            keepsTables ? IntegrationFailure(fault.message(), slots[l].table, finished, slots[l].h)
-                                        : IntegrationFailure(fault.message(), row, N, finished, slots[l].h));
+                            keepsTables
+                                ? IntegrationFailure(fault.message(), slots[l].table, finished, slots[l].h,
+                                                     nonFiniteColumn)
+                                : IntegrationFailure(fault.message(), row, N, finished, slots[l].h, nonFiniteColumn));
                     } catch (...) {
                     }
                     slots[l].live = false;
@@ -317,10 +328,14 @@ template <int W, class F, class Feeder>
         }
         std::swap(g.y, g.next);
         for (int l = 0; l < W; ++l) ++slots[l].step;
+        // Counts below 2^53: adding one is exact, the bits of the converted count.
+        g.im1 = g.ii;
+        g.ii = g.ii + 1.0;
         if (lanesChanged) {
             for (int l = 0; l < W; ++l)
                 if (!slots[l].live) fill(l);
             if (!coverIdleLanes()) return;
+            loadSteps();
             ClearFloatingPointFlags();
         }
     }

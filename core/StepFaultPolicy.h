@@ -5,6 +5,7 @@
 
 #include "core/FloatingPoint.h"
 #include "core/FourStageStepper.h"
+#include "core/IntegrationFailure.h"
 #include "core/SixStageStepper.h"
 #include "core/Stepper.h"
 
@@ -63,18 +64,26 @@ private:
 // The scalar step from y (row i - 1, N entries, changed in place as the model changes it) to
 // next, with a fault test after every stage and at the end: the replay of a faulted step, for
 // code that tests a step of several runs at once and must find which of them faulted. Throws
-// the step's failure.
+// the step's failure; for a FloatingPointError nonFiniteColumn receives the column the scalar
+// run names (see NonFiniteColumnOfStep), provided next held the faulting attempt's new row, as
+// the scalar run's does when it replays.
 template <std::size_t N, class F>
-void ReplayScalarStep(bool useSixStage, int outputStartColumn, F& f, double* y, double* next, double h, int i) {
-    double rows[StepWork::RowCount * N];
+void ReplayScalarStep(bool useSixStage, int outputStartColumn, F& f, double* y, double* next, double h, int i,
+                      int* nonFiniteColumn = nullptr) {
+    double rows[StepWork::RowCount * N] = {};
     StepWork w = StepWork::in(rows, N);
     const std::size_t outputStart = static_cast<std::size_t>(std::max(outputStartColumn, 0));
     auto testStage = [] { ThrowOnFloatingPointFault(); };
-    if (useSixStage)
-        RowStep<SixStageStepper>(f, testStage, N, outputStart, y, next, w, h, i);
-    else
-        RowStep<FourStageStepper>(f, testStage, N, outputStart, y, next, w, h, i);
-    ThrowOnFloatingPointFault();
+    try {
+        if (useSixStage)
+            RowStep<SixStageStepper>(f, testStage, N, outputStart, y, next, w, h, i);
+        else
+            RowStep<FourStageStepper>(f, testStage, N, outputStart, y, next, w, h, i);
+        ThrowOnFloatingPointFault();
+    } catch (const FloatingPointError&) {
+        if (nonFiniteColumn) *nonFiniteColumn = NonFiniteColumnOfStep(w.fx, w.firstStage, next, N);
+        throw;
+    }
 }
 
 }  // namespace gentrans

@@ -37,10 +37,10 @@ public:
         for (std::size_t j = 0; j < ResultColumnCount; ++j) {
             const V value = rows[j];
             const V magnitude = reinterpret_cast<V>(reinterpret_cast<M>(value) & noSign);
+            const V peakMagnitude = reinterpret_cast<V>(reinterpret_cast<M>(peaks_[j]) & noSign);
             // A peak taken is a peak kept: |value| > |peak|, NaN never taken.
-            const M taken = ((magnitude > magnitudes_[j]) & going) | fresh;
+            const M taken = ((magnitude > peakMagnitude) & going) | fresh;
             peaks_[j] = Select<W>(taken, value, peaks_[j]);
-            magnitudes_[j] = Select<W>(taken, magnitude, magnitudes_[j]);
         }
         const V t = rows[0];
         const V delta = rows[DeltaColumn];
@@ -69,7 +69,8 @@ public:
         if (!started_[lane]) return summary;
         for (std::size_t p = 0; p < RowSummary::Pairs; ++p) {
             summary.peaks_[p] = LanePair{peaks_[2 * p][lane], peaks_[2 * p + 1][lane]};
-            summary.peakMagnitudes_[p] = LanePair{magnitudes_[2 * p][lane], magnitudes_[2 * p + 1][lane]};
+            summary.peakMagnitudes_[p] = reinterpret_cast<LanePair>(
+                reinterpret_cast<RowSummary::Bits>(summary.peaks_[p]) & RowSummary::noSign());
         }
         summary.firstDelta_ = firstDelta_[lane];
         summary.swing_ = swing_[lane];
@@ -85,7 +86,6 @@ public:
 private:
     static constexpr std::size_t DeltaColumn = RowSummary::DeltaColumn;
     V peaks_[ResultColumnCount] = {};
-    V magnitudes_[ResultColumnCount] = {};
     V firstDelta_{}, swing_{}, swingTime_{}, deltaBefore_{}, slipTime_{};
     V disturbance_{};
     M started_{}, beforeDisturbance_{}, slipped_{};

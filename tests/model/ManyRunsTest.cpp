@@ -49,6 +49,7 @@ struct Outcome {
     std::string message;
     double failureTime = 0;  // of an IntegrationFailure
     std::size_t finishedRows = 0;
+    int nonFiniteColumn = -1;
     ResultTable table;
     RunMetrics metrics = {};  // from the summary taken as the rows were made, when asked for
     std::optional<double> poleSlip;
@@ -77,6 +78,7 @@ void recordFailure(const std::exception& failure, Outcome& outcome) {
     if (const auto* integration = dynamic_cast<const IntegrationFailure*>(&failure)) {
         outcome.failureTime = integration->failureTime();
         outcome.finishedRows = integration->finishedRowCount();
+        outcome.nonFiniteColumn = integration->nonFiniteColumn();
     }
 }
 
@@ -173,6 +175,7 @@ int compareWithScalarRuns(const std::vector<RunCase>& runs, int dataSet, const R
             EXPECT_EQ(actual[i].message, expected[i].message);
             EXPECT_EQ(std::memcmp(&actual[i].failureTime, &expected[i].failureTime, sizeof(double)), 0);
             EXPECT_EQ(actual[i].finishedRows, expected[i].finishedRows);
+            EXPECT_EQ(actual[i].nonFiniteColumn, expected[i].nonFiniteColumn);
             if (keepTables)
                 EXPECT_TRUE(sameBits(actual[i].table, expected[i].table));
             else

@@ -99,40 +99,57 @@ template <int W, std::size_t N, class F>
     LaneMask<W> changed = BitDifference<W>(y[0], g.stored[0]);
     for (std::size_t j = 1; j < N; ++j) changed |= BitDifference<W>(y[j], g.stored[j]);
     const LaneMask<W> repeatable = changed == 0;
-    for (std::size_t j = 0; j < N; ++j) k1[j] = first[j] * h;
-
+    // Each stage's products and the next stage's input entry by entry, in one pass.
     if (!useSixStage) {
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * 0.5;
+        for (std::size_t j = 0; j < N; ++j) {
+            k1[j] = first[j] * h;
+            s[j] = y[j] + k1[j] * 0.5;
+        }
         f((ii - 0.5) * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k2[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k2[j] * 0.5;
+        for (std::size_t j = 0; j < N; ++j) {
+            k2[j] = fx[j] * h;
+            s[j] = y[j] + k2[j] * 0.5;
+        }
         f((ii - 0.5) * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k3[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k3[j];
+        for (std::size_t j = 0; j < N; ++j) {
+            k3[j] = fx[j] * h;
+            s[j] = y[j] + k3[j];
+        }
         f(ii * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k4[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t j = 0; j < N; ++j) {
+            k4[j] = fx[j] * h;
             next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
+        }
     } else {
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + k1[j] * OneThird;
+        for (std::size_t j = 0; j < N; ++j) {
+            k1[j] = first[j] * h;
+            s[j] = y[j] + k1[j] * OneThird;
+        }
         f((im1 + OneThird) * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k2[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j) s[j] = y[j] + (k1[j] * 4.0 + k2[j] * 6.0) * 0.04;
+        for (std::size_t j = 0; j < N; ++j) {
+            k2[j] = fx[j] * h;
+            s[j] = y[j] + (k1[j] * 4.0 + k2[j] * 6.0) * 0.04;
+        }
         f((im1 + 0.4) * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k3[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j) s[j] = ((y[j] + (k3[j] * 15.0) * 0.25) - k2[j] * 3.0) + k1[j] * 0.25;
+        for (std::size_t j = 0; j < N; ++j) {
+            k3[j] = fx[j] * h;
+            s[j] = ((y[j] + (k3[j] * 15.0) * 0.25) - k2[j] * 3.0) + k1[j] * 0.25;
+        }
         f(ii * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k4[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t j = 0; j < N; ++j) {
+            k4[j] = fx[j] * h;
             s[j] = y[j] + (((k4[j] * 8.0 - k3[j] * 50.0) + k2[j] * 90.0) + k1[j] * 6.0) / 81.0;
+        }
         f((ii - OneThird) * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k5[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t j = 0; j < N; ++j) {
+            k5[j] = fx[j] * h;
             s[j] = y[j] + (((k4[j] * 8.0 + k3[j] * 10.0) + k2[j] * 36.0) + k1[j] * 6.0) / 75.0;
+        }
         f((ii - 0.2) * h, s, fx);
-        for (std::size_t j = 0; j < N; ++j) k6[j] = fx[j] * h;
-        for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t j = 0; j < N; ++j) {
+            k6[j] = fx[j] * h;
             next[j] = y[j] + (((k1[j] * 23.0 + k3[j] * 125.0) - k5[j] * 81.0) + k6[j] * 125.0) / 192.0;
+        }
     }
     next[0] = y[0] + h;
     // A lane whose first stage is repeatable takes its outputs from it in the scalar run too;

@@ -85,11 +85,12 @@ def test_ctrl_c_cancels_a_running_chunk():
         calls.append(finished)
         raise KeyboardInterrupt
 
-    # Seconds of runs, so that the first poll (after 0.1 s) comes long before the end.
-    values = np.full((4000, 1), 0.06)
+    # Minutes of runs for one core (40 000 of 20 000 steps), so that on any machine the first poll
+    # (after 0.1 s) comes long before the end: 4000 runs of 1 s ended before it on 15 cores.
+    values = np.full((40000, 1), 0.06)
     with pytest.raises(KeyboardInterrupt):
-        _core._run_study(gentrans.data_set(1), [37], values, progress=interrupt, duration=1)
-    assert calls and calls[0] < 4000
+        _core._run_study(gentrans.data_set(1), [37], values, progress=interrupt, duration=20)
+    assert calls and calls[0] < 40000
 
 
 def test_vary_errors():

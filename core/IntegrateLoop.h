@@ -52,7 +52,7 @@ template <Stepper S, std::size_t StaticWidth, class F>
             }
         }
     } catch (const FloatingPointError& fault) {
-        // Every stage is tested once the fault is sought (fx holds only the replay's evaluations).
+        // Every stage is tested once the fault is sought: the last evaluation made is the one that faulted.
         const int column = NonFiniteColumnOfStep(work.fx, work.firstStage, table.row(static_cast<std::size_t>(i)), n);
         throw IntegrationFailure(fault.message(), table, static_cast<std::size_t>(i), h, column);
     }

@@ -36,7 +36,7 @@ namespace gentrans {
 // and may provide, to see each row of a run once, in order, as soon as it is final,
 //   void rowMade(int lane, const double* row)
 // and may provide, to see the same rows a group step at a time with entry j of every lane in one
-// register (then rowMade gets only each run's first row of a run without steps and its last row),
+// register (rowMade then gets only a run's last row, and the only row of a run without steps),
 //   void rowsMade(const Lanes<W>* rows, LaneMask<W> live)  after each step, the row it started from
 // and may provide, to keep only the rows a run's end needs (each row is then gone two rows later,
 // finished() gets an empty table and a failure keeps only the last finished row),

@@ -43,7 +43,6 @@ class Example:
     code: str
     options: dict
     expected: str = None   # the output shown, None where none is
-    marked: bool = True
 
     def where(self):
         return f"{self.guide}, line {self.line} ({self.heading})"
@@ -97,7 +96,7 @@ def examples(path):
         if not marker and not in_script:
             continue
         options = options_of(marker.group(1)) if marker else {}
-        example = Example(path.name, start + 2, headings[start], language, text, options, marked=bool(marker))
+        example = Example(path.name, start + 2, headings[start], language, text, options)
         following = blocks[k + 1] if k + 1 < len(blocks) else None
         if (marker and "file" not in options and following and following[1] == ""
                 and all(not line.strip() for line in lines[after:following[0]])):
@@ -138,15 +137,14 @@ def matches(expected, printed):
     return True
 
 
-SEPARATOR = "\x1e gentrans guide block at line {}"
+SEPARATOR = "\x1e gentrans guide block at line "  # and the block's line
 
 
 def one_script(guide_examples):
     """The guide's Python blocks as one script that prints a separator line before each block."""
     parts = []
     for example in guide_examples:
-        separator = SEPARATOR.format(example.line)
-        parts.append(f"print({separator!r}, flush=True)\n{example.code}")
+        parts.append(f"print({SEPARATOR + str(example.line)!r}, flush=True)\n{example.code}")
     return "\n".join(parts)
 
 
@@ -154,18 +152,18 @@ def outputs_of_one_script(guide_examples, printed):
     """Each block's standard output by its line, or the failure if a block ran other than once."""
     pieces = {}
     for example in guide_examples:
-        separator = SEPARATOR.format(example.line)
-        count = printed.count(separator + "\n")
+        count = printed.count(f"{SEPARATOR}{example.line}\n")
         if count != 1:
             return None, (f"{example.where()} ran {count} times in the guide's script "
                           "(a Dask worker imports the script that starts it and runs its unguarded code again)")
-    chunks = re.split("\x1e gentrans guide block at line (\\d+)\n", printed)
+    chunks = re.split(re.escape(SEPARATOR) + r"(\d+)\n", printed)
     for k in range(1, len(chunks), 2):
         pieces[int(chunks[k])] = chunks[k + 1]
     return pieces, None
 
 
 def run(command, folder, environment, timeout=300):
+    """The finished process of command, run in folder."""
     return subprocess.run(command, cwd=folder, env=environment, capture_output=True, text=True, timeout=timeout)
 
 

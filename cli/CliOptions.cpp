@@ -1,9 +1,11 @@
 #include "cli/CliOptions.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
+#include "core/Error.h"
 #include "core/ResultTable.h"
 #include "model/ParameterTable.h"
 #include "model/ResultLayout.h"
@@ -28,14 +30,16 @@ const char* const CliUsage =
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
-    "power system, the same nonlinearity for axes d and q.\n"
+    "power system, the same nonlinearity for axes d and q. --OPTION=VALUE is --OPTION VALUE; a FILE\n"
+    "of - is standard input for a file that is read, standard output for one that is written.\n"
     "  --set N=TEXT     writes TEXT into the value cell of column N as typed in the window (decimal\n"
     "                   comma), after the data set and the parameter file; for --problem rlc use\n"
     "                   columns 0 to 5 (U, R, L, C, q0, I0)\n"
     "  --transformer    a transformer of reactance Xtraf_r (column 58) between the terminals and\n"
     "                   the power system; U is then the terminal voltage, which the regulator holds\n"
     "  --sweep N        varies column N by -PERCENT, 0 and +PERCENT (--band, default 25)\n"
-    "  --csv FILE|-     the result table; a sweep adds a first column 'change' in percent\n"
+    "  --csv FILE|-     the result table, written as the run makes it when nothing else needs the\n"
+    "                   whole table; a sweep adds a first column 'change' in percent\n"
     "  --matrices       prints the grids SG1 to SG4 (LD, LQ and their inverses)\n"
     "  --save-params    writes the parameter table after the command\n"
     "  --plot FILE      draws the result chart of the listed --columns (.wmf, .png, .svg, .pdf)\n"
@@ -197,6 +201,45 @@ LocusOption parseLocus(const std::string& text) {
     return locus;
 }
 
+// The picture is drawn after the run, so a name the chart program cannot draw is refused first.
+void checkPictureFormat(const std::string& option, const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (suffix != "wmf" && suffix != "png" && suffix != "svg" && suffix != "pdf")
+        throw UsageError(option + ": unknown picture format '" + suffix + "' in " + path +
+                         " (use .wmf, .png, .svg or .pdf)");
+}
+
+// "-" is standard input for a file that is read, standard output for one that is written; each
+// stream serves one file.
+void useStandardStreams(CliOptions& options) {
+    std::vector<std::pair<const char*, std::optional<std::string>*>> inputs = {
+        {"--params", &options.parameterFile},
+        {"--scenario", &options.scenarioFile},
+        {"--compare", &options.compareFile},
+        {"--reference", &options.testBench.referenceFile},
+        {"--occ-points", &options.testBench.openCircuitPoints}};
+    std::string readers;
+    for (auto& [name, path] : inputs) {
+        if (!*path || **path != "-") continue;
+        if (!readers.empty())
+            throw UsageError(readers + " - and " + name + " - would both read standard input: give one a file");
+        readers = name;
+        **path = StandardInputPath;
+    }
+    std::string writers;
+    for (auto [name, path] :
+         {std::pair{"--csv", &options.csvPath}, std::pair{"--save-params", &options.saveParametersPath},
+          std::pair{"--report", &options.reportPath}}) {
+        if (!*path || **path != "-") continue;
+        if (!writers.empty())
+            throw UsageError(writers + " - and " + name + " - would both write standard output: give one a file");
+        writers = name;
+    }
+}
+
 bool analysisCommandGiven(const CliOptions& options) {
     return options.machineParameters || options.operatingPoint || options.modes;
 }
@@ -210,8 +253,17 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     bool cctDetailGiven = false;
     std::vector<std::string> varyTexts;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
+        // --option=value as well as --option value.
+        std::string option = arguments[i];
+        std::optional<std::string> attached;
+        if (const std::size_t equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+            attached = option.substr(equals + 1);
+            option.resize(equals);
+        }
+        bool valueTaken = false;
         auto value = [&]() -> const std::string& {
+            valueTaken = true;
+            if (attached) return *attached;
             if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
             return arguments[++i];
         };
@@ -234,6 +286,11 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             const int column = parseOptionInteger("--set", v.substr(0, equals));
             if (column < 0 || column >= GeneratorColumnCount)
                 throw UsageError("--set: column " + std::to_string(column) + " is not between 0 and 59");
+            try {
+                CheckCellText(column, v.substr(equals + 1));
+            } catch (const Error& e) {
+                throw UsageError("--set: " + e.message());
+            }
             options.cellTexts.emplace_back(column, v.substr(equals + 1));
         } else if (option == "--duration") {
             options.settings.duration = CheckedDuration(parseOptionNumber(option, value()), option);
@@ -334,7 +391,11 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
+        if (attached && !valueTaken) throw UsageError(option + " takes no value");
     }
+    useStandardStreams(options);
+    if (options.plotPath) checkPictureFormat("--plot", *options.plotPath);
+    if (options.inductancePlotPath) checkPictureFormat("--plot-inductances", *options.inductancePlotPath);
     for (const std::string& text : varyTexts) options.vary.push_back(parseVary(text, options.samples.has_value()));
     if (options.samples && options.vary.empty()) throw UsageError("--samples needs --vary");
     if (options.samples && !seedGiven) throw UsageError("--samples needs --seed");
@@ -348,8 +409,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (!options.vary.empty() && options.compareFile)
         throw UsageError("--compare compares one run with a reference; a study (--vary) makes many: drop one of them");
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
-    if (options.showMatrices && options.csvPath && *options.csvPath == "-")
-        throw UsageError("--matrices cannot share standard output with --csv -");
+    if (options.showMatrices && WritesToStandardOutput(options))
+        throw UsageError("--matrices cannot share standard output with --csv -, --save-params - or --report -");
     const int analysisCommands = int(options.machineParameters) + int(options.operatingPoint) + int(options.modes);
     if (analysisCommands > 1)
         throw UsageError("--machine-parameters, --operating-point and --modes exclude each other");
@@ -408,6 +469,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     } catch (const SettingError& e) {
         throw UsageError(e.what());
     }
+}
+
+bool WritesToStandardOutput(const CliOptions& options) {
+    for (const std::optional<std::string>* path : {&options.csvPath, &options.saveParametersPath, &options.reportPath})
+        if (*path && **path == "-") return true;
+    return false;
 }
 
 EventList EventsOf(const CliOptions& options) {

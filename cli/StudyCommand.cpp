@@ -116,12 +116,21 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
         if (const auto quantity = FindEventQuantity(vary.parameter, options.settings.events)) {
             if (parameter.percent)
                 throw Error("--vary " + vary.parameter + ": give the numbers themselves, not percent");
+            for (const EventQuantity& seen : eventQuantities)
+                if (seen.field == quantity->field && seen.index == quantity->index &&
+                    seen.faultIndex == quantity->faultIndex)
+                    throw Error("--vary " + vary.parameter + ": " + seen.name + " is varied twice");
             eventQuantities.push_back(*quantity);
             eventParameters.push_back(parameter);
             eventHeader += "," + vary.parameter;
             continue;
         }
         parameter.column = FindParameter(table, vary.parameter);
+        // A second axis on the same cell would overwrite the first one's value in every run.
+        for (int column : columns)
+            if (column == parameter.column)
+                throw Error("--vary " + vary.parameter + ": parameter " + std::to_string(column) + " (" +
+                            ParameterName(table, column) + ") is varied twice");
         parameters.push_back(parameter);
         columns.push_back(parameter.column);
         const std::string name = ParameterName(table, parameter.column);

@@ -75,6 +75,11 @@ bool holdsNumber(const ParameterTable& table, int column) { return column > 0 ||
 // A text that is no number is refused when it is set, not when a run reads it; a decimal point
 // is the usual slip.
 void checkNumberText(const ParameterTable& table, int column, const std::string& text) {
+    try {
+        CheckCellText(column, text);
+    } catch (const Error& e) {
+        throw py::value_error(e.message());
+    }
     double number = 0;
     if (!holdsNumber(table, column) || text == InfinityText || text == ZeroText || TryParseNumber(text, number)) return;
     std::string message = "'" + text + "' is not a number for " + table.cell(column, 0);

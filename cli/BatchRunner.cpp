@@ -206,9 +206,7 @@ int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, cons
             RunSettings settings = options.settings;
             ResolveStart(settings, table);
             const ClearingTimeResult result = CriticalClearingTime(table, settings, *options.clearingTime);
-            out << ClearingTimeText(result, *options.clearingTime) << '\n'
-                << "trial runs: " << result.runs << " in " << result.rounds << " rounds, each "
-                << shortest(result.runDuration) << " s\n";
+            out << ClearingTimeText(result, *options.clearingTime) << '\n' << ClearingTimeRunsText(result) << '\n';
             return 0;
         }
         if (options.machineParameters || options.operatingPoint || options.modes) {

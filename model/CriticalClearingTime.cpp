@@ -180,7 +180,7 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
         result.outcome = outcome;
         result.failedRuns = static_cast<int>(failures.size());
         if (!failures.empty())
-            result.failure = std::min_element(failures.begin(), failures.end(), [](auto& a, auto& b) {
+            result.failure = std::min_element(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
                                  return a.first < b.first;
                              })->second;
         if (outcome == ClearingTimeOutcome::AboveRange) return result;
@@ -228,6 +228,10 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
             result.stableDuration = search.longest;
             return conclude(ClearingTimeOutcome::AboveRange);
         }
+    }
+    if (!slipSeen) {  // a range too narrow for a trial inside it
+        result.stableDuration = search.longest;
+        return conclude(ClearingTimeOutcome::AboveRange);
     }
     result.stableDuration = stableAt;
     result.unstableDuration = unstableAt;

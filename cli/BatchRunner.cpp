@@ -250,9 +250,7 @@ void runCommand(const CliOptions& given, std::ostream& out, std::ostream& err, c
         RunSettings settings = options.settings;
         ResolveStart(settings, table);
         const ClearingTimeResult result = CriticalClearingTime(table, settings, *options.clearingTime);
-        out << ClearingTimeText(result, *options.clearingTime) << '\n'
-            << "trial runs: " << result.runs << " in " << result.rounds << " rounds, each "
-            << shortest(result.runDuration) << " s\n";
+        out << ClearingTimeText(result, *options.clearingTime) << '\n' << ClearingTimeRunsText(result) << '\n';
         return;
     }
     if (options.machineParameters || options.operatingPoint || options.modes) {

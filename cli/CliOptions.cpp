@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "core/ResultTable.h"
+#include "model/ManyRuns.h"
 #include "model/ParameterTable.h"
 #include "model/ResultLayout.h"
 #include "model/RunVocabulary.h"
@@ -52,11 +53,11 @@ const char* const CliUsage =
     "                   its time, whether it failed and why. Runs on all cores.\n"
     "  --samples COUNT --seed SEED  random draws instead of a grid: --vary N=FROM:TO (uniform) or\n"
     "                   --vary N=normal:MEAN:SD; the same seed gives the same draws\n"
-    "  --threads N      a study, --cct, --fit or --sensitivity on N threads (default: one per core)\n"
+    "  --threads N      a study, --cct, --fit or --sensitivity on N threads (default and 0: one\n"
+    "                   per core; more than the cores are capped to them)\n"
     "  --lanes 1|2|4    their generator runs side by side in each core's vector registers\n"
-    "                   (default: the widest the processor has, 4 with AVX, else 2); every run's\n"
-    "                   results are exactly those of 1, one run at a time; --cct makes threads x\n"
-    "                   lanes trial runs a round\n"
+    "                   (default and 0: the widest the processor has, 4 with AVX, else 2); threads\n"
+    "                   and lanes change only the speed, never a printed digit\n"
     "  --start steady   starts the run from the operating point instead of zero currents (with\n"
     "                   --vary every run from its own; a run without one is a failed row)\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
@@ -72,8 +73,9 @@ const char* const CliUsage =
     "  --cct T[:X]      the critical clearing time of a fault of residual voltage X (default 0)\n"
     "                   from T s: the longest duration (--cct-range, default 0:1 s) after which the\n"
     "                   machine keeps in step for --cct-horizon s (default 5), to --cct-accuracy s\n"
-    "                   (default 0.001), by rounds of runs on all cores; with --vary a study with\n"
-    "                   the critical clearing time of every run (column cct)\n"
+    "                   (default 0.001, less than the range; printed to its decimals), by rounds\n"
+    "                   of 16 runs on all cores; with --vary a study with the critical clearing\n"
+    "                   time of every run (column cct)\n"
     "  --machine-parameters  standard parameters, exact and classical (--csv FILE for CSV)\n"
     "  --operating-point     the steady state before the power system fails\n"
     "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
@@ -251,6 +253,8 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     ClearingTimeSearch clearingTime;
     bool cctGiven = false;
     bool cctDetailGiven = false;
+    long long threadsAsked = 0, lanesAsked = 0;
+    bool spreadGiven = false;
     std::vector<std::string> varyTexts;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         // --option=value as well as --option value.
@@ -336,13 +340,11 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
                 throw UsageError("--seed needs a whole number, not '" + v + "'");
             seedGiven = true;
         } else if (option == "--threads") {
-            const int threads = parseOptionInteger(option, value());
-            if (threads < 1) throw UsageError("--threads must be at least 1");
-            options.threads = static_cast<unsigned>(threads);
+            threadsAsked = parseOptionInteger(option, value());
+            spreadGiven = true;
         } else if (option == "--lanes") {
-            const int lanes = parseOptionInteger(option, value());
-            if (lanes != 1 && lanes != 2 && lanes != 4) throw UsageError("--lanes must be 1, 2 or 4");
-            options.lanes = static_cast<unsigned>(lanes);
+            lanesAsked = parseOptionInteger(option, value());
+            spreadGiven = true;
         } else if (option == "--start") {
             options.settings.start = ParseStart(value(), option);
         } else if (option == "--report") {
@@ -403,7 +405,16 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (!options.vary.empty() && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
                                   options.showMatrices || options.saveParametersPath))
         throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
-    if ((options.threads || options.lanes) && options.vary.empty() && !cctGiven && !options.testBench.fitParameters &&
+    if (spreadGiven) {
+        try {
+            const ManyRunsControl spread = CheckedSpread(threadsAsked, lanesAsked);
+            options.threads = spread.threads;
+            options.lanes = spread.lanes;
+        } catch (const Error& e) {
+            throw UsageError(e.message());
+        }
+    }
+    if (spreadGiven && options.vary.empty() && !cctGiven && !options.testBench.fitParameters &&
         !options.testBench.sensitivity)
         throw UsageError("--threads and --lanes go with --vary (a study), --cct, --fit or --sensitivity");
     if (!options.vary.empty() && options.compareFile)

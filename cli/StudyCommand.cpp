@@ -35,8 +35,19 @@ void appendField(std::string& line, const std::string& text) {
     line += '"';
 }
 
+// What a point's outcome alone does not say: a run that failed, a longer fault kept in step again.
+std::string noteOf(const ClearingTimeResult& r, const ClearingTimeSearch& search) {
+    std::string note;
+    if (r.outcome != ClearingTimeOutcome::AboveRange && r.unstableFailed)
+        note = "the run at the unstable duration fails: " + r.failure;
+    if (r.stableAgainDuration)
+        note += (note.empty() ? "" : "; ") + std::string("stable again at ") +
+                SecondsToAccuracy(*r.stableAgainDuration, search.accuracy, RoundTowards::Up) + " s";
+    return note;
+}
+
 // The critical clearing time of every point of the study: the points side by side on the cores,
-// each search with as many trial runs per round as it has lanes.
+// the trials of each search's rounds in the lanes of its core.
 void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table, std::string header,
                           const std::vector<int>& columns, const std::vector<double>& values, std::ostream& out,
                           std::ostream* progress) {
@@ -83,8 +94,12 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
                 line += ',';
                 AppendShortest(line, values[i * width + j]);
             }
-            for (double x : {found ? r.stableDuration : nan,
-                             !failed && r.outcome != ClearingTimeOutcome::BelowRange ? r.stableDuration : nan,
+            line += ',';
+            if (found)
+                line += SecondsToAccuracy(r.stableDuration, search.accuracy, RoundTowards::Down);
+            else
+                AppendShortest(line, nan);
+            for (double x : {!failed && r.outcome != ClearingTimeOutcome::BelowRange ? r.stableDuration : nan,
                              !failed && r.outcome != ClearingTimeOutcome::AboveRange ? r.unstableDuration : nan}) {
                 line += ',';
                 AppendShortest(line, x);
@@ -93,7 +108,7 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
                     : r.outcome == ClearingTimeOutcome::Found      ? ",found,"
                     : r.outcome == ClearingTimeOutcome::BelowRange ? ",below,"
                                                                    : ",above,";
-            appendField(line, points[i].message);
+            appendField(line, failed ? points[i].message : noteOf(r, search));
             line += '\n';
             sink(line);
         }

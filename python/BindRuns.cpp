@@ -217,14 +217,15 @@ CalculationError
         WithRunKeywords(+[](const RunSettings& keywords, const ParameterTable& parameters,
                             const std::vector<int>& columns,
                             const py::array_t<double, py::array::c_style | py::array::forcecast>& values, bool keep,
-                            unsigned threads, long long lanes, const py::object& progress, const std::string& start) {
+                            long long threads, long long lanes, const py::object& progress, const std::string& start) {
             RunSettings settings = keywords;
             settings.start = ParseStart(start, "start");
             const std::vector<double> plan(values.data(), values.data() + values.size());
+            const ManyRunsControl spread = SpreadOf(threads, lanes);
             StudyControl control;
             control.keepResults = keep;
-            control.threads = threads;
-            control.lanes = static_cast<unsigned>(lanes);
+            control.threads = spread.threads;
+            control.lanes = spread.lanes;
             // Every run from its own operating point: a run without one is a failed row.
             if (settings.start == StartKind::Steady)
                 control.startOf = [](const ParameterTable& own, const RunSettings& run) {
@@ -241,7 +242,6 @@ CalculationError
             {
                 py::gil_scoped_release release;
                 try {
-                    CheckLaneCount(lanes);
                     runs = RunStudy(parameters, settings, columns, plan, control);
                 } catch (const Error& e) {
                     refusal = e.what();
@@ -304,10 +304,13 @@ CalculationError
                "Rows of one run's table (internal).");
     py::class_<ClearingTime>(module, "ClearingTime", R"doc(
 The outcome of :func:`critical_clearing_time`. ``outcome`` is "found" (``value`` = ``stable``, the
-longest duration found in step, and ``unstable`` the shortest found to slip, at most the accuracy
-above it), "below" (the shortest duration of the range slips already: ``unstable``) or "above"
-(the longest keeps in step: ``stable``); the other numbers are NaN. ``str()`` gives the batch
-runner's line.
+trial below the shortest found out of step, and ``unstable`` that one, at most the accuracy above
+it), "below" (the shortest duration of the range is out of step already: ``unstable``) or "above"
+(no trial is out of step: ``stable`` is the longest); the other numbers are NaN. The numbers are
+the trials' durations in full; ``str()`` gives the batch runner's line, to the accuracy's
+decimals. ``stable_again`` is the shortest trial above ``unstable`` that kept in step (None if
+none did); ``failed_runs`` counts the trials whose run failed (diverged), counted as out of step,
+and ``failure`` gives the message of the shortest of them.
 )doc")
         .def_property_readonly("outcome",
                                [](const ClearingTime& c) {
@@ -338,6 +341,10 @@ runner's line.
                                               : std::numeric_limits<double>::quiet_NaN();
                                })
         .def_property_readonly(
+            "stable_again", [](const ClearingTime& c) -> std::optional<double> { return c.result.stableAgainDuration; })
+        .def_property_readonly("failed_runs", [](const ClearingTime& c) { return c.result.failedRuns; })
+        .def_property_readonly("failure", [](const ClearingTime& c) { return c.result.failure; })
+        .def_property_readonly(
             "run_duration", [](const ClearingTime& c) { return c.result.runDuration; }, "Seconds of every trial run.")
         .def_property_readonly("runs", [](const ClearingTime& c) { return c.result.runs; })
         .def_property_readonly("rounds", [](const ClearingTime& c) { return c.result.rounds; })
@@ -347,7 +354,7 @@ runner's line.
     module.def(
         "critical_clearing_time",
         [](const ParameterTable& parameters, double faultStart, double residual, double shortest, double longest,
-           double accuracy, double horizon, unsigned threads, long long lanes, const std::string& problem, double dt,
+           double accuracy, double horizon, long long threads, long long lanes, const std::string& problem, double dt,
            const std::string& method, bool dqSame, const std::string& runStart) {
             const ManyRunsControl spread = SpreadOf(threads, lanes);
             RunSettings settings = SettingsOf(problem, 1.0, dt, method, "grid", dqSame);
@@ -374,9 +381,11 @@ runner's line.
         py::arg("lanes") = 0, py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6",
         py::arg("dq_same") = true, py::arg("run_start") = "zero", R"doc(
 The critical clearing time of a fault, as ``gentrans-cli --cct``: the longest fault duration
-after which the machine keeps in step (no pole slip) for ``horizon`` seconds, by rounds of trial
-runs spread over ``threads`` cores (0: all), ``threads`` x ``lanes`` trials a round, ``lanes``
-side by side in each core's vector registers (1, 2 or 4; 0: the widest the processor has).
+after which the machine keeps in step (no pole slip) for ``horizon`` seconds: the two ends of the
+range, a scan of it by 16 trials, then rounds of 16 trials between the last stable trial and the
+first one out of step. The trials of a round are spread over ``threads`` cores (0: all; more than
+the cores are capped to them), ``lanes`` side by side in each core's vector registers (1, 2 or 4;
+0: the widest the processor has); threads and lanes change only the speed, never the result.
 
 Parameters
 ----------
@@ -389,7 +398,7 @@ residual : float
 shortest, longest : float
     The range of durations searched (s).
 accuracy : float
-    The width of the final bracket (s).
+    The width of the final bracket (s), less than ``longest - shortest``.
 horizon : float
     Seconds after the longest clearing that every trial run lasts.
 problem, dt, method, dq_same : as for :func:`run`
@@ -403,7 +412,9 @@ ClearingTime
 Raises
 ------
 CalculationError
-    A bad range, the RLC circuit, or a table that cannot be prepared.
+    A bad range or accuracy, the RLC circuit, or a table that cannot be prepared.
+ValueError
+    A bad count of threads or lanes.
 KeyboardInterrupt
     Ctrl+C ends the search within a round of trials.
 )doc");

@@ -69,7 +69,7 @@ TEST(StudyCommandTest, RefusesMalformedStudies) {
         {{"--vary", "nope=0:1:2"}, 1},
         {{"--vary", "0=0:1:2"}, 1},
         {{"--lanes", "3", "--vary", "37=0:1:2"}, 2},
-        {{"--threads", "0", "--vary", "37=0:1:2"}, 2},
+        {{"--threads", "-1", "--vary", "37=0:1:2"}, 2},
         {{"--lanes", "4"}, 2},
     };
     // clang-format on

@@ -117,7 +117,11 @@ struct AxisProblem {
 struct AxisCost {
     AxisProblem* problem;
     bool operator()(double const* const* parameters, double* residuals) const {
-        return problem->misses(parameters[0], residuals);
+        // Where the circuit has no standard parameters the solve meets a wall, not a failure
+        // (which would end it with a message on standard error).
+        if (!problem->misses(parameters[0], residuals))
+            std::fill(residuals, residuals + problem->targets.size(), 1e6);
+        return true;
     }
 };
 

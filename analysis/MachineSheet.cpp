@@ -385,10 +385,14 @@ bool looksLikeDatasheet(std::string_view text) {
 std::string decimal(double value) {
     char text[40];
     for (int digits = 1; digits <= 17; ++digits) {
-        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
+        auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
         double back = 0;
         std::from_chars(text, end, back);
-        if (std::abs(back - value) <= 1e-13 * std::abs(value) || digits == 17) return std::string(text, end);
+        if (std::abs(back - value) <= 1e-13 * std::abs(value) || digits == 17) {
+            // The rounded number in its own shortest form: 15750, not 1.575e+04.
+            end = std::to_chars(text, text + sizeof text, back).ptr;
+            return std::string(text, end);
+        }
     }
     return "0";
 }

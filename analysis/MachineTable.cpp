@@ -1,6 +1,7 @@
 #include "analysis/MachineTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -26,6 +27,12 @@ double cellValue(const ParameterTable& table, int column) {
     return TryParseNumber(text, value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
+std::string sixDigits(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
+    return std::string(text, end);
+}
+
 std::string columnName(int column) {
     return "column " + std::to_string(column) + " (" + std::string(GeneratorHeaders[std::size_t(column)]) + ")";
 }
@@ -42,7 +49,7 @@ bool given(double value) { return !std::isnan(value); }
 
 double positive(double value, const char* name) {
     if (!(value > 0) || !std::isfinite(value))
-        throw Error(std::string(name) + " must be a positive number, not " + FormatGeneral(value, 6));
+        throw Error(std::string(name) + " must be a positive number, not " + sixDigits(value));
     return value;
 }
 
@@ -103,7 +110,7 @@ void ApplyMachineSheet(ParameterTable& table, const MachineSheet& sheet) {
     const double Un = positive(given(sheet.Un) ? sheet.Un : required(table, UnColumn), "Un");
     const double fn = positive(given(sheet.fn) ? sheet.fn : required(table, FnColumn), "fn");
     const double p = positive(given(sheet.p) ? sheet.p : required(table, PColumn), "p");
-    if (p != std::floor(p)) throw Error("p, the number of pole pairs, must be a whole number, not " + FormatGeneral(p, 6));
+    if (p != std::floor(p)) throw Error("p, the number of pole pairs, must be a whole number, not " + sixDigits(p));
     const double Sb = positive(given(sheet.Sn) ? sheet.Sn : basePower(table), "Sn");
     const double omegaN = TwoPi * fn;
 
@@ -174,7 +181,7 @@ void ApplyMachineSheet(ParameterTable& table, const MachineSheet& sheet) {
     if (given(sheet.H)) set(JColumn, positive(sheet.H, "H") * scale);
     if (given(sheet.D)) {
         if (!(sheet.D >= 0) || !std::isfinite(sheet.D))
-            throw Error("D must be 0 or more, not " + FormatGeneral(sheet.D, 6));
+            throw Error("D must be 0 or more, not " + sixDigits(sheet.D));
         set(DColumn, sheet.D * scale);
     }
     table = result;
@@ -212,7 +219,7 @@ MachineSheet MachineSheetOfTable(const ParameterTable& table, bool record, const
         const char* model = loose ? "GENSAL" : "GENROU";
         if (!(std::abs(q.Xk[1] - d.Xk[1]) <= 1e-9 * d.Xk[1]))
             throw Error(std::string("A ") + model + " record takes X''q = X''d; the machine has X''q = " +
-                        FormatGeneral(q.Xk[1], 6) + " and X''d = " + FormatGeneral(d.Xk[1], 6) +
+                        sixDigits(q.Xk[1]) + " and X''d = " + sixDigits(d.Xk[1]) +
                         ": write a datasheet (.txt) instead");
         sheet.form = loose ? MachineForm::SalientPoleRecord : MachineForm::RoundRotorRecord;
         for (std::size_t k = 0; k < 2; ++k) {

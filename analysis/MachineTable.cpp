@@ -14,6 +14,7 @@ namespace gentrans {
 namespace {
 
 constexpr int SnColumn = 1, PnColumn = 2, UnColumn = 3, InColumn = 4, CosfinColumn = 5, FnColumn = 6, PColumn = 7;
+constexpr int IwnColumn = 11, UsColumn = 16, FsColumn = 17;
 constexpr int JColumn = 20, DColumn = 21, ModelTypeColumn = 30;
 constexpr int LadColumn = 31, LaqColumn = 32, LsColumn = 33, RColumn = 34;
 constexpr int DLeakage[] = {35, 37, 40}, DResistance[] = {36, 38, 41}, DMutual1 = 39, DMutual2 = 42;
@@ -174,8 +175,18 @@ void ApplyMachineSheet(ParameterTable& table, const MachineSheet& sheet) {
     } else if (given(sheet.Un)) {
         set(InColumn, Sb / (Sqrt3 * Un));
     }
-    if (given(sheet.Un)) set(UnColumn, Un);
-    if (given(sheet.fn)) set(FnColumn, fn);
+    // The power system and the excitation stay where they were relative to the machine: Us and
+    // the rated field current Iwn (the field voltage is Iwn cw ksi kF / Ub) go with Un, fs with fn.
+    if (given(sheet.Un)) {
+        const double ratio = Un / required(table, UnColumn);
+        set(UnColumn, Un);
+        set(UsColumn, required(table, UsColumn) * ratio);
+        set(IwnColumn, required(table, IwnColumn) * ratio);
+    }
+    if (given(sheet.fn)) {
+        set(FsColumn, required(table, FsColumn) * (fn / required(table, FnColumn)));
+        set(FnColumn, fn);
+    }
     if (given(sheet.p)) set(PColumn, p);
     const double scale = Sb * p * p / (omegaN * omegaN);
     if (given(sheet.H)) set(JColumn, positive(sheet.H, "H") * scale);

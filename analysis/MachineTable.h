@@ -12,7 +12,8 @@ MachineCircuit CircuitOfTable(const ParameterTable& table);
 // Puts a datasheet or record into the table: the circuit columns from the standard parameters
 // (CircuitFromStandard; the table's present circuit decides between realisations), Ls = Xl,
 // R = Ra, and from the rating Sn (column 1; In = Sn/(sqrt(3) Un) so that the relative values
-// are of Sn, Pn = Sn cosfin), Un, fn, p, J = H Sn p^2/omegaN^2, D (column 21) = D Sn p^2/omegaN^2.
+// are of Sn, Pn = Sn cosfin), Un, fn, p, J = H Sn p^2/omegaN^2, D (column 21) = D Sn p^2/omegaN^2;
+// the power system's Us and fs and the rated field current Iwn keep their ratios to Un and fn.
 // A datasheet's values not given are the table's (its standard parameters in the datasheet's
 // definition, its rating); its model type is the highest order it gives. A record gives the whole
 // machine: two rotor circuits per axis, GENSAL's q axis one (the other linked loosely).

@@ -119,8 +119,7 @@ struct AxisCost {
     bool operator()(double const* const* parameters, double* residuals) const {
         // Where the circuit has no standard parameters the solve meets a wall, not a failure
         // (which would end it with a message on standard error).
-        if (!problem->misses(parameters[0], residuals))
-            std::fill(residuals, residuals + problem->targets.size(), 1e6);
+        if (!problem->misses(parameters[0], residuals)) std::fill(residuals, residuals + problem->targets.size(), 1e6);
         return true;
     }
 };
@@ -197,7 +196,7 @@ void requirePositive(double value, const std::string& name) {
 // to order, and the exact time constants too (poles and zeros sorted). The classical ones are
 // each circuit's own and may come in any order (data set 2's T'''d0 lies above its T''d0).
 std::vector<int> givenCircuits(const GivenAxis& a, bool dAxis, int n, double Xl, double Xc, const std::string& XcName,
-                              bool sorted) {
+                               bool sorted) {
     const std::string xName = StandardName('X', dAxis, 0, false);
     if (!given(a.X)) throw Error("A value of " + xName + " is missing");
     requirePositive(a.X, xName);
@@ -377,7 +376,8 @@ void solveAxis(MachineCircuit& circuit, bool dAxis, const MachineStandardValues&
             Attempt attempt = solveFrom(problem, start);
             if (attempt.worstMiss < closest.worstMiss) closest = attempt;
             if (!(attempt.worstMiss <= 1e-11)) continue;
-            if (!best || distance(axisOf(attempt), nearAxis, stage, g.X) < distance(axisOf(*best), nearAxis, stage, g.X))
+            if (!best ||
+                distance(axisOf(attempt), nearAxis, stage, g.X) < distance(axisOf(*best), nearAxis, stage, g.X))
                 best = attempt;
         }
         if (!best) {
@@ -387,8 +387,8 @@ void solveAxis(MachineCircuit& circuit, bool dAxis, const MachineStandardValues&
                                          " by " + sixDigits(100 * closest.worstMiss) + " %";
             throw Error("No circuit realises the " + axisName + "-axis standard parameters (" +
                         (values.definition == StandardDefinition::Exact ? "exact" : "classical") +
-                        " definition): " + miss + "; check that they belong together, e.g. T'" + axisName +
-                        " < T'" + axisName + "0 and the time constants of one axis not too close");
+                        " definition): " + miss + "; check that they belong together, e.g. T'" + axisName + " < T'" +
+                        axisName + "0 and the time constants of one axis not too close");
         }
         circuit = best->circuit;
     }
@@ -408,8 +408,8 @@ std::string StandardName(char kind, bool dAxis, int order, bool openCircuit) {
     return name;
 }
 
-AxisStandardParameters StandardParametersOfCircuit(const MachineCircuit& circuit, bool dAxis, StandardDefinition definition,
-                                                   double omegaN) {
+AxisStandardParameters StandardParametersOfCircuit(const MachineCircuit& circuit, bool dAxis,
+                                                   StandardDefinition definition, double omegaN) {
     const AxisCircuit axis = axisCircuitOf(circuit, dAxis);
     return definition == StandardDefinition::Exact ? ExactStandardParameters(axis, omegaN)
                                                    : ClassicalStandardParameters(axis, omegaN);
@@ -422,7 +422,8 @@ double CharacteristicReactance(const MachineCircuit& circuit, bool dAxis) {
 
 MachineCircuit CircuitFromStandard(const MachineStandardValues& values, double omegaN, const MachineCircuit& near) {
     if (values.modelType < 1 || values.modelType > 3)
-        throw Error("The model type must be 1, 2 or 3 rotor circuits per axis, not " + std::to_string(values.modelType));
+        throw Error("The model type must be 1, 2 or 3 rotor circuits per axis, not " +
+                    std::to_string(values.modelType));
     if (!given(values.Xl)) throw Error("A value of Xl is missing");
     if (!(values.Xl >= 0) || !std::isfinite(values.Xl))
         throw Error("Xl must be 0 or more, not " + sixDigits(values.Xl));

@@ -68,8 +68,8 @@ struct MachineStandardValues {
 MachineCircuit CircuitFromStandard(const MachineStandardValues& values, double omegaN, const MachineCircuit& near);
 
 // The standard parameters of one axis of a circuit, in the given definition.
-AxisStandardParameters StandardParametersOfCircuit(const MachineCircuit& circuit, bool dAxis, StandardDefinition definition,
-                                                   double omegaN);
+AxisStandardParameters StandardParametersOfCircuit(const MachineCircuit& circuit, bool dAxis,
+                                                   StandardDefinition definition, double omegaN);
 
 // The characteristic reactances of a circuit: Ls + Lm M1 / (Lm + M1).
 double CharacteristicReactance(const MachineCircuit& circuit, bool dAxis);

@@ -69,10 +69,12 @@ std::vector<NameEntry> makeNames() {
         GivenAxis MachineSheet::*axis = dAxis ? &MachineSheet::d : &MachineSheet::q;
         const std::string a = dAxis ? "d" : "q";
         names.push_back({"X" + a, Unit::PerUnit, nullptr, axis, 'S', 0});
-        for (int k = 1; k <= 3; ++k) names.push_back({"X" + a + std::string(std::size_t(k), '\''), Unit::PerUnit, nullptr, axis, 'X', k});
+        for (int k = 1; k <= 3; ++k)
+            names.push_back({"X" + a + std::string(std::size_t(k), '\''), Unit::PerUnit, nullptr, axis, 'X', k});
         for (int k = 1; k <= 3; ++k)
             names.push_back({"T" + a + "0" + std::string(std::size_t(k), '\''), Unit::Time, nullptr, axis, 'T', k});
-        for (int k = 1; k <= 3; ++k) names.push_back({"T" + a + std::string(std::size_t(k), '\''), Unit::Time, nullptr, axis, 't', k});
+        for (int k = 1; k <= 3; ++k)
+            names.push_back({"T" + a + std::string(std::size_t(k), '\''), Unit::Time, nullptr, axis, 't', k});
     }
     names.push_back({"Xl", Unit::PerUnit, &MachineSheet::Xl});
     names.push_back({"Ra", Unit::PerUnit, &MachineSheet::Ra});
@@ -230,13 +232,14 @@ MachineSheet parseDatasheet(std::string_view text, const std::string& source) {
         if (rest.empty()) throw Error(where + "the value of " + entry->name + " is missing");
         const auto blank = rest.find_first_of(" \t");
         const std::string_view numberText = rest.substr(0, blank);
-        const std::string_view unitText = blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
+        const std::string_view unitText =
+            blank == std::string_view::npos ? std::string_view{} : trim(rest.substr(blank));
         const auto value = numberOf(numberText);
         if (!value) throw Error(where + "the value of " + entry->name + " is no number: " + quoted(numberText));
         const auto factor = unitFactor(entry->unit, unitText);
         if (!factor)
-            throw Error(where + "unknown unit " + quoted(unitText) + " for " + entry->name + " (" + unitsOf(entry->unit) +
-                        ")");
+            throw Error(where + "unknown unit " + quoted(unitText) + " for " + entry->name + " (" +
+                        unitsOf(entry->unit) + ")");
         fieldOf(sheet, *entry) = *value * *factor;
     }
     return sheet;
@@ -273,7 +276,8 @@ std::vector<Token> tokensOf(std::string_view text) {
             i = close + 1;
         } else {
             std::size_t end = i;
-            while (end < text.size() && std::string_view(" \t\r\n,/'\"").find(text[end]) == std::string_view::npos) ++end;
+            while (end < text.size() && std::string_view(" \t\r\n,/'\"").find(text[end]) == std::string_view::npos)
+                ++end;
             tokens.push_back({std::string(text.substr(i, end - i)), line});
             i = end;
         }
@@ -282,8 +286,8 @@ std::vector<Token> tokensOf(std::string_view text) {
 }
 
 const std::vector<std::string>& roundRotorFields() {
-    static const std::vector<std::string> fields = {"T'd0", "T''d0", "T'q0", "T''q0", "H",   "D",      "Xd",
-                                                    "Xq",   "X'd",   "X'q",  "X''d",  "Xl",  "S(1.0)", "S(1.2)"};
+    static const std::vector<std::string> fields = {"T'd0", "T''d0", "T'q0", "T''q0", "H",  "D",      "Xd",
+                                                    "Xq",   "X'd",   "X'q",  "X''d",  "Xl", "S(1.0)", "S(1.2)"};
     return fields;
 }
 
@@ -352,8 +356,8 @@ MachineSheet parseRecords(std::string_view text, const std::string& source) {
                 const Token& token = tokens[i + 3 + f];
                 const auto value = token.quotedText ? std::nullopt : numberOf(token.text);
                 if (!value)
-                    throw Error(where(token.line) + fields[f] + " of the " + model + " record is no number: " +
-                                quoted(token.text));
+                    throw Error(where(token.line) + fields[f] + " of the " + model +
+                                " record is no number: " + quoted(token.text));
                 *recordField(sheet, fields[f]) = *value;
             }
             // Both records take X''q = X''d.
@@ -404,17 +408,20 @@ std::string recordText(const MachineSheet& sheet) {
     std::string text = sheet.bus + " '" + (roundRotor ? "GENROU" : "GENSAL") + "' " + sheet.id;
     for (std::size_t f = 0; f < fields.size(); ++f) {
         const double value = *recordField(copy, fields[f]);
-        if (std::isnan(value)) throw Error("The " + std::string(roundRotor ? "GENROU" : "GENSAL") +
-                                           " record needs " + fields[f] + ", which the machine does not give");
+        if (std::isnan(value))
+            throw Error("The " + std::string(roundRotor ? "GENROU" : "GENSAL") + " record needs " + fields[f] +
+                        ", which the machine does not give");
         text += (f % 7 == 0 ? "\n    " : " ") + decimal(value);
     }
     return text + " /\n";
 }
 
 std::string datasheetText(const MachineSheet& sheet) {
-    std::string text = "# Standard parameters of a synchronous machine: reactances and Ra in p.u. of Sn and Un,\n"
-                       "# time constants and H in s, D in p.u. torque per p.u. speed.\n";
-    text += std::string("definition = ") + (sheet.definition == StandardDefinition::Exact ? "exact" : "classical") + "\n";
+    std::string text =
+        "# Standard parameters of a synchronous machine: reactances and Ra in p.u. of Sn and Un,\n"
+        "# time constants and H in s, D in p.u. torque per p.u. speed.\n";
+    text +=
+        std::string("definition = ") + (sheet.definition == StandardDefinition::Exact ? "exact" : "classical") + "\n";
     MachineSheet copy = sheet;
     for (const NameEntry& entry : nameTable()) {
         const double value = fieldOf(copy, entry);

@@ -41,8 +41,8 @@ std::string columnName(int column) {
 double required(const ParameterTable& table, int column) {
     const double value = cellValue(table, column);
     if (!std::isfinite(value))
-        throw Error("The machine needs " + columnName(column) + " of the table, which holds '" +
-                    table.cell(column, 1) + "', not a number");
+        throw Error("The machine needs " + columnName(column) + " of the table, which holds '" + table.cell(column, 1) +
+                    "', not a number");
     return value;
 }
 
@@ -159,8 +159,10 @@ void ApplyMachineSheet(ParameterTable& table, const MachineSheet& sheet) {
     set(QMutual2, circuit.q.mutual2);
     for (int k = 0; k < 3; ++k) {
         const std::size_t K = std::size_t(k);
-        for (const auto& [column, value] : {std::pair{DLeakage[k], circuit.d.leakage[K]}, {DResistance[k], circuit.d.resistance[K]},
-                                            {QLeakage[k], circuit.q.leakage[K]}, {QResistance[k], circuit.q.resistance[K]}}) {
+        for (const auto& [column, value] : {std::pair{DLeakage[k], circuit.d.leakage[K]},
+                                            {DResistance[k], circuit.d.resistance[K]},
+                                            {QLeakage[k], circuit.q.leakage[K]},
+                                            {QResistance[k], circuit.q.resistance[K]}}) {
             // The cells of circuits the model type leaves out are the reminder the data sets use.
             if (k < circuit.modelType)
                 set(column, value);
@@ -191,8 +193,7 @@ void ApplyMachineSheet(ParameterTable& table, const MachineSheet& sheet) {
     const double scale = Sb * p * p / (omegaN * omegaN);
     if (given(sheet.H)) set(JColumn, positive(sheet.H, "H") * scale);
     if (given(sheet.D)) {
-        if (!(sheet.D >= 0) || !std::isfinite(sheet.D))
-            throw Error("D must be 0 or more, not " + sixDigits(sheet.D));
+        if (!(sheet.D >= 0) || !std::isfinite(sheet.D)) throw Error("D must be 0 or more, not " + sixDigits(sheet.D));
         set(DColumn, sheet.D * scale);
     }
     table = result;
@@ -229,9 +230,9 @@ MachineSheet MachineSheetOfTable(const ParameterTable& table, bool record, const
         const bool loose = circuit.q.leakage[0] >= 100 * (circuit.q.magnetising + circuit.Ls);
         const char* model = loose ? "GENSAL" : "GENROU";
         if (!(std::abs(q.Xk[1] - d.Xk[1]) <= 1e-9 * d.Xk[1]))
-            throw Error(std::string("A ") + model + " record takes X''q = X''d; the machine has X''q = " +
-                        sixDigits(q.Xk[1]) + " and X''d = " + sixDigits(d.Xk[1]) +
-                        ": write a datasheet (.txt) instead");
+            throw Error(std::string("A ") + model +
+                        " record takes X''q = X''d; the machine has X''q = " + sixDigits(q.Xk[1]) +
+                        " and X''d = " + sixDigits(d.Xk[1]) + ": write a datasheet (.txt) instead");
         sheet.form = loose ? MachineForm::SalientPoleRecord : MachineForm::RoundRotorRecord;
         for (std::size_t k = 0; k < 2; ++k) {
             sheet.d.Xk[k] = d.Xk[k];
@@ -270,7 +271,8 @@ MachineSheet MachineSheetOfTable(const ParameterTable& table, bool record, const
 bool RecordFormOfPath(const std::string& path) {
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of('/');
-    std::string ending = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
+    std::string ending =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
     for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (ending == ".dyr") return true;
     if (ending == ".txt") return false;

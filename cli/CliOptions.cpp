@@ -407,8 +407,9 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
          options.csvPath || options.showMatrices || options.reportPath || !options.vary.empty() || cctGiven ||
          analysisCommands > 0 || options.testBench.anyCommand() || !options.eventTexts.empty() ||
          options.scenarioFile || options.settings.start != StartKind::Zero))
-        throw UsageError("--export-machine writes the machine and makes no run: it goes with --machine, --params, "
-                         "--dataset, --set and --save-params only");
+        throw UsageError(
+            "--export-machine writes the machine and makes no run: it goes with --machine, --params, "
+            "--dataset, --set and --save-params only");
     CheckTestBenchOptions(options);
     return options;
 }

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "tests/analysis/AnalysisFixtures.h"
 #include "analysis/MachineTable.h"
 #include "analysis/ShortCircuitTest.h"
 #include "core/Error.h"
 #include "model/ModelConstants.h"
+#include "tests/analysis/AnalysisFixtures.h"
 
 namespace gentrans {
 namespace {

@@ -30,20 +30,21 @@ std::string refusal(const std::string& text) {
 }
 
 TEST(MachineSheet, ReadsADatasheetWithCommentsUnitsAndEitherSpelling) {
-    const MachineSheet sheet = ParseMachineSheet("# a 555 MVA machine\n"
-                                                 "definition = Classical\n"
-                                                 "XD = 1.81   # p.u.\n"
-                                                 "X'd = 0,30 p.u.\n"
-                                                 "xd'' = 0.23 pu\n"
-                                                 "\n"
-                                                 "T'd0 = 8 s\n"
-                                                 "Td0'' = 30 ms\n"
-                                                 "Tq_ = 0.4\n"
-                                                 "Sn = 555 MVA\n"
-                                                 "Un = 24 kV\n"
-                                                 "fn = 60 Hz\n"
-                                                 "saturation = quadratic\n",
-                                                 "m.txt");
+    const MachineSheet sheet = ParseMachineSheet(
+        "# a 555 MVA machine\n"
+        "definition = Classical\n"
+        "XD = 1.81   # p.u.\n"
+        "X'd = 0,30 p.u.\n"
+        "xd'' = 0.23 pu\n"
+        "\n"
+        "T'd0 = 8 s\n"
+        "Td0'' = 30 ms\n"
+        "Tq_ = 0.4\n"
+        "Sn = 555 MVA\n"
+        "Un = 24 kV\n"
+        "fn = 60 Hz\n"
+        "saturation = quadratic\n",
+        "m.txt");
     EXPECT_EQ(sheet.form, MachineForm::Datasheet);
     EXPECT_EQ(sheet.definition, StandardDefinition::Classical);
     EXPECT_EQ(sheet.d.X, 1.81);
@@ -84,7 +85,8 @@ const char* const RoundRotorRecord =
     "  101 'GENROU' '1' 7.0 0.035 0.75 0.05 3.5 0.0\n"
     "     1.84 1.75 0.41 0.6 0.2 0.16 0.11 0.39 / the generator\n";
 
-const char* const SalientPoleRecord = "7, 'GENSAL', 2, 5.0, 0.04, 0.06, 3.0, 0.5, 1.1, 0.7, 0.3, 0.22, 0.12, 0.1, 0.3 /\n";
+const char* const SalientPoleRecord =
+    "7, 'GENSAL', 2, 5.0, 0.04, 0.06, 3.0, 0.5, 1.1, 0.7, 0.3, 0.22, 0.12, 0.1, 0.3 /\n";
 
 // A record is read into the table, written and read again: the same table bit for bit, and
 // the written record gives every value as read.
@@ -119,7 +121,8 @@ TEST(MachineSheet, SalientPoleRecordKeepsOneQAxisCircuit) {
     ApplyMachineSheet(table, read);
     const MachineCircuit circuit = CircuitOfTable(table);
     EXPECT_EQ(circuit.modelType, 2);
-    const AxisStandardParameters q = StandardParametersOfCircuit(circuit, false, StandardDefinition::Classical, TwoPi * 50);
+    const AxisStandardParameters q =
+        StandardParametersOfCircuit(circuit, false, StandardDefinition::Classical, TwoPi * 50);
     EXPECT_NEAR(q.Xk[1], 0.22, 1e-12);  // X''q = X''d
     EXPECT_NEAR(q.Tk0[1], 0.06, 1e-12);
     // The other circuit is there only for the model type: it leaves Xq nearly whole.

@@ -43,8 +43,7 @@ TEST(MachineCommands, DatasheetInRecordOutAndBack) {
 
     const std::string record = (folder / "m.dyr").string();
     const std::string first = (folder / "first.par").string();
-    const CliResult exported =
-        RunCliForTest({"--machine", sheet, "--export-machine", record, "--save-params", first});
+    const CliResult exported = RunCliForTest({"--machine", sheet, "--export-machine", record, "--save-params", first});
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(contents(record).rfind("1 'GENROU' '1'\n", 0), 0u) << contents(record);
 

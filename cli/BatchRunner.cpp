@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/MachineTable.h"
 #include "analysis/SteadyStart.h"
 #include "analysis/StepAdvice.h"
 #include "cli/AnalysisCommands.h"
@@ -234,7 +235,19 @@ void runCommand(const CliOptions& given, std::ostream& out, std::ostream& err, c
     options.settings.events = EventsOf(given);
     LoadDataSet(table, options.dataSet);
     if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
+    MachineSheet machine;
+    if (options.machineFile) {
+        machine = ReadMachineSheet(*options.machineFile);
+        ApplyMachineSheet(table, machine);
+    }
     for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
+    if (options.exportMachinePath) {
+        // The saturation of a form read before goes along: the table has no place for it.
+        const bool record = RecordFormOfPath(*options.exportMachinePath);
+        WriteMachineSheet(MachineSheetOfTable(table, record, machine), *options.exportMachinePath);
+        if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);
+        return;
+    }
     // Progress only for a person watching: never into a file or a pipe.
     std::ostream* const progress = &err == &std::cerr && isatty(STDERR_FILENO) ? &err : nullptr;
     if (!options.vary.empty()) {

@@ -15,7 +15,8 @@
 namespace gentrans {
 
 const char* const CliUsage =
-    "Usage: gentrans-cli [--problem rlc|linear|nonlinear] [--dataset 1|2] [--params FILE] [--set N=TEXT]...\n"
+    "Usage: gentrans-cli [--problem rlc|linear|nonlinear] [--dataset 1|2] [--params FILE] [--machine FILE]\n"
+    "                    [--set N=TEXT]... [--export-machine FILE.dyr|FILE.txt]\n"
     "                    [--duration SECONDS] [--dt 1|0.5|0.2] [--method rk4|rk6] [--mode grid|separate]\n"
     "                    [--dq-same|--no-dq-same] [--transformer] [--sweep N --band PERCENT] [--csv FILE|-]\n"
     "                    [--matrices] [--save-params FILE] [--plot FILE --columns NAME,NAME...]\n"
@@ -33,6 +34,11 @@ const char* const CliUsage =
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
     "power system, the same nonlinearity for axes d and q. --OPTION=VALUE is --OPTION VALUE; a FILE\n"
     "of - is standard input for a file that is read, standard output for one that is written.\n"
+    "  --machine FILE   a machine's datasheet (name = value lines: Xd, Xd', Td0', ..., Xl, Ra, H)\n"
+    "                   or dynamic-data record (GENROU, GENSAL) into the table, after the data set\n"
+    "                   and the parameter file; values a datasheet does not give stay the table's\n"
+    "  --export-machine FILE  writes the table's machine as a record (.dyr) or a datasheet (.txt)\n"
+    "                   and makes no run (--save-params may go with it)\n"
     "  --set N=TEXT     writes TEXT into the value cell of column N as typed in the window (decimal\n"
     "                   comma), after the data set and the parameter file; for --problem rlc use\n"
     "                   columns 0 to 5 (U, R, L, C, q0, I0)\n"
@@ -283,6 +289,10 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             options.dataSet = v == "1" ? 1 : 2;
         } else if (option == "--params") {
             options.parameterFile = value();
+        } else if (option == "--machine") {
+            options.machineFile = value();
+        } else if (option == "--export-machine") {
+            options.exportMachinePath = value();
         } else if (option == "--set") {
             const std::string& v = value();
             const std::size_t equals = v.find('=');
@@ -464,6 +474,14 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         throw UsageError(
             "--report reports on one run: it goes with neither --vary, --cct, an analysis or test-bench "
             "command nor --csv -");
+    if (options.exportMachinePath &&
+        (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath || options.compareFile ||
+         options.csvPath || options.showMatrices || options.reportPath || !options.vary.empty() || cctGiven ||
+         analysisCommands > 0 || options.testBench.anyCommand() || !options.eventTexts.empty() ||
+         options.scenarioFile || options.settings.start != StartKind::Zero))
+        throw UsageError(
+            "--export-machine writes the machine and makes no run: it goes with --machine, --params, "
+            "--dataset, --set and --save-params only");
     CheckTestBenchOptions(options);
     return options;
 }

@@ -33,6 +33,8 @@ struct CliOptions {
     RunSettings settings;  // defaults: the window's start state; --start sets settings.start
     int dataSet = 1;       // loaded before the parameter file and the --set texts
     std::optional<std::string> parameterFile;
+    std::optional<std::string> machineFile;              // --machine FILE: a datasheet or record, after --params
+    std::optional<std::string> exportMachinePath;        // --export-machine FILE (.dyr or .txt)
     std::vector<std::pair<int, std::string>> cellTexts;  // --set N=TEXT, in order
     std::optional<std::string> csvPath;                  // "-" is standard output
     bool showMatrices = false;

@@ -181,5 +181,6 @@ void BindRuns(py::module_& module);
 void BindAnalysis(py::module_& module);
 void BindStack(py::module_& module);
 void BindTestBench(py::module_& module);
+void BindMachine(py::module_& module);
 
 }  // namespace gentrans::python

@@ -76,4 +76,5 @@ PYBIND11_MODULE(_core, module) {
     });
     BindStack(module);
     BindTestBench(module);
+    BindMachine(module);
 }

@@ -75,6 +75,21 @@ def write_parameters(*args, **kwargs):
     return _checks.call("write_parameters", _core.write_parameters, args, kwargs)
 
 
+@_public(_core.machine_from_standard, "machine_from_standard")
+def machine_from_standard(*args, **kwargs):
+    return _core.machine_from_standard(*args, **kwargs)
+
+
+@_public(_core.read_machine, "read_machine")
+def read_machine(*args, **kwargs):
+    return _checks.call("read_machine", _core.read_machine, args, kwargs)
+
+
+@_public(_core.write_machine, "write_machine")
+def write_machine(*args, **kwargs):
+    return _checks.call("write_machine", _core.write_machine, args, kwargs)
+
+
 @_public(_core.compare, "compare")
 def compare(*args, **kwargs):
     return _checks.call("compare", _core.compare, args, kwargs)

@@ -14,10 +14,10 @@
 #include <QSpinBox>
 
 #include "bench/BenchApplication.h"
+#include "charts/ResultChart.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 #include "ui/TForm1.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 namespace {

@@ -11,13 +11,13 @@
 #include "analysis/OperatingPoint.h"
 #include "analysis/SmallSignal.h"
 #include "analysis/StandardParameters.h"
+#include "charts/ResultChart.h"
 #include "ui/AnalysisExportMenu.h"
 #include "ui/ComparisonPanel.h"
 #include "ui/FileDialogs.h"
 #include "ui/MachinePage.h"
 #include "ui/ModesPage.h"
 #include "ui/ShownNumber.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 

@@ -6,13 +6,13 @@
 
 #include "analysis/StepAdvice.h"
 
+#include "charts/ResultChart.h"
+#include "charts/ResultSeriesStyle.h"
 #include "ui/ComboSelection.h"
 #include "ui/FailurePlace.h"
 #include "ui/ShownNumber.h"
 #include "ui/StatusPanels.h"
 #include "ui/TimeText.h"
-#include "ui/chart/ResultChart.h"
-#include "ui/chart/ResultSeriesStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,13 +14,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "charts/CommaLocale.h"
+#include "charts/ResultChart.h"
 #include "core/Error.h"
 #include "model/PoleSlip.h"
 #include "ui/BackgroundWork.h"
 #include "ui/KeptRuns.h"
 #include "ui/ShownNumber.h"
-#include "ui/chart/CommaLocale.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 

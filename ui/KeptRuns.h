@@ -7,8 +7,8 @@
 
 #include <QString>
 
+#include "charts/RunColumns.h"
 #include "core/ResultTable.h"
-#include "ui/chart/RunColumns.h"
 
 namespace gentrans {
 

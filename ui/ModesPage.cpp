@@ -12,8 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "charts/CommaLocale.h"
 #include "ui/ShownNumber.h"
-#include "ui/chart/CommaLocale.h"
 
 namespace gentrans {
 

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QUndoStack>
 
+#include "charts/CommaLocale.h"
+#include "charts/ResultChart.h"
 #include "core/Error.h"
 #include "ui/AnalysisPages.h"
 #include "ui/BackgroundWork.h"
@@ -31,8 +33,6 @@
 #include "ui/ScreenFit.h"
 #include "ui/StatusPanels.h"
 #include "ui/TestBenchPage.h"
-#include "ui/chart/CommaLocale.h"
-#include "ui/chart/ResultChart.h"
 #include "ui_TForm1.h"
 
 // Resources of a static library must be registered by name, at global scope.

@@ -5,9 +5,9 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "charts/CommaLocale.h"
 #include "ui/AnalysisExportMenu.h"
 #include "ui/TestBenchPage.h"
-#include "ui/chart/CommaLocale.h"
 
 namespace gentrans {
 

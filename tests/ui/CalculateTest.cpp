@@ -11,10 +11,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "charts/ChartInteraction.h"
 #include "model/ParameterTable.h"
 #include "model/ResultLayout.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/chart/ChartInteraction.h"
 
 namespace gentrans::test {
 namespace {

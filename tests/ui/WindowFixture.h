@@ -11,14 +11,14 @@
 #include <QTableView>
 #include <QTest>
 
+#include "charts/InductanceChart.h"
+#include "charts/ResultChart.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageDisplay.h"
 #include "ui/TForm1.h"
 #include "ui/UnsavedEditsPrompt.h"
-#include "ui/chart/InductanceChart.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans::test {
 

@@ -43,7 +43,10 @@ T* control(TForm1& window, const char* name) {
 double clickToPaintSeconds(TForm1& window) {
     auto* chart = control<ResultChart>(window, "Chart1");
     bool painted = false;
-    const auto connection = QObject::connect(chart, &QCustomPlot::afterReplot, [&painted] { painted = true; });
+    // The run goes on in the background: only a paint after it has ended shows its curves.
+    const auto connection = QObject::connect(chart, &QCustomPlot::afterReplot, [&painted, &window] {
+        if (!window.calculationRunning()) painted = true;
+    });
     QElapsedTimer timer;
     timer.start();
     window.CalcClick();

@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <QFontMetrics>
+#include <QResizeEvent>
+
 #include "charts/AxisFit.h"
 #include "charts/ChartFont.h"
 #include "charts/ChartInteraction.h"
@@ -21,6 +24,15 @@
 
 namespace gentrans {
 namespace {
+
+const QString ReferenceLayer = QStringLiteral("references");
+
+// A reference curve's colour: the opposite hue of its series', dark, so it is not taken for a run
+// (black for a series without a hue).
+QColor ReferenceColour(const QColor& series) {
+    const int hue = series.hsvHue();
+    return hue < 0 ? QColor(Qt::black) : QColor::fromHsv((hue + 180) % 360, 255, 150);
+}
 
 // Legend entries need a marker large enough to show its colour.
 constexpr int LegendMarkerPixels = 7;
@@ -346,9 +358,13 @@ void ResultChart::setReferenceCurve(int s, const std::vector<double>& times, con
     QCPGraph& graph = *series.reference;
     const ResultSeriesStyle& style = resultSeriesStyles()[static_cast<std::size_t>(s)];
     graph.setName(seriesTitle(s) + QStringLiteral(", ") + caption);
-    QPen pen(QBrush(style.colour), 1, Qt::CustomDashLine);
-    pen.setDashPattern({6, 3});
+    // Its own colour, a heavier line and long dashes, above the runs: it must stand out against
+    // a run that oscillates around it.
+    QPen pen(QBrush(ReferenceColour(style.colour)), 2, Qt::CustomDashLine);
+    pen.setDashPattern({5, 3});
     graph.setPen(pen);
+    if (layer(ReferenceLayer) == nullptr) addLayer(ReferenceLayer, layer(QStringLiteral("main")), limAbove);
+    graph.setLayer(ReferenceLayer);
     graph.setLineStyle(QCPGraph::lsLine);
     graph.setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     const std::size_t n = std::min(times.size(), values.size());
@@ -398,24 +414,60 @@ void ResultChart::setLegendVisible(bool visible) {
 
 bool ResultChart::legendVisible() const { return legendWanted_; }
 
-void ResultChart::setNote(const QString& text) {
-    if (note_ == nullptr) {
-        note_ = new QCPItemText(this);
-        note_->setClipToAxisRect(false);
-        note_->position->setType(QCPItemPosition::ptAxisRectRatio);
-        note_->position->setCoords(0.01, 0.99);
-        note_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        note_->setFont(chartFont(LabelTextPixels));
-        note_->setColor(QColor(136, 34, 85));
-        note_->setBrush(QBrush(QColor(255, 255, 255, 220)));
-        note_->setPadding(QMargins(3, 2, 3, 2));
+namespace {
+
+// The text broken between words into lines no wider than width (a word wider stays whole).
+QString WrappedToWidth(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
     }
-    note_->setText(text);
-    note_->setVisible(!text.isEmpty());
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
+constexpr int NoteSideMargin = 12;
+
+}  // namespace
+
+void ResultChart::setNote(const QString& text) {
+    noteText_ = text;
+    if (text.isEmpty()) {
+        if (note_ != nullptr) {
+            plotLayout()->remove(note_);
+            plotLayout()->simplify();
+            note_ = nullptr;
+        }
+    } else {
+        if (note_ == nullptr) {
+            plotLayout()->insertRow(0);
+            note_ = new QCPTextElement(this);
+            note_->setFont(chartFont(LabelTextPixels));
+            note_->setTextColor(QColor(136, 34, 85));
+            note_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+            plotLayout()->addElement(0, 0, note_);
+        }
+        note_->setText(WrappedToWidth(text, note_->font(), std::max(1, width() - 2 * NoteSideMargin)));
+    }
     replot(rpQueuedReplot);
 }
 
-QString ResultChart::note() const { return note_ != nullptr && note_->visible() ? note_->text() : QString(); }
+void ResultChart::resizeEvent(QResizeEvent* event) {
+    if (note_ != nullptr)
+        note_->setText(
+            WrappedToWidth(noteText_, note_->font(), std::max(1, event->size().width() - 2 * NoteSideMargin)));
+    QCustomPlot::resizeEvent(event);
+}
+
+QString ResultChart::note() const { return noteText_; }
 
 QString ResultChart::footText() const { return xAxis->label(); }
 

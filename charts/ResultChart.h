@@ -82,9 +82,10 @@ public:
     bool onRightAxis(int s) const;
 
     // Reference curves (measured, or from another run) of series 0..19: one per series, drawn
-    // only while the series is shown (its result box ticked), on the series' axis, in its colour
-    // with long dashes, counted when the axes are fitted and named "<title>, <caption>" in the
-    // legend. Emptying the series leaves its reference. times must be ascending.
+    // only while the series is shown (its result box ticked), on the series' axis, in a colour
+    // of their own (the series' opposite hue, dark), heavy and dashed above the runs, counted
+    // when the axes are fitted and named "<title>, <caption>" in the legend. Emptying the series leaves its reference.
+    // times must be ascending.
     void setReferenceCurve(int s, const std::vector<double>& times, const std::vector<double>& values,
                            const QString& caption);
     void clearReferenceCurves();
@@ -95,10 +96,13 @@ public:
     void setLegendVisible(bool visible);
     bool legendVisible() const;
 
-    // A line of advice about the drawn run (the step advice, say) at the plot's bottom left;
-    // empty removes it. It stays until it is replaced.
+    // Advice about the drawn run (the step advice, say) in a band above the plot, never over a
+    // curve, broken into lines that fit the chart's width; empty removes it. It stays until it
+    // is replaced.
     void setNote(const QString& text);
     QString note() const;
+    // The band that shows the note, or nullptr.
+    QCPTextElement* noteElement() const { return note_; }
 
     QString footText() const;
 
@@ -151,7 +155,11 @@ private:
     Times times_;
     bool circuit_ = false;
     bool legendWanted_ = false;
-    QCPItemText* note_ = nullptr;
+    QCPTextElement* note_ = nullptr;
+    QString noteText_;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace gentrans

@@ -1,4 +1,5 @@
 #include "model/Calculate.h"
+#include "model/RunWatch.h"
 
 #include <cmath>
 #include <exception>
@@ -23,9 +24,37 @@ bool CanVaryParameter(ProblemType problemType, int column) {
 
 namespace {
 
-void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settings) {
+constexpr const char* CancelledText = "The calculation was cancelled";
+
+bool Watched(const RunWatch& watch) { return watch.cancelled != nullptr || watch.stepsMade != nullptr; }
+
+// Each step of a watched run: counted, and the end of the run once cancelled.
+void WatchSteps(const RunWatch& watch, ManyRunsCalls& calls) {
+    calls.stopAfter = [watch](std::size_t, const double*) {
+        if (watch.stepsMade) watch.stepsMade->fetch_add(1, std::memory_order_relaxed);
+        return watch.cancelled != nullptr && watch.cancelled->load(std::memory_order_relaxed);
+    };
+}
+
+void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settings, const RunWatch& watch) {
     state.StoredResults.clear();
-    state.StoredResults = Integrate(state, y0, settings);
+    if (!Watched(watch)) {
+        state.StoredResults = Integrate(state, y0, settings);
+        return;
+    }
+    // The same table as Integrate's, step by step where the watcher can see and stop it.
+    ManyRunsCalls calls;
+    calls.prepare = [&](std::size_t, SimulationState& prepared, Vector& start) {
+        static_cast<PreparedModel&>(prepared) = state;
+        start = y0;
+    };
+    std::exception_ptr failure;
+    calls.done = [&](std::size_t, ResultTable&& results) { state.StoredResults = std::move(results); };
+    calls.failed = [&](std::size_t, std::exception_ptr runFailure) { failure = runFailure; };
+    WatchSteps(watch, calls);
+    RunMany(1, settings, calls, {.threads = 1, .lanes = 1, .cancelled = watch.cancelled});
+    ThrowIfCancelled(watch.cancelled, CancelledText);
+    if (failure) std::rethrow_exception(failure);
 }
 
 // One run of a sweep: its change, the model prepared for it (a copy, so the runs are independent
@@ -43,7 +72,7 @@ struct SweepRun {
 // failure (of a preparation or a run), which then ends the command with the table cell and the
 // state of that run, as if the later runs had never started.
 void sweep(SimulationState& state, ParameterTable& table, const RunSettings& settings, const Vector& y0,
-           const std::vector<double>& changes, RunObserver& observer) {
+           const std::vector<double>& changes, RunObserver& observer, const RunWatch& watch) {
     const int n = *settings.sweepColumn;
     const double base = state.ParameterValues[static_cast<std::size_t>(n)];
     auto cellText = [&](double x) { return FormatGeneral((x + 1) * base, 15); };
@@ -70,7 +99,16 @@ void sweep(SimulationState& state, ParameterTable& table, const RunSettings& set
     };
     calls.done = [&](std::size_t k, ResultTable&& results) { runs[k].results = std::move(results); };
     calls.failed = [&](std::size_t k, std::exception_ptr failure) { runs[k].failure = failure; };
-    RunMany(runs.size(), settings, calls);
+    ManyRunsControl control;
+    if (Watched(watch)) {
+        WatchSteps(watch, calls);
+        control.cancelled = watch.cancelled;
+    }
+    RunMany(runs.size(), settings, calls, control);
+    if (watch.cancelled && watch.cancelled->load()) {
+        table.setCell(n, 1, FormatGeneral(base, 15));
+        throw Cancelled(CancelledText);
+    }
 
     const std::string lastPreparedText = table.cell(n, 1);
     for (SweepRun& finished : runs) {
@@ -149,6 +187,11 @@ Vector PrepareSingleRun(SimulationState& state, ParameterTable& table, const Run
 
 RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
                      RunObserver& observer) {
+    return Calculate(state, table, settings, observer, RunWatch{});
+}
+
+RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings, RunObserver& observer,
+                     const RunWatch& watch) {
     const PreparationOptions options = settings.preparation();
     const Vector y0 = PrepareSingleRun(state, table, settings);
     observer.initialStateFormed(options.problemType);
@@ -162,7 +205,7 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
         return summary;
     };
     if (!settings.sweepColumn) {
-        runOnce(state, y0, settings);
+        runOnce(state, y0, settings, watch);
         observer.runFinished(state.StoredResults, std::nullopt);
         return finish(1);
     }
@@ -180,7 +223,7 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
         changes.push_back(0.0);  // a zero band would never advance
     }
     const double base = state.ParameterValues[static_cast<std::size_t>(n)];
-    sweep(state, table, settings, y0, changes, observer);
+    sweep(state, table, settings, y0, changes, observer, watch);
     table.setCell(n, 1, FormatGeneral(base, 15));
     return finish(static_cast<int>(changes.size()));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -461,6 +462,30 @@ TEST_F(ResultChartTest, TheLegendGoesWhereItCoversNoCurveAndNeverShowsEmpty) {
     EXPECT_LT(legend.center().y(), plot.center().y());
 }
 
+// The note stands above the plot, never over a curve, and is broken into lines that the chart
+// shows whole at any width.
+TEST_F(ResultChartTest, TheNoteStandsAboveThePlotInLinesThatFit) {
+    const QString advice = QStringLiteral(
+        "the step 1 ms does not resolve this model: its fastest mode decays at 1350 1/s, h |lambda| = 1,35 > 1,2; "
+        "the step 0,5 ms would do");
+    for (const int width : {900, 400}) {
+        chart.resize(width, 400);
+        chart.setNote(advice);
+        chart.replot();
+        ASSERT_NE(chart.noteElement(), nullptr);
+        EXPECT_EQ(chart.note(), advice);
+        EXPECT_LE(chart.noteElement()->outerRect().bottom(), chart.axisRect()->outerRect().top()) << width;
+        const QFontMetrics metrics(chart.noteElement()->font());
+        for (const QString& line : chart.noteElement()->text().split(QLatin1Char('\n')))
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+        EXPECT_EQ(chart.noteElement()->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')), advice);
+    }
+    chart.setNote(QString());
+    EXPECT_EQ(chart.noteElement(), nullptr);
+    EXPECT_TRUE(chart.note().isEmpty());
+    EXPECT_EQ(chart.plotLayout()->rowCount(), 1) << "the band goes with the note";
+}
+
 TEST_F(ResultChartTest, ReferenceCurvesShowOnlyForShownSeriesOnTheirAxisAndInTheFit) {
     const ResultTable results = makeResults(3);
     chart.setSeriesShown(1, true);
@@ -478,6 +503,14 @@ TEST_F(ResultChartTest, ReferenceCurvesShowOnlyForShownSeriesOnTheirAxisAndInThe
     EXPECT_FALSE(chart.referenceCurve(9)->visible());
     EXPECT_EQ(chart.referenceCurve(19)->valueAxis(), chart.yAxis2);
     EXPECT_EQ(chart.referenceCurve(1)->valueAxis(), chart.yAxis);
+    // A look of its own, drawn over the run it is compared with.
+    const QPen run = chart.curveGraph(1, 0)->pen();
+    const QPen reference = chart.referenceCurve(1)->pen();
+    EXPECT_NE(reference.color(), run.color());
+    EXPECT_NE(reference.color(), chart.legendGraph(1)->pen().color());
+    EXPECT_GT(reference.widthF(), run.widthF());
+    EXPECT_NE(reference.style(), Qt::SolidLine);
+    EXPECT_GT(chart.referenceCurve(1)->layer()->index(), chart.curveGraph(1, 0)->layer()->index());
     // Their points are inside the fitted ranges.
     EXPECT_GE(chart.yAxis->range().upper, 40.0);
     EXPECT_GE(chart.yAxis2->range().upper, 400.0);

@@ -116,7 +116,13 @@ protected:
     QString gridText(int column, int row) const { return grid().index(row, column).data().toString(); }
     void editCell(int column, int row, const QString& text) { grid().setData(grid().index(row, column), text); }
     void click(const char* name) { QTest::mouseClick(control<QWidget>(name), Qt::LeftButton); }
-    void calculate() { click("Calc"); }
+    void calculate() {
+        click("Calc");
+        waitForCalculation();
+    }
+    void waitForCalculation() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->calculationRunning(); }, 120000));
+    }
 
     SimulationState state;
     ParameterTable table;

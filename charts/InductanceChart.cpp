@@ -40,6 +40,8 @@ InductanceChart::InductanceChart(QWidget* parent) : QCustomPlot(parent) {
     xAxis->setTicker(bottomTicker_);
     yAxis->setTicker(leftTicker_);
     yAxis->setRange(0.0, 3.0);
+    xAxis->setLabel(QStringLiteral("stator current of the axis Id, Iq [rel.]"));
+    yAxis->setLabel(QStringLiteral("inductance Ladr, Laqr [rel.]"));
 
     QCPGraph* ladr = addGraph();
     ladr->setName(QStringLiteral("Ladr"));

@@ -65,6 +65,7 @@ private:
     DisturbanceMarks marks_;
     EventList lastEvents_;
     double lastDuration_ = 0;
+    double lastStep_ = 0;
 
     QGroupBox* fault_;
     QDoubleSpinBox* faultStart_;

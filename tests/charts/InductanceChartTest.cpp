@@ -55,6 +55,9 @@ TEST_F(InductanceChartTest, StartsWithTitleTwoStyledSeriesAndAFixedLeftAxis) {
     EXPECT_EQ(chart.leftLabelStep(), 0.1);
     EXPECT_EQ(chart.bottomLabelStep(), 0.0);
     EXPECT_EQ(ticksOn(*chart.yAxis).size(), 31u);
+    // Both axes say what they carry.
+    EXPECT_EQ(chart.xAxis->label(), "stator current of the axis Id, Iq [rel.]");
+    EXPECT_EQ(chart.yAxis->label(), "inductance Ladr, Laqr [rel.]");
 }
 
 TEST_F(InductanceChartTest, DrawingTwiceAfterClearingGivesSixtyTwoPointsPerSeries) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "analysis/AnalysisReport.h"
+#include "analysis/Correlation.h"
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OperatingPoint.h"
 #include "analysis/ShortCircuitScenario.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr double JacobianStep = 1e-4;     // of the parameter's scale
 constexpr double SensitivityStep = 1e-3;  // relative
-constexpr double CorrelationWarning = 0.95;
 // A variable that hardly moves (the regulator's integral term, a speed held by the power system)
 // is weighed as if it moved by this much, so that rounding does not drive the fit.
 constexpr double ScaleFloor = 1e-3;
@@ -467,7 +467,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
             const auto I = static_cast<Eigen::Index>(i), K = static_cast<Eigen::Index>(j);
             const double denominator = std::sqrt(covariance(I, I) * covariance(K, K));
             result.correlations[i][j] = i == j ? 1.0 : denominator > 0 ? covariance(I, K) / denominator : 0.0;
-            if (j > i && std::fabs(result.correlations[i][j]) > CorrelationWarning)
+            if (j > i && IsStrongCorrelation(result.correlations[i][j]))
                 result.warnings.push_back(parameterLabel(table, columns[i]) + " and " +
                                           parameterLabel(table, columns[j]) + " are correlated (" +
                                           ReportNumber(result.correlations[i][j]) +

@@ -235,7 +235,9 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
         const double w = c.omegaS - c.Tmr * c.torqueBase * c.p / c.D;
         throw AnalysisError("No steady state in separate operation: without stator current the torque Tmr = " +
                             number(c.Tmr) + " is balanced only at w = " + number(w) +
-                            " rad/s, while a steady angle needs w = omegaS = " + number(c.omegaS) + " rad/s");
+                            " rad/s, while a steady angle needs w = omegaS = " + number(c.omegaS) +
+                            " rad/s. What to change: Tmr = 0 (column 22) for separate work, or \"work in power "
+                            "system\", which holds the speed at the system's");
     }
     const std::vector<int> active = ActiveStates(model);
     const std::vector<int> equations = equationsOf(model);
@@ -471,24 +473,32 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
             const double full = fullFieldVoltage(model);
             if (std::isfinite(full) && full < c.Ug_zad_r)
                 throw AnalysisError("No operating point: full field (beta = 0) gives U = " + number(full) +
-                                    ", below the reference Ug_zad_r = " + number(c.Ug_zad_r));
+                                    ", below the reference Ug_zad_r = " + number(c.Ug_zad_r) +
+                                    ". What to change: a reference Ug_zad_r (column 57) below " + number(full) +
+                                    " or a larger field factor kF (column 51)");
         }
         if (!found.empty()) {
             const Vector& y = found.front().state;
             throw AnalysisError("No operating point within the range of the control angle: beta would be " +
                                 number(y[12]) +
-                                " rad, outside 0 to pi/2 (the regulator would need alfa = " + number(y[11]) + " rad)");
+                                " rad, outside 0 to pi/2 (the regulator would need alfa = " + number(y[11]) +
+                                " rad). What to change: a reference voltage Ug_zad_r (column 57) nearer 1, a smaller "
+                                "load torque Tmr (column 22) or a larger field factor kF (column 51)");
         }
         const double pullOut = c.Tmr > 0 ? largestTorque : smallestTorque;
         if (std::isfinite(pullOut) && std::abs(c.Tmr) > std::abs(pullOut) && pullOut * c.Tmr >= 0)
             throw AnalysisError("No operating point: the torque Tmr = " + number(c.Tmr) +
                                 " lies beyond the pull-out torque; the largest torque this machine carries at this "
                                 "excitation is about " +
-                                number(pullOut));
+                                number(pullOut) +
+                                ". What to change: a smaller load torque Tmr (column 22) than that, more field (kF, "
+                                "column 51) or a larger regulator gain K (column 52)");
         if (noLoadFound && largestShare < 1.0)
             throw AnalysisError("No operating point: the torque Tmr = " + number(c.Tmr) +
                                 " lies beyond the torque the machine carries from no load at this excitation, about " +
-                                number(largestShare * c.Tmr));
+                                number(largestShare * c.Tmr) +
+                                ". What to change: a smaller load torque Tmr (column 22) than that or more field (kF, "
+                                "column 51)");
         const int state = equations[static_cast<std::size_t>(closest.worst)];
         std::string message = "No operating point found: Newton's method did not converge (the derivative of " +
                               std::string(ResultColumnNames[static_cast<std::size_t>(state)]) + " stays at " +

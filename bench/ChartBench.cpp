@@ -1,9 +1,9 @@
 // Result chart with a full sweep in 19 series: plotting must stay linear, repainting cheap.
+#include "charts/ChartInteraction.h"
+#include "charts/PointReadout.h"
+#include "charts/ResultChart.h"
 #include "core/ResultTable.h"
 #include "model/ResultLayout.h"
-#include "ui/chart/ChartInteraction.h"
-#include "ui/chart/PointReadout.h"
-#include "ui/chart/ResultChart.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // "save chart" of a result chart holding a full sweep in 19 series: the metafile must be written
 // in well under 2 s and stay small, the line thinning coming from the chart's adaptive sampling.
+#include "charts/ChartPicture.h"
+#include "charts/ResultChart.h"
 #include "core/ResultTable.h"
 #include "model/Calculate.h"
 #include "model/DataSets.h"
-#include "ui/chart/ChartPicture.h"
-#include "ui/chart/ResultChart.h"
 
 #include <benchmark/benchmark.h>
 

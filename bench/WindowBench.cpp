@@ -14,10 +14,10 @@
 #include <QSpinBox>
 
 #include "bench/BenchApplication.h"
+#include "charts/ResultChart.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 #include "ui/TForm1.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 namespace {
@@ -43,7 +43,10 @@ T* control(TForm1& window, const char* name) {
 double clickToPaintSeconds(TForm1& window) {
     auto* chart = control<ResultChart>(window, "Chart1");
     bool painted = false;
-    const auto connection = QObject::connect(chart, &QCustomPlot::afterReplot, [&painted] { painted = true; });
+    // The run goes on in the background: only a paint after it has ended shows its curves.
+    const auto connection = QObject::connect(chart, &QCustomPlot::afterReplot, [&painted, &window] {
+        if (!window.calculationRunning()) painted = true;
+    });
     QElapsedTimer timer;
     timer.start();
     window.CalcClick();

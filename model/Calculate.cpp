@@ -1,4 +1,5 @@
 #include "model/Calculate.h"
+#include "model/RunWatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +26,37 @@ bool CanVaryParameter(ProblemType problemType, int column) {
 
 namespace {
 
-void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settings) {
+constexpr const char* CancelledText = "The calculation was cancelled";
+
+bool Watched(const RunWatch& watch) { return watch.cancelled != nullptr || watch.stepsMade != nullptr; }
+
+// Each step of a watched run: counted, and the end of the run once cancelled.
+void WatchSteps(const RunWatch& watch, ManyRunsCalls& calls) {
+    calls.stopAfter = [watch](std::size_t, const double*) {
+        if (watch.stepsMade) watch.stepsMade->fetch_add(1, std::memory_order_relaxed);
+        return watch.cancelled != nullptr && watch.cancelled->load(std::memory_order_relaxed);
+    };
+}
+
+void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settings, const RunWatch& watch) {
     state.StoredResults.clear();
-    state.StoredResults = Integrate(state, y0, settings);
+    if (!Watched(watch)) {
+        state.StoredResults = Integrate(state, y0, settings);
+        return;
+    }
+    // The same table as Integrate's, step by step where the watcher can see and stop it.
+    ManyRunsCalls calls;
+    calls.prepare = [&](std::size_t, SimulationState& prepared, Vector& start) {
+        static_cast<PreparedModel&>(prepared) = state;
+        start = y0;
+    };
+    std::exception_ptr failure;
+    calls.done = [&](std::size_t, ResultTable&& results) { state.StoredResults = std::move(results); };
+    calls.failed = [&](std::size_t, std::exception_ptr runFailure) { failure = runFailure; };
+    WatchSteps(watch, calls);
+    RunMany(1, settings, calls, {.threads = 1, .lanes = 1, .cancelled = watch.cancelled});
+    ThrowIfCancelled(watch.cancelled, CancelledText);
+    if (failure) std::rethrow_exception(failure);
 }
 
 constexpr std::size_t StepsBetweenReports = 4096;
@@ -126,7 +155,7 @@ struct SweepRun {
 // failure (of a preparation or a run), which then ends the command with the table cell and the
 // state of that run, as if the later runs had never started.
 void sweep(SimulationState& state, ParameterTable& table, const RunSettings& settings, const Vector& y0,
-           const std::vector<double>& changes, RunObserver& observer) {
+           const std::vector<double>& changes, RunObserver& observer, const RunWatch& watch) {
     const int n = *settings.sweepColumn;
     const double base = state.ParameterValues[static_cast<std::size_t>(n)];
     auto cellText = [&](double x) { return FormatGeneral((x + 1) * base, 15); };
@@ -153,7 +182,16 @@ void sweep(SimulationState& state, ParameterTable& table, const RunSettings& set
     };
     calls.done = [&](std::size_t k, ResultTable&& results) { runs[k].results = std::move(results); };
     calls.failed = [&](std::size_t k, std::exception_ptr failure) { runs[k].failure = failure; };
-    RunMany(runs.size(), settings, calls);
+    ManyRunsControl control;
+    if (Watched(watch)) {
+        WatchSteps(watch, calls);
+        control.cancelled = watch.cancelled;
+    }
+    RunMany(runs.size(), settings, calls, control);
+    if (watch.cancelled && watch.cancelled->load()) {
+        table.setCell(n, 1, FormatGeneral(base, 15));
+        throw Cancelled(CancelledText);
+    }
 
     const std::string lastPreparedText = table.cell(n, 1);
     for (SweepRun& finished : runs) {
@@ -232,6 +270,11 @@ Vector PrepareSingleRun(SimulationState& state, ParameterTable& table, const Run
 
 RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings,
                      RunObserver& observer) {
+    return Calculate(state, table, settings, observer, RunWatch{});
+}
+
+RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings, RunObserver& observer,
+                     const RunWatch& watch) {
     const PreparationOptions options = settings.preparation();
     const Vector y0 = PrepareSingleRun(state, table, settings);
     observer.initialStateFormed(options.problemType);
@@ -250,10 +293,10 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
             runStreamed(state, y0, settings, observer, std::nullopt);
             return finish(1);
         }
-        if (observer.watchesSteps())
+        if (observer.watchesSteps() && !Watched(watch))
             runWatched(state, y0, settings, observer);
         else
-            runOnce(state, y0, settings);
+            runOnce(state, y0, settings, watch);
         observer.runFinished(state.StoredResults, std::nullopt);
         return finish(1);
     }
@@ -274,7 +317,7 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
     if (observer.streamsRows())
         sweepStreamed(state, table, settings, y0, changes, observer);
     else
-        sweep(state, table, settings, y0, changes, observer);
+        sweep(state, table, settings, y0, changes, observer, watch);
     table.setCell(n, 1, FormatGeneral(base, 15));
     return finish(static_cast<int>(changes.size()));
 }

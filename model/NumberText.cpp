@@ -19,9 +19,10 @@ double parseCLocale(const char* text) {
     return strtod_l(text, nullptr, cLocale);
 }
 
-}  // namespace
+enum class NumberReading { Number, NotNumber, OutOfRange };
 
-bool TryParseNumber(std::string_view text, double& value) {
+NumberReading ReadNumber(std::string_view text, double& value) {
+    constexpr NumberReading NotNumber = NumberReading::NotNumber;
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == ' ') ++i;
@@ -33,13 +34,13 @@ bool TryParseNumber(std::string_view text, double& value) {
     }
     const std::size_t integerStart = i;
     while (i < n && isDigit(text[i])) plain += text[i++];
-    if (i == integerStart) return false;
+    if (i == integerStart) return NotNumber;
     if (i < n && text[i] == ',') {
         plain += '.';
         ++i;
         const std::size_t fractionStart = i;
         while (i < n && isDigit(text[i])) plain += text[i++];
-        if (i == fractionStart) return false;
+        if (i == fractionStart) return NotNumber;
     }
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         plain += 'e';
@@ -47,27 +48,37 @@ bool TryParseNumber(std::string_view text, double& value) {
         if (i < n && (text[i] == '+' || text[i] == '-')) plain += text[i++];
         const std::size_t exponentStart = i;
         while (i < n && isDigit(text[i])) plain += text[i++];
-        if (i == exponentStart) return false;
+        if (i == exponentStart) return NotNumber;
     }
     while (i < n && text[i] == ' ') ++i;
-    if (i != n) return false;
+    if (i != n) return NotNumber;
 
     double parsed = 0.0;
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
     if (error == std::errc::result_out_of_range) {
         parsed = parseCLocale(plain.c_str());
-        if (std::isinf(parsed)) return false;
+        if (std::isinf(parsed)) return NumberReading::OutOfRange;
     } else if (error != std::errc() || end != plain.data() + plain.size()) {
-        return false;
+        return NotNumber;
     }
     value = parsed;
-    return true;
+    return NumberReading::Number;
 }
+
+}  // namespace
+
+bool TryParseNumber(std::string_view text, double& value) { return ReadNumber(text, value) == NumberReading::Number; }
 
 double ParseNumber(std::string_view text) {
     double value = 0.0;
-    if (!TryParseNumber(text, value)) throw Error("'" + std::string(text) + "' is not a valid floating point value");
-    return value;
+    const NumberReading reading = ReadNumber(text, value);
+    if (reading == NumberReading::Number) return value;
+    // A number in form whose size no double holds is told apart from a text that is no number.
+    std::string message(1, '\'');
+    message.append(text);
+    message.append(reading == NumberReading::OutOfRange ? "' is out of range"
+                                                        : "' is not a valid floating point value");
+    throw Error(message);
 }
 
 bool TryParseInteger(std::string_view text, int& value) {

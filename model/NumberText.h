@@ -12,7 +12,7 @@ namespace gentrans {
 // (e/E, optional sign, digits), optional blanks. Values beyond the range of a double are not
 // numbers; values below the smallest subnormal become zero.
 bool TryParseNumber(std::string_view text, double& value);
-// Throws Error("'<text>' is not a valid floating point value").
+// Throws Error("'<text>' is not a valid floating point value"; "' is out of range" beyond a double).
 double ParseNumber(std::string_view text);
 
 // Optional blanks, optional sign, decimal digits, optional blanks, within the range of int.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "charts/ChartPicture.h"
+#include "charts/InductanceChart.h"
+#include "charts/ResultChart.h"
 #include "core/Error.h"
-#include "ui/chart/ChartPicture.h"
-#include "ui/chart/InductanceChart.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "charts/RunColumns.h"
 #include "model/InductanceCurves.h"
 #include "model/ResultColumnsFormat.h"
-#include "ui/chart/RunColumns.h"
 
 namespace gentrans {
 

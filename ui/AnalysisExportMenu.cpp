@@ -9,10 +9,10 @@
 #include <QMenu>
 #include <QTableWidget>
 
+#include "charts/ChartPicture.h"
+#include "charts/ChartRender.h"
 #include "core/AtomicFile.h"
 #include "ui/FileDialogs.h"
-#include "ui/chart/ChartPicture.h"
-#include "ui/chart/ChartRender.h"
 
 namespace gentrans {
 

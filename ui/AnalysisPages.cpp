@@ -11,46 +11,15 @@
 #include "analysis/OperatingPoint.h"
 #include "analysis/SmallSignal.h"
 #include "analysis/StandardParameters.h"
+#include "charts/ResultChart.h"
 #include "ui/AnalysisExportMenu.h"
 #include "ui/ComparisonPanel.h"
 #include "ui/FileDialogs.h"
 #include "ui/MachinePage.h"
 #include "ui/ModesPage.h"
 #include "ui/ShownNumber.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
-
-QString OperatingPointAdvice(const QString& message) {
-    if (message.contains(QLatin1String("control angle")))
-        return QStringLiteral(
-            "What to change: the regulator cannot reach this point; try a reference voltage "
-            "Ug_zad_r (column 57) nearer 1, a smaller load torque Tmr (column 22) or a larger "
-            "field factor kF (column 51).");
-    if (message.startsWith(QLatin1String("No operating point")))
-        return QStringLiteral(
-            "What to change: a smaller load torque Tmr (column 22, e.g. -0,1), more field "
-            "(kF, column 51) or a larger regulator gain K (column 52); \"work in power system\" "
-            "holds the speed at the system's.");
-    return {};
-}
-
-namespace {
-
-// The analysis with the advice of a missing operating point added to its failure.
-template <typename Body>
-void withOperatingPointAdvice(const Body& body) {
-    try {
-        body();
-    } catch (const AnalysisError& error) {
-        const QString advice = OperatingPointAdvice(QString::fromUtf8(error.what()));
-        if (advice.isEmpty()) throw;
-        // One line: the message box shows line breaks of a message as codes.
-        throw AnalysisError(std::string(error.what()) + ". " + advice.toStdString());
-    }
-}
-
-}  // namespace
 
 AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationState& state, ParameterTable& table,
                              const KeptRuns& runs, const std::unique_ptr<FileDialogs>& dialogs,
@@ -81,17 +50,21 @@ AnalysisPages::AnalysisPages(QTabWidget& pages, ResultChart& chart, SimulationSt
             const ModelEvaluation model(table_, readSettings_());
             machine_->showStandardParameters(StandardParametersOf(model));
             machine_->showOperatingPoint(QString());  // a failure below leaves no old report
-            withOperatingPointAdvice([&] {
+            try {
                 // The report's numbers with the window's decimal comma.
                 machine_->showOperatingPoint(
                     WithDecimalCommas(OperatingPointText(FindOperatingPoint(model), ActiveStates(model))));
-            });
+            } catch (const AnalysisError& error) {
+                // The report says why there is none and what to change, as the message does.
+                machine_->showOperatingPoint(WithDecimalCommas(error.message()));
+                throw;
+            }
         });
     });
     QObject::connect(modes_->calculateButton(), &QPushButton::clicked, modes_, [this, runHandler] {
         runHandler([this] {
             const ModelEvaluation model(table_, readSettings_());
-            withOperatingPointAdvice([&] { modes_->showModes(AnalyseSmallSignal(model, FindOperatingPoint(model))); });
+            modes_->showModes(AnalyseSmallSignal(model, FindOperatingPoint(model)));
         });
     });
     QObject::connect(comparison_->loadButton(), &QPushButton::clicked, comparison_, [this, runHandler] {

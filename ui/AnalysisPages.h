@@ -57,8 +57,4 @@ private:
     ComparisonPanel* comparison_;
 };
 
-// What the user can change when the operating point is missing, for its message; empty for
-// other failures.
-QString OperatingPointAdvice(const QString& message);
-
 }  // namespace gentrans

@@ -1,18 +1,28 @@
 #include "ui/CalculationView.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTime>
+#include <QTimer>
 
 #include "analysis/StepAdvice.h"
 
+#include "charts/ResultChart.h"
+#include "charts/ResultSeriesStyle.h"
+#include "core/Error.h"
+#include "model/RunWatch.h"
+#include "ui/BackgroundWork.h"
 #include "ui/ComboSelection.h"
 #include "ui/FailurePlace.h"
 #include "ui/ShownNumber.h"
 #include "ui/StatusPanels.h"
 #include "ui/TimeText.h"
-#include "ui/chart/ResultChart.h"
-#include "ui/chart/ResultSeriesStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +52,8 @@ int StepsPerSecondForItem(int item) {
 const QString WorkingText = QStringLiteral("   Calculations have been being performed currently ......");
 const QString ElapsedPrefix = QStringLiteral("  Calculation Time (including chart drawing) = ");
 const QString FailedPrefix = QStringLiteral("  Calculation failed after ");
+const QString CancelledPrefix = QStringLiteral("  Calculation cancelled after ");
+const QString CoarseStepText = QStringLiteral(" step too coarse");
 
 }  // namespace
 
@@ -64,52 +76,60 @@ QString SweepCaption(const ParameterTable& table, int column, double change) {
     return name + QStringLiteral(" = ") + ShownNumber(value);
 }
 
-// What the window does between the steps of a run.
-class CalculationView::Observer : public RunObserver {
-public:
-    Observer(CalculationView& view, bool bothCurves, std::optional<int> sweepColumn,
-             const std::function<void()>& refreshGrid)
-        : view_(view), bothCurves_(bothCurves), sweepColumn_(sweepColumn), refreshGrid_(refreshGrid) {}
+// What a command made, handed from its thread to the window: the table and state it left, its
+// runs in order with their captions, or its failure after the runs before it.
+struct CalculationView::Outcome {
+    struct Run {
+        std::shared_ptr<const RunColumns> columns;
+        std::optional<double> change;
+        QString caption;
+    };
+    SimulationState state;
+    ParameterTable table;
+    ParameterTable tableBefore;
+    RunSettings settings;
+    QString advice;
+    bool initialStateFormed = false;
+    std::vector<Run> runs;
+    std::exception_ptr failure;
+};
 
-    void initialStateFormed(ProblemType problemType) override {
-        // The circuit has only a charge and a current; their handlers run at once.
-        if (problemType == ProblemType::RlcCircuit) {
-            view_.resultBox(1)->setChecked(true);
-            view_.resultBox(15)->setChecked(false);
-        }
-    }
+namespace {
+
+// Collects the runs on the command's thread; touches no widget.
+class Collector : public RunObserver {
+public:
+    explicit Collector(CalculationView::Outcome& outcome) : outcome_(outcome) {}
+
+    void initialStateFormed(ProblemType) override { outcome_.initialStateFormed = true; }
 
     void runFinished(const ResultTable& results, std::optional<double> change) override {
-        view_.resultsProblemType_ = view_.readPreparationOptions().problemType;
-        const bool sweep = change.has_value();
+        const std::optional<int> column = outcome_.settings.sweepColumn;
         // The swept cell holds this run's value while the run is handed over.
-        const QString caption = sweep && sweepColumn_ ? SweepCaption(view_.table_, *sweepColumn_, *change) : QString();
-        const std::shared_ptr<const RunColumns> kept = view_.keptRuns_.add(results, change, caption);
-        const CalculationControls& ui = view_.ui_;
-        ui.change->setText(QString::fromStdString(ChangeText(change)));
-        ui.change->repaint();
-        refreshGrid_();
-        // A single run under "Show both curves" only feeds the comparison series at the end;
-        // a sweep keeps all its curves but leaves "If" to the comparison series.
-        if (!sweep && bothCurves_) return;
-        for (int k = 1; k < ResultColumnCount; ++k) {
-            if (sweep && bothCurves_ && k == 2) continue;
-            if (view_.resultBoxChecked(k)) ui.chart->PlotResultColumn(kept, k, k, {caption, sweep ? runIndex_ : -1});
-        }
-        if (sweep) ++runIndex_;
+        const QString caption = change && column ? SweepCaption(outcome_.table, *column, *change) : QString();
+        outcome_.runs.push_back({std::make_shared<const RunColumns>(results), change, caption});
     }
 
 private:
-    CalculationView& view_;
-    bool bothCurves_;
-    std::optional<int> sweepColumn_;
-    const std::function<void()>& refreshGrid_;
-    int runIndex_ = 0;
+    CalculationView::Outcome& outcome_;
 };
+
+bool SameTable(const ParameterTable& a, const ParameterTable& b) {
+    if (a.columnCount() != b.columnCount() || a.rowCount() != b.rowCount()) return false;
+    for (int row = 0; row < a.rowCount(); ++row)
+        for (int column = 0; column < GeneratorColumnCount; ++column)
+            if (a.cell(column, row) != b.cell(column, row)) return false;
+    return true;
+}
+
+std::int64_t RunCount(const RunSettings& settings) { return settings.sweepColumn && settings.sweepBand > 0 ? 3 : 1; }
+
+}  // namespace
 
 CalculationView::CalculationView(const CalculationControls& controls, SimulationState& state, ParameterTable& table,
                                  StatusPanels& status)
     : ui_(controls), state_(state), table_(table), status_(status) {
+    createProgress();
     for (int k = 1; k < ResultColumnCount; ++k) ui_.chart->setSeriesShown(k, resultBoxChecked(k));
 }
 
@@ -149,14 +169,107 @@ bool CalculationView::resultBoxChecked(int k) const {
     return box != nullptr && box->isChecked();
 }
 
-void CalculationView::calculate(const std::function<void()>& refreshGrid) {
-    keptRuns_.clear();
+bool CalculationView::running() const { return work_->running(); }
+
+void CalculationView::cancel() { work_->cancel(); }
+
+void CalculationView::createProgress() {
+    work_ = new BackgroundWork(ui_.statusBar);
+    progress_ = new QProgressBar(ui_.statusBar);
+    progress_->setObjectName(QStringLiteral("CalculationProgress"));
+    progress_->setMaximumWidth(160);
+    progress_->setRange(0, 1000);
+    cancel_ = work_->makeCancelButton(ui_.statusBar, QStringLiteral("CalculationCancel"));
+    ui_.statusBar->addPermanentWidget(progress_);
+    ui_.statusBar->addPermanentWidget(cancel_);
+    progress_->hide();
+    cancel_->hide();
+    progressTimer_ = new QTimer(ui_.statusBar);
+    progressTimer_->setInterval(100);
+    QObject::connect(progressTimer_, &QTimer::timeout, progress_, [this] {
+        if (!stepsMade_) return;
+        const double done = static_cast<double>(stepsMade_->load()) / static_cast<double>(stepsInAll_);
+        progress_->setValue(static_cast<int>(1000.0 * std::clamp(done, 0.0, 1.0)));
+    });
+    QObject::connect(work_, &BackgroundWork::cancelledDone, ui_.statusBar,
+                     [this] { status_.setText(1, CancelledPrefix + ElapsedTimeText(start_, QTime::currentTime())); });
+    QObject::connect(work_, &BackgroundWork::runningChanged, ui_.statusBar, [this](bool running) {
+        ui_.calculate->setEnabled(!running);
+        progress_->setVisible(running);
+        cancel_->setVisible(running);
+        if (running) {
+            progress_->setValue(0);
+            progressTimer_->start();
+        } else {
+            progressTimer_->stop();
+        }
+    });
+}
+
+void CalculationView::calculate(std::function<void()> refreshGrid, Finish finish) {
+    if (work_->running()) return;
     const QTime start = QTime::currentTime();
-    RunSettings settings = readRunSettings();
-    if (adjustSettings_) adjustSettings_(settings);
+    auto outcome = std::make_shared<Outcome>();
+    outcome->settings = readRunSettings();
+    if (adjustSettings_) adjustSettings_(outcome->settings);
+    outcome->table = table_;
+    outcome->tableBefore = table_;
+    outcome->state = state_;
     status_.setText(3, QStringLiteral("  Start Time : ") + LongTimeText(start));
     status_.setText(1, WorkingText);
-    status_.repaintNow();
+    status_.setText(0, QString());
+
+    auto stepsMade = std::make_shared<std::atomic<std::int64_t>>(0);
+    stepsMade_ = stepsMade;
+    stepsInAll_ = std::max<std::int64_t>(1, std::int64_t{StepCount(outcome->settings)} * RunCount(outcome->settings));
+    start_ = start;
+
+    work_->start(
+        [outcome, stepsMade](const std::atomic<bool>& cancelled) {
+            Outcome& made = *outcome;
+            // Judged before the run on the table as it will be run; the run itself is not touched.
+            if (!made.settings.dataSet) {
+                const StepAdvice judged = AdviseStep(made.table, made.settings);
+                if (!judged.resolved)
+                    made.advice =
+                        QString::fromStdString(StepWarningText(judged, "")).remove(QStringLiteral("warning: "));
+            }
+            try {
+                Collector collector(made);
+                Calculate(made.state, made.table, made.settings, collector, {&cancelled, stepsMade.get()});
+            } catch (const Cancelled&) {
+                throw;
+            } catch (...) {
+                // Shown with what was made before it, as a run in the window's own thread would.
+                made.failure = std::current_exception();
+            }
+            return BackgroundWork::Delivery();
+        },
+        [this, outcome, start, refreshGrid = std::move(refreshGrid),
+         finish = std::move(finish)](const std::function<void()>& deliver) {
+            finish([&] {
+                try {
+                    deliver();
+                    showOutcome(*outcome, refreshGrid);
+                } catch (...) {
+                    // The panel must not go on claiming a calculation is running.
+                    status_.setText(1, FailedPrefix + ElapsedTimeText(start, QTime::currentTime()));
+                    throw;
+                }
+                status_.setText(1, ElapsedPrefix + ElapsedTimeText(start, QTime::currentTime()));
+                // The whole advice stands above the chart and in the tooltip; the panel is narrow.
+                status_.setText(0, outcome->advice.isEmpty() ? QString() : CoarseStepText, outcome->advice);
+            });
+        });
+}
+
+void CalculationView::showOutcome(Outcome& outcome, const std::function<void()>& refreshGrid) {
+    const RunSettings& settings = outcome.settings;
+    // Values typed or loaded while the command ran are the user's and stay; the command's own
+    // changes to the table (headers, check row, the swept cell) are then left out.
+    if (SameTable(table_, outcome.tableBefore)) table_ = std::move(outcome.table);
+    state_ = std::move(outcome.state);
+    keptRuns_.clear();
 
     const bool bothCurves = ui_.bothCurves->isChecked();
     ResultChart& chart = *ui_.chart;
@@ -165,28 +278,32 @@ void CalculationView::calculate(const std::function<void()>& refreshGrid) {
         chart.markCurvesEarlier();
     else
         chart.ClearAllSeries();
-
-    // Judged before the run on the table as it will be run; the run itself is not touched.
-    QString advice;
-    if (!settings.dataSet) {
-        const StepAdvice judged = AdviseStep(table_, settings);
-        if (!judged.resolved)
-            advice = QString::fromStdString(StepWarningText(judged, "")).remove(QStringLiteral("warning: "));
+    chart.setNote(outcome.advice);
+    // The circuit has only a charge and a current; their handlers run at once.
+    if (outcome.initialStateFormed && settings.problemType == ProblemType::RlcCircuit) {
+        resultBox(1)->setChecked(true);
+        resultBox(15)->setChecked(false);
     }
-    chart.setNote(advice);
 
-    try {
-        Observer observer(*this, bothCurves, settings.sweepColumn, refreshGrid);
-        Calculate(state_, table_, settings, observer);
-        if (commandFinished_) commandFinished_(keptRuns_);
-        if (bothCurves) chart.PlotResultColumn(state_.StoredResults, 2, ComparisonSeries);
-    } catch (...) {
-        // The panel must not go on claiming a calculation is running.
-        status_.setText(1, FailedPrefix + ElapsedTimeText(start, QTime::currentTime()));
-        throw;
+    int runIndex = 0;
+    for (const Outcome::Run& run : outcome.runs) {
+        resultsProblemType_ = settings.problemType;
+        const bool sweep = run.change.has_value();
+        const std::shared_ptr<const RunColumns> kept = keptRuns_.add(run.columns, run.change, run.caption);
+        ui_.change->setText(QString::fromStdString(ChangeText(run.change)));
+        // A single run under "Show both curves" only feeds the comparison series at the end;
+        // a sweep keeps all its curves but leaves "If" to the comparison series.
+        if (!sweep && bothCurves) continue;
+        for (int k = 1; k < ResultColumnCount; ++k) {
+            if (sweep && bothCurves && k == 2) continue;
+            if (resultBoxChecked(k)) chart.PlotResultColumn(kept, k, k, {run.caption, sweep ? runIndex : -1});
+        }
+        if (sweep) ++runIndex;
     }
-    status_.setText(1, ElapsedPrefix + ElapsedTimeText(start, QTime::currentTime()) +
-                           (advice.isEmpty() ? QString() : QStringLiteral(" - step too coarse, see the chart")));
+    refreshGrid();
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    if (commandFinished_) commandFinished_(keptRuns_);
+    if (bothCurves) chart.PlotResultColumn(state_.StoredResults, 2, ComparisonSeries);
 }
 
 void CalculationView::resultBoxChanged(int n) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
+#include <QTime>
 
 #include "model/Calculate.h"
 #include "model/ParameterTable.h"
@@ -16,12 +20,17 @@ class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+class QStatusBar;
+class QTimer;
 
 namespace gentrans {
 
+class BackgroundWork;
 class ResultChart;
 class StatusPanels;
 
@@ -40,6 +49,8 @@ struct CalculationControls {
     QGroupBox* resultBoxes;       // GroupBox1 with CB0 ... CB19
     QCheckBox* bothCurves;        // Both_curves
     ResultChart* chart;           // Chart1
+    QPushButton* calculate;       // Calc
+    QStatusBar* statusBar;        // StatusBar1: the progress and Cancel of a run under way
 };
 
 // The Calculate command on the window's side: reads the run settings from the controls, runs
@@ -53,9 +64,20 @@ public:
     PreparationOptions readPreparationOptions() const;
     RunSettings readRunSettings() const;
 
-    // Runs the command; a failure is rethrown after the status panels say the run has ended.
-    // refreshGrid shows the table after each run (a sweep rewrites a cell).
-    void calculate(const std::function<void()>& refreshGrid);
+    // What shows a finished command on the GUI thread, from inside the window's failure
+    // handling: it calls its argument, which shows the results and throws the command's failure.
+    using Finish = std::function<void(const std::function<void()>&)>;
+
+    // Starts the command on a thread of its own, on copies of the table and the state, and
+    // returns at once; the status bar shows its progress and a Cancel button meanwhile. Once it
+    // has ended, the table and state become those the command left (the table only where nobody
+    // changed it meanwhile), the runs are drawn and refreshGrid shows the table. A failure comes
+    // out of `finish` after the status panels say the run has ended. Does nothing while a
+    // command runs.
+    void calculate(std::function<void()> refreshGrid, Finish finish);
+    bool running() const;
+    // Ends the command under way soon; nothing it made is shown.
+    void cancel();
 
     // A result box changed: its series shows the last run's column, or empties. Results of
     // another problem type than the one now selected are not drawn.
@@ -77,9 +99,12 @@ public:
     void setScheme(IntegrationScheme scheme) { scheme_ = scheme; }
     IntegrationScheme scheme() const { return scheme_; }
 
-private:
-    class Observer;
+    // What a command made, handed from its thread to the window.
+    struct Outcome;
 
+private:
+    void createProgress();
+    void showOutcome(Outcome& outcome, const std::function<void()>& refreshGrid);
     bool resultBoxChecked(int k) const;
     QCheckBox* resultBox(int k) const;
 
@@ -92,6 +117,14 @@ private:
     IntegrationScheme scheme_ = IntegrationScheme::SixStage;
     std::function<void(RunSettings&)> adjustSettings_;
     std::function<void(const KeptRuns&)> commandFinished_;
+    BackgroundWork* work_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    // The command under way: its steps made so far, of how many, since when.
+    std::shared_ptr<std::atomic<std::int64_t>> stepsMade_;
+    std::int64_t stepsInAll_ = 1;
+    QTime start_;
 };
 
 // The sweep's change as a legend caption: "−25 %", "0 %", "+2,5 %" (a true minus sign).

@@ -1,6 +1,6 @@
 #include "ui/ChartExport.h"
 
-#include "ui/chart/ChartSizes.h"
+#include "charts/ChartSizes.h"
 
 namespace gentrans {
 

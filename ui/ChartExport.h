@@ -3,7 +3,7 @@
 #include <QSize>
 #include <QString>
 
-#include "ui/chart/ChartPicture.h"
+#include "charts/ChartPicture.h"
 
 namespace gentrans {
 

@@ -4,14 +4,14 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include "charts/ChartPicture.h"
+#include "charts/ChartSizes.h"
+#include "charts/InductanceChart.h"
+#include "charts/ResultChart.h"
 #include "core/AtomicFile.h"
 #include "ui/ChartExport.h"
 #include "ui/FileDialogs.h"
 #include "ui/KeptRuns.h"
-#include "ui/chart/ChartPicture.h"
-#include "ui/chart/ChartSizes.h"
-#include "ui/chart/InductanceChart.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 

@@ -7,11 +7,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "charts/ResultChart.h"
 #include "core/Error.h"
 #include "model/ResultLayout.h"
 #include "ui/KeptRuns.h"
 #include "ui/ShownNumber.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 

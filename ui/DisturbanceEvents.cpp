@@ -1,6 +1,7 @@
 #include "ui/DisturbanceEvents.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "model/CsvText.h"
@@ -74,6 +75,21 @@ std::vector<TimeInterval> FaultIntervals(const EventList& events, double end) {
     return intervals;
 }
 
-QString PoleSlipText(double time) { return WithDecimalCommas("pole slip at t = " + shortest(time) + " s"); }
+QString TimeToStep(double time, double step) {
+    int decimals = 0;
+    // The step's decimals: the fewest at which it is whole, within its own rounding.
+    for (double scaled = std::abs(step); decimals < 9; ++decimals, scaled *= 10)
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) break;
+    QString text = QString::fromStdString(FormatFixed(time, decimals));
+    if (text.contains(QLatin1Char(','))) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char(','))) text.chop(1);
+    }
+    return text;
+}
+
+QString PoleSlipText(double time, double step) {
+    return QStringLiteral("pole slip at t = ") + TimeToStep(time, step) + QStringLiteral(" s");
+}
 
 }  // namespace gentrans

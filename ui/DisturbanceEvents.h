@@ -46,7 +46,12 @@ struct TimeInterval {
 };
 std::vector<TimeInterval> FaultIntervals(const EventList& events, double end);
 
-// "pole slip at t = 1,234 s": the batch runner's line with the window's decimal comma.
-QString PoleSlipText(double time);
+// "pole slip at t = 1,735 s": the time of a stored row to the step of its run (more digits
+// would be the rounding of the accumulated time), with the window's decimal comma.
+QString PoleSlipText(double time, double step);
+
+// A time given to the step `step`: as many decimals as the step has (at most 9), trailing zeros
+// dropped: "1,735" for 1.7349999999999197 at 0.001 s.
+QString TimeToStep(double time, double step);
 
 }  // namespace gentrans

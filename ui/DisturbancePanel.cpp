@@ -14,13 +14,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "charts/CommaLocale.h"
+#include "charts/ResultChart.h"
 #include "core/Error.h"
 #include "model/PoleSlip.h"
 #include "ui/BackgroundWork.h"
 #include "ui/KeptRuns.h"
 #include "ui/ShownNumber.h"
-#include "ui/chart/CommaLocale.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans {
 
@@ -259,6 +259,7 @@ void DisturbancePanel::applyTo(RunSettings& settings) {
         throw Error("Events act on the generator: the \"Disturbance\" page does not go with \"circuit RLC\"");
     lastEvents_ = settings.events;
     lastDuration_ = settings.duration;
+    lastStep_ = StepSize(settings);
 }
 
 void DisturbancePanel::runFinished(const KeptRuns& runs) {
@@ -276,8 +277,8 @@ void DisturbancePanel::runFinished(const KeptRuns& runs) {
         const std::optional<double> slip = FirstPoleSlip(runs.results(i).table(), FirstEventTime(lastEvents_));
         const QString caption = runs.caption(i);
         const QString of = caption.isEmpty() ? QString() : QStringLiteral(", ") + caption;
-        if (slip) slips.push_back({*slip, PoleSlipText(*slip) + of});
-        lines << (slip ? PoleSlipText(*slip) : QStringLiteral("no pole slip")) + of;
+        if (slip) slips.push_back({*slip, PoleSlipText(*slip, lastStep_) + of});
+        lines << (slip ? PoleSlipText(*slip, lastStep_) : QStringLiteral("no pole slip")) + of;
     }
     marks_.show(faults, slips);
     poleSlip_->setText(lines.join(QLatin1Char('\n')));

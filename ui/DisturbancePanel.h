@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
+#include "charts/DisturbanceMarks.h"
 #include "model/CriticalClearingTime.h"
 #include "model/ParameterTable.h"
 #include "model/RunSettings.h"
 #include "ui/DisturbanceEvents.h"
-#include "ui/chart/DisturbanceMarks.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -65,6 +65,7 @@ private:
     DisturbanceMarks marks_;
     EventList lastEvents_;
     double lastDuration_ = 0;
+    double lastStep_ = 0;
 
     QGroupBox* fault_;
     QDoubleSpinBox* faultStart_;

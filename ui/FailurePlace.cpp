@@ -14,6 +14,7 @@ namespace gentrans {
 namespace {
 
 constexpr std::string_view NotANumber = "' is not a valid floating point value";
+constexpr std::string_view OutOfRange = "' is out of range";
 constexpr std::string_view NotAnInteger = "' is not a valid integer value";
 constexpr std::string_view NotAColumnCount = "' is not a valid column count";
 
@@ -96,7 +97,9 @@ QString ColumnName(const ParameterTable& table, int column) {
 
 std::optional<FailurePlace> ValueCellOfFailure(const ParameterTable& table, const std::string& message) {
     int column = -1;
-    if (const std::optional<std::string> text = quoted(message, NotANumber)) {
+    std::optional<std::string> text = quoted(message, NotANumber);
+    if (!text) text = quoted(message, OutOfRange);
+    if (text) {
         // The generators never read the name in column 0; the circuit reads columns 0 to 5.
         const int first = table.columnCount() == RlcColumnCount ? 0 : 1;
         for (int c = first; c < table.columnCount() && column < 0; ++c) {

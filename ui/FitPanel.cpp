@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "analysis/Correlation.h"
 #include "analysis/OperatingPoint.h"
 #include "model/NumberText.h"
 #include "model/ParameterNames.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int FewestParameters = 2;
 constexpr int MostParameters = 6;
-constexpr double StrongCorrelation = 0.95;
 const QColor StrongCorrelationBackground(255, 220, 220);
 
 }  // namespace
@@ -96,9 +96,9 @@ FitPanel::FitPanel(const TestBenchContext& context, QWidget* parent)
     correlations_ = MakeBenchTable(this, QStringLiteral("FitCorrelationTable"), {}, context_);
     correlations_->verticalHeader()->setVisible(true);
     correlations_->horizontalHeader()->setStretchLastSection(false);
-    correlations_->setToolTip(
-        QStringLiteral("Correlations of the fitted parameters (no unit); above 0.95 the "
-                       "recording hardly tells the two apart"));
+    correlations_->setToolTip(QStringLiteral("Correlations of the fitted parameters (no unit); above %1 the "
+                                             "recording hardly tells the two apart")
+                                  .arg(ShownNumber(StrongCorrelation)));
 
     auto* recordingRow = new QHBoxLayout;
     recordingRow->addWidget(choose_);
@@ -219,7 +219,7 @@ void FitPanel::showResult(const IdentificationResult& r) {
         for (int k = 0; k < n; ++k) {
             const double c = r.correlations[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
             auto* item = new QTableWidgetItem(ShownNumber(c));
-            if (i != k && std::abs(c) > StrongCorrelation) item->setBackground(StrongCorrelationBackground);
+            if (i != k && IsStrongCorrelation(c)) item->setBackground(StrongCorrelationBackground);
             correlations_->setItem(i, k, item);
         }
     }

@@ -8,7 +8,11 @@ namespace gentrans {
 
 std::shared_ptr<const RunColumns> KeptRuns::add(const ResultTable& results, std::optional<double> change,
                                                 const QString& caption) {
-    auto columns = std::make_shared<const RunColumns>(results);
+    return add(std::make_shared<const RunColumns>(results), change, caption);
+}
+
+std::shared_ptr<const RunColumns> KeptRuns::add(std::shared_ptr<const RunColumns> columns, std::optional<double> change,
+                                                const QString& caption) {
     runs_.push_back({columns, change, caption});
     return columns;
 }

@@ -7,8 +7,8 @@
 
 #include <QString>
 
+#include "charts/RunColumns.h"
 #include "core/ResultTable.h"
-#include "ui/chart/RunColumns.h"
 
 namespace gentrans {
 
@@ -21,6 +21,9 @@ public:
     // Keeps a copy of results and hands it out for sharing.
     // caption names the run for people ("LD1 = 0,045"; empty for a single run).
     std::shared_ptr<const RunColumns> add(const ResultTable& results, std::optional<double> change,
+                                          const QString& caption = {});
+    // Keeps columns made elsewhere (off the GUI thread, say) and hands them back.
+    std::shared_ptr<const RunColumns> add(std::shared_ptr<const RunColumns> columns, std::optional<double> change,
                                           const QString& caption = {});
     bool empty() const { return runs_.empty(); }
     std::size_t size() const { return runs_.size(); }

@@ -12,8 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "charts/CommaLocale.h"
 #include "ui/ShownNumber.h"
-#include "ui/chart/CommaLocale.h"
 
 namespace gentrans {
 
@@ -57,9 +57,12 @@ const QColor ModeColour(0, 114, 178);
 const QColor ElectromechanicalColour(213, 94, 0);
 const QColor UnstableBackground(255, 220, 220);
 
-QString stabilityText(double sigma, double scale) {
-    if (std::abs(sigma) < 1e-12 * scale) return QStringLiteral("limit");
-    if (sigma < 0) return QStringLiteral("stable");
+// The analysis judges a mode; within its threshold of zero the mode is neither growing nor
+// clearly decaying.
+QString stabilityText(const Mode& m) {
+    const double sigma = m.eigenvalue.real();
+    if (!m.unstable && std::abs(sigma) <= UnstableRealPart) return QStringLiteral("limit");
+    if (!m.unstable) return QStringLiteral("stable");
     return QStringLiteral("UNSTABLE: grows by e in %1 s").arg(ShownNumber(1.0 / sigma));
 }
 
@@ -161,14 +164,14 @@ void ModesPage::showModes(const SmallSignalModel& linear) {
         const Mode& m = linear.modes[static_cast<std::size_t>(r)];
         const bool em = r == linear.electromechanicalMode;
         const double sigma = m.eigenvalue.real();
-        const bool unstable = sigma > 1e-12 * scale;
+        const bool unstable = m.unstable;
         const QString texts[Columns] = {
             ShownNumber(sigma, scale),
             ShownNumber(m.eigenvalue.imag(), scale),
             ShownNumber(m.frequencyHz, scale / (2 * M_PI)),
             ShownNumber(m.dampingRatio, 1.0),
             std::isfinite(m.timeConstant) ? ShownNumber(m.timeConstant) : QStringLiteral("\u2013"),
-            stabilityText(sigma, scale),
+            stabilityText(m),
             QString::fromStdString(m.dominantStates) + (em ? QStringLiteral("  (electromechanical)") : QString()),
         };
         for (int c = 0; c < Columns; ++c) {

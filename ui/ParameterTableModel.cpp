@@ -3,13 +3,18 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "core/Error.h"
+#include "model/NumberText.h"
+#include "ui/FailurePlace.h"
 #include "ui/ParameterMeanings.h"
 
 namespace gentrans {
 
 namespace {
 constexpr int HeaderRow = 0;
-}
+constexpr int ValueRow = 1;
+const QColor MarkedCell(255, 200, 200);
+}  // namespace
 
 ParameterTableModel::ParameterTableModel(ParameterTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table), rows_(table.rowCount()), columns_(table.columnCount()) {}
@@ -25,6 +30,10 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
             return QString::fromStdString(table_.cell(index.column(), index.row()));
         case Qt::ToolTipRole: {
+            if (index.row() == ValueRow) {
+                const QString problem = valueProblem(index.column());
+                return problem.isEmpty() ? QVariant() : QVariant(problem);
+            }
             if (index.row() != HeaderRow) return {};
             const int c = index.column();
             const bool rlc = c < RlcColumnCount && table_.cell(c, HeaderRow) == RlcHeaders[static_cast<std::size_t>(c)];
@@ -33,6 +42,7 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::BackgroundRole:
             if (index.row() == HeaderRow) return QGuiApplication::palette().button();
+            if (index.row() == ValueRow && !valueProblem(index.column()).isEmpty()) return MarkedCell;
             return {};
         default:
             return {};
@@ -56,6 +66,28 @@ Qt::ItemFlags ParameterTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.row() != HeaderRow) flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+QString ParameterTableModel::valueProblem(int column) const {
+    if (column < 0 || column >= columns_ || rows_ <= ValueRow) return {};
+    const std::string& text = table_.cell(column, ValueRow);
+    const bool rlc =
+        column < RlcColumnCount && table_.cell(column, HeaderRow) == RlcHeaders[static_cast<std::size_t>(column)];
+    // A generator's column 0 is the data set's name; its marker texts stand for numbers.
+    if (!rlc && (column == 0 || text == ZeroText || text == InfinityText)) return {};
+    std::string failure;
+    try {
+        ParseNumber(text);
+        return {};
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    const std::string message =
+        text.find_first_not_of(' ') == std::string::npos ? "The value is empty: a number is needed" : failure;
+    const std::optional<FailurePlace> place = ValueCellOfFailure(table_, failure);
+    QString problem = QString::fromStdString(message);
+    if (place && place->column == column) problem += QLatin1Char('\n') + place->description;
+    return problem;
 }
 
 void ParameterTableModel::refresh() {

@@ -25,6 +25,11 @@ public:
     // Takes over the table's current counts and texts; column widths of the view survive.
     void refresh();
 
+    // Why the model cannot read the value in `column` (a text that is no number, a number
+    // beyond the doubles, an empty cell), with where it is and what to do; empty for a good one.
+    // Such a cell is shown marked, its reason as its tooltip.
+    QString valueProblem(int column) const;
+
 signals:
     // The user changed the text of a value cell; it held before.
     void edited(int column, int row, const std::string& before);

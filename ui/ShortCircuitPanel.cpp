@@ -17,6 +17,13 @@
 
 namespace gentrans {
 
+namespace {
+
+// Ten cycles at 50 Hz.
+constexpr double PhaseCurrentsShown = 0.2;
+
+}  // namespace
+
 QString DeviationText(double test, double exact) {
     if (!std::isfinite(exact) || exact == 0) return {};
     return ShownNumber(100 * (test - exact) / exact);
@@ -118,10 +125,15 @@ void ShortCircuitPanel::showResult(const ShortCircuitTestResult& r) {
     const PhaseCurrents& c = r.currents;
     const QVector<double> time(c.time.begin(), c.time.end());
     currents_->clearGraphs();
-    AddBenchGraph(*currents_, QStringLiteral("ia"), BenchColours[0], time, QVector<double>(c.a.begin(), c.a.end()));
-    AddBenchGraph(*currents_, QStringLiteral("ib"), BenchColours[1], time, QVector<double>(c.b.begin(), c.b.end()));
-    AddBenchGraph(*currents_, QStringLiteral("ic"), BenchColours[2], time, QVector<double>(c.c.begin(), c.c.end()));
-    FitBenchPlot(*currents_);
+    // Thin lines over the first cycles, where the dc offset and the subtransient decay show;
+    // over the whole test the three phases fill the plot.
+    AddBenchGraph(*currents_, QStringLiteral("ia"), BenchColours[0], time, QVector<double>(c.a.begin(), c.a.end()),
+                  false, 1.0);
+    AddBenchGraph(*currents_, QStringLiteral("ib"), BenchColours[1], time, QVector<double>(c.b.begin(), c.b.end()),
+                  false, 1.0);
+    AddBenchGraph(*currents_, QStringLiteral("ic"), BenchColours[2], time, QVector<double>(c.c.begin(), c.c.end()),
+                  false, 1.0);
+    ShowFirstSeconds(*currents_, PhaseCurrentsShown);
 
     const Envelopes& e = r.envelopes;
     QVector<double> acFit, dcFit;

@@ -40,8 +40,10 @@ StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar) {
 
 QString StatusPanels::text(int panel) const { return panels_.at(static_cast<std::size_t>(panel))->text(); }
 
-void StatusPanels::setText(int panel, const QString& text) {
-    panels_.at(static_cast<std::size_t>(panel))->setText(text);
+void StatusPanels::setText(int panel, const QString& text, const QString& toolTip) {
+    QLabel* label = panels_.at(static_cast<std::size_t>(panel));
+    label->setText(text);
+    label->setToolTip(toolTip.isEmpty() ? text.trimmed() : toolTip);
 }
 
 void StatusPanels::repaintNow() { bar_.repaint(); }

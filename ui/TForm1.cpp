@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
@@ -14,8 +15,12 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
 #include <QUndoStack>
 
+#include "charts/CommaLocale.h"
+#include "charts/ResultChart.h"
 #include "core/Error.h"
 #include "ui/AnalysisPages.h"
 #include "ui/BackgroundWork.h"
@@ -31,8 +36,6 @@
 #include "ui/ScreenFit.h"
 #include "ui/StatusPanels.h"
 #include "ui/TestBenchPage.h"
-#include "ui/chart/CommaLocale.h"
-#include "ui/chart/ResultChart.h"
 #include "ui_TForm1.h"
 
 // Resources of a static library must be registered by name, at global scope.
@@ -74,7 +77,8 @@ TForm1::TForm1(SimulationState& state, ParameterTable& table, QWidget* parent)
     Ui::TForm1& ui = *ui_;
     calculation_ = std::make_unique<CalculationView>(
         CalculationControls{ui.RG1_0, ui.RG1_2, ui.ComboBox2, ui.Nonlin_dq_the_same, ui.skok, ui.duration, ui.interval,
-                            ui.CSpinEdit1, ui.TrackBar1, ui.Edit1, ui.GroupBox1, ui.Both_curves, ui.Chart1},
+                            ui.CSpinEdit1, ui.TrackBar1, ui.Edit1, ui.GroupBox1, ui.Both_curves, ui.Chart1, ui.Calc,
+                            ui.StatusBar1},
         state_, table_, *status_);
     parameterFiles_ =
         std::make_unique<ParameterFileActions>(*this, table_, *status_, fileDialogs_, [this] { updateTitle(); });
@@ -152,12 +156,15 @@ void TForm1::restorePlacement() {
     fitToScreen();
 }
 
+bool TForm1::frameKnown() const { return frameGeometry() != geometry(); }
+
 void TForm1::fitToScreen() {
     const QScreen* screen = this->screen();
     if (screen == nullptr || isMaximized() || isFullScreen()) return;
-    // Before the first show the frame is not known; the window manager's is seldom larger.
+    // Until the window manager has framed the window its frame is not known: the fit is then
+    // made again once it is (fitOnceFramed).
     const QMargins frame =
-        frameGeometry() == geometry()
+        !frameKnown()
             ? QMargins(0, 0, 0, 0)
             : QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
                        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
@@ -167,6 +174,23 @@ void TForm1::fitToScreen() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    fitToScreen();
+    if (frameKnown() || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    // The window manager adds its frame after the window is mapped, and says so in no event of
+    // its own: the frame is looked for a few times a second for a while.
+    if (framePoll_ == nullptr) {
+        framePoll_ = new QTimer(this);
+        framePoll_->setInterval(50);
+        connect(framePoll_, &QTimer::timeout, this, &TForm1::fitOnceFramed);
+    }
+    framePolls_ = 0;
+    framePoll_->start();
+}
+
+void TForm1::fitOnceFramed() {
+    constexpr int MostPolls = 100;
+    if (!frameKnown() && ++framePolls_ < MostPolls) return;
+    framePoll_->stop();
     fitToScreen();
 }
 
@@ -298,6 +322,13 @@ void TForm1::connectHandlers() {
         // Only the value row is the user's: the check row is rewritten from it.
         if (row == 1) history_->recordCellEdit(column, before, editedBefore);
         widenColumnsToValues();
+        // A value the model cannot read is said at once, not first by the next command.
+        const QString problem = row == 1 ? dataModel_->valueProblem(column) : QString();
+        if (!problem.isEmpty()) {
+            const QRect cell = ui_->Data->visualRect(dataModel_->index(row, column));
+            QToolTip::showText(ui_->Data->viewport()->mapToGlobal(cell.bottomLeft()), problem, ui_->Data->viewport(),
+                               cell);
+        }
     });
     ui.TrackBar1->installEventFilter(this);
     ui.TrackBar2->installEventFilter(this);
@@ -490,5 +521,7 @@ void TForm1::commitPendingEdit() {
 }
 
 IntegrationScheme TForm1::integrationScheme() const { return calculation_->scheme(); }
+
+bool TForm1::calculationRunning() const { return calculation_->running(); }
 
 }  // namespace gentrans

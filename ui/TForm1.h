@@ -57,6 +57,7 @@ class TForm1;
 }
 
 class QScrollArea;
+class QTimer;
 class QUndoStack;
 
 namespace gentrans {
@@ -90,8 +91,11 @@ public:
     // screen it is on.
     void restorePlacement();
     // Shrinks and moves the window so that all of it, title bar included, lies in the available
-    // area of its screen; its surface scrolls what no longer fits. Done at every show.
+    // area of its screen; its surface scrolls what no longer fits. Done at every show, and again
+    // once the window manager has framed the window (the frame is unknown before).
     void fitToScreen();
+    // Whether the window manager's frame around the window is known (it never is offscreen).
+    bool frameKnown() const;
 
     // Undo and redo of the value row's changes (Ctrl+Z, Ctrl+Shift+Z).
     QUndoStack& parameterHistory();
@@ -107,6 +111,8 @@ public:
     QString statusPanelText(int panel) const;
     // The scheme the next run uses: ComboBox1's choice, six stages until one is made.
     IntegrationScheme integrationScheme() const;
+    // Whether a Calculate command is still running on its own thread.
+    bool calculationRunning() const;
 
 public slots:
     void CalcClick();
@@ -133,6 +139,11 @@ public slots:
 
     // A parameter file dropped on the window, read as "Read Data from File" reads it.
     void FileDropped(const QString& path);
+
+    // The Help menu: a short help (F1) and the program's name and version, each in a note
+    // that leaves the window usable.
+    void showShortHelp();
+    void showAbout();
 
     // The handlers of CB0 ... CB19 differ only in their box number.
     void CB0Click() { CBClick(0); }
@@ -180,6 +191,8 @@ private:
     void updateTitle();
     void updateParameterName();
     void durationEdited();
+    void fitOnceFramed();
+    void showNote(const QString& objectName, const QString& title, const QString& text);
 
     // Runs a handler's body; a failure becomes the message box and the window goes on.
     // With refreshViews, the grids show the table and the matrices afterwards, failed or not.
@@ -214,6 +227,9 @@ private:
     std::unique_ptr<ParameterHistory> history_;
     int loadedDataSet_ = -1;
     std::unique_ptr<ChartExportActions> chartExport_;
+    // Polls for the frame after a show, until it is known or a few seconds have passed.
+    QTimer* framePoll_ = nullptr;
+    int framePolls_ = 0;
     ChartContextMenu* chart1Menu_ = nullptr;
     ChartContextMenu* chart2Menu_ = nullptr;
     bool activated_ = false;

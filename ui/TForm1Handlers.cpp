@@ -17,7 +17,9 @@ void TForm1::CalcClick() {
     runHandler(
         [this] {
             commitPendingEdit();
-            calculation_->calculate([this] { refreshDataGrid(); });
+            calculation_->calculate(
+                [this] { refreshDataGrid(); },
+                [this](const std::function<void()>& show) { runHandler(show, true, FailureSource::ValueRow); });
         },
         true, FailureSource::ValueRow);
 }

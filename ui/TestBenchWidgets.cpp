@@ -2,12 +2,15 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "charts/CommaLocale.h"
 #include "ui/AnalysisExportMenu.h"
 #include "ui/TestBenchPage.h"
-#include "ui/chart/CommaLocale.h"
 
 namespace gentrans {
 
@@ -48,11 +51,11 @@ QCustomPlot* MakeBenchPlot(QWidget* parent, const QString& name, const QString& 
 }
 
 QCPGraph* AddBenchGraph(QCustomPlot& plot, const QString& name, const QColor& colour, const QVector<double>& x,
-                        const QVector<double>& y, bool points) {
+                        const QVector<double>& y, bool points, double penWidth) {
     QCPGraph* graph = plot.addGraph();
     graph->setName(name);
     plot.legend->setVisible(true);
-    graph->setPen(QPen(colour, 1.5));
+    graph->setPen(QPen(colour, penWidth));
     if (points) {
         graph->setLineStyle(QCPGraph::lsNone);
         graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, colour, 6));
@@ -61,18 +64,49 @@ QCPGraph* AddBenchGraph(QCustomPlot& plot, const QString& name, const QColor& co
     return graph;
 }
 
+namespace {
+
+// Decades as plain numbers in one style ("0,01 0,1 1 10 100 1000"): the general format of the
+// axis would switch to exponents from 10 on.
+class PlainLogTicker : public QCPAxisTickerLog {
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar, int) override {
+        return locale.toString(tick, 'f', std::max(0, -static_cast<int>(std::floor(std::log10(tick) + 1e-9))));
+    }
+};
+
+}  // namespace
+
 void MakeLogarithmic(QCPAxis& axis) {
     axis.setScaleType(QCPAxis::stLogarithmic);
-    QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
-    axis.setTicker(ticker);
-    axis.setNumberFormat(QStringLiteral("gb"));
-    axis.setNumberPrecision(0);
+    axis.setTicker(QSharedPointer<PlainLogTicker>::create());
 }
 
 void FitBenchPlot(QCustomPlot& plot) {
     plot.rescaleAxes();
     for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
         if (axis->scaleType() == QCPAxis::stLinear) axis->scaleRange(1.05);
+    }
+    plot.replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ShowFirstSeconds(QCustomPlot& plot, double seconds) {
+    FitBenchPlot(plot);
+    const QCPRange all = plot.xAxis->range();
+    const QCPRange first(all.lower, std::min(all.upper, all.lower + seconds));
+    plot.xAxis->setRange(first);
+    bool found = false;
+    QCPRange values;
+    for (int g = 0; g < plot.graphCount(); ++g) {
+        bool inGraph = false;
+        const QCPRange range = plot.graph(g)->getValueRange(inGraph, QCP::sdBoth, first);
+        if (!inGraph) continue;
+        values = found ? QCPRange(std::min(values.lower, range.lower), std::max(values.upper, range.upper)) : range;
+        found = true;
+    }
+    if (found) {
+        plot.yAxis->setRange(values);
+        plot.yAxis->scaleRange(1.05);
     }
     plot.replot(QCustomPlot::rpQueuedReplot);
 }

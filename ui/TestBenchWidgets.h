@@ -27,9 +27,12 @@ QCustomPlot* MakeBenchPlot(QWidget* parent, const QString& name, const QString& 
                            const TestBenchContext& context);
 // A line (or, with points, markers alone) added to the plot.
 QCPGraph* AddBenchGraph(QCustomPlot& plot, const QString& name, const QColor& colour, const QVector<double>& x,
-                        const QVector<double>& y, bool points = false);
-// A logarithmic axis with decades as ticks.
+                        const QVector<double>& y, bool points = false, double penWidth = 1.5);
+// A logarithmic axis with decades as ticks, labelled as plain numbers ("0,1 1 10 100").
 void MakeLogarithmic(QCPAxis& axis);
+// The first `seconds` of the curves, the values fitted to what shows there: oscillations of many
+// cycles would fill the whole plot. A double click shows all (FitBenchPlot).
+void ShowFirstSeconds(QCustomPlot& plot, double seconds);
 // Fits both axes to the graphs, a little beyond them, and redraws.
 void FitBenchPlot(QCustomPlot& plot);
 

@@ -12,11 +12,31 @@
 #include "model/SimulationState.h"
 #include "ui/TForm1.h"
 
+namespace {
+
+constexpr const char* Usage =
+    "Usage: gentrans [Qt options]\n"
+    "       gentrans --help | --version\n"
+    "\n"
+    "Opens the window that simulates transients of an RLC circuit and a synchronous generator.\n"
+    "\n"
+    "  -h, --help   print this text and end\n"
+    "  --version    print the program's name and version and end\n"
+    "\n"
+    "Qt's own options are taken as well, e.g. -platform offscreen. The same calculations\n"
+    "run from scripts with gentrans-cli; see gentrans(1) and gentrans-cli(1).\n";
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    // Answered before Qt starts: it needs no display.
+    // Answered before Qt starts: they need no display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::cout << "gentrans " << gentrans::ProgramVersion << '\n';
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << Usage;
             return 0;
         }
     }

@@ -72,13 +72,22 @@ TEST(ParseNumber, AcceptsNumberTexts) {
 }
 
 TEST(ParseNumber, RejectsOtherTextsWithExactMessage) {
-    for (const char* text : {"0.85", "", "  ", "abc", "1,", ",5", "1e", "1e+", "1 2", "--1", "1,2,3", "1e999", "-1e400",
-                             "INF", "NAN", "     zero", "  infinity", "0x10", "1'000"}) {
+    for (const char* text : {"0.85", "", "  ", "abc", "1,", ",5", "1e", "1e+", "1 2", "--1", "1,2,3", "INF", "NAN",
+                             "     zero", "  infinity", "0x10", "1'000"}) {
         try {
             ParseNumber(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const Error& e) {
             EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid floating point value");
+        }
+    }
+    // Numbers beyond the doubles are numbers in form: their fault is the size.
+    for (const char* text : {"1e999", "-1e400", "1,5e309"}) {
+        try {
+            ParseNumber(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), "'" + std::string(text) + "' is out of range");
         }
     }
 }

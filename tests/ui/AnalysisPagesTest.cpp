@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include "core/AtomicFile.h"
 #include "model/CsvText.h"
@@ -39,6 +40,10 @@ TEST_F(AnalysisPagesTest, MachineShowsParametersAndTheMissingOperatingPointAsAMe
         << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(". What to change: a smaller load torque Tmr (column 22"))
         << messages[0].toStdString();
+    // The report says it too, rather than staying blank.
+    const QString why = control<QPlainTextEdit>("OperatingPointText")->toPlainText();
+    EXPECT_TRUE(why.startsWith("No operating point: the torque Tmr = -0,5")) << why.toStdString();
+    EXPECT_TRUE(why.contains("What to change")) << why.toStdString();
     bool found = false;
     for (QTableWidget* t : window->findChildren<QTableWidget*>())
         // 14 standard parameters of the two axes (model type 2), then X2 and Ta.
@@ -160,6 +165,34 @@ TEST_F(AnalysisPagesTest, ReferenceCurvesOfTheRunItselfShowNoDeviation) {
     panel->removeCurves();
     EXPECT_EQ(chart().graphCount(), graphs);
     std::filesystem::remove(path);
+}
+
+// The page shows the analysis' judgement of each mode, not one of its own.
+TEST(ModesPageStabilityTest, EachModeIsJudgedAsTheAnalysisJudgesIt) {
+    ModesPage page;
+    SmallSignalModel linear;
+    struct Case {
+        double sigma;
+        bool unstable;
+        const char* text;
+    };
+    // A growth slower than the analysis' threshold is a rounding of zero, however large the
+    // fastest mode beside it.
+    const Case cases[] = {{-3.0, false, "stable"},
+                          {0.5 * UnstableRealPart, false, "limit"},
+                          {-1000.0, false, "stable"},
+                          {2 * UnstableRealPart, true, "UNSTABLE"},
+                          {0.1, true, "UNSTABLE"}};
+    for (const Case& c : cases) {
+        Mode mode;
+        mode.eigenvalue = {c.sigma, 0.0};
+        mode.unstable = c.unstable;
+        linear.modes.push_back(mode);
+    }
+    page.showModes(linear);
+    for (int r = 0; r < static_cast<int>(std::size(cases)); ++r)
+        EXPECT_TRUE(page.modeTable()->item(r, 5)->text().startsWith(cases[r].text))
+            << cases[r].sigma << ": " << page.modeTable()->item(r, 5)->text().toStdString();
 }
 
 }  // namespace

@@ -1,20 +1,24 @@
 // The Calculate command as the window runs it: settings from the controls, texts, plotting.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 
+#include "charts/ChartInteraction.h"
 #include "model/ParameterTable.h"
 #include "model/ResultLayout.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/chart/ChartInteraction.h"
 
 namespace gentrans::test {
 namespace {
@@ -48,15 +52,59 @@ TEST_F(CalcClickTest, DefaultRunPlotsTheCheckedColumnsAndReportsTimes) {
     EXPECT_EQ(points(2), 5001u);
 }
 
+// The runs go on beside the window: it answers, shows their progress and can cancel them, and
+// a cancelled command leaves the table, the state and the chart as they were.
+TEST_F(CalcClickTest, ARunGoesOnInTheBackgroundWithProgressAndCancel) {
+    control<QRadioButton>("RG1_2")->setChecked(true);
+    control<QComboBox>("skok")->setCurrentIndex(2);  // 0,2 ms
+    control<QDoubleSpinBox>("duration")->setValue(20);
+    control<QCheckBox>("interval")->setChecked(true);
+    control<QSpinBox>("CSpinEdit1")->setValue(37);
+    const QString swept = gridText(37, 1);
+    click("Calc");
+    ASSERT_TRUE(window->calculationRunning());
+    EXPECT_FALSE(control<QPushButton>("Calc")->isEnabled());
+    auto* progress = control<QProgressBar>("CalculationProgress");
+    EXPECT_TRUE(progress->isVisible());
+    // A tab click takes effect at once.
+    auto* pages = control<QTabWidget>("PageControl1");
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, 20000)) << "no progress shown";
+    ASSERT_TRUE(window->calculationRunning());
+    click("CalculationCancel");
+    waitForCalculation();
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_TRUE(window->statusPanelText(1).startsWith("  Calculation cancelled after "))
+        << window->statusPanelText(1).toStdString();
+    EXPECT_EQ(state.StoredResults.rowCount(), 0u);
+    EXPECT_EQ(gridText(37, 1), swept);
+    EXPECT_EQ(points(15), 0u);
+    EXPECT_TRUE(control<QPushButton>("Calc")->isEnabled());
+    EXPECT_FALSE(progress->isVisible());
+
+    // A value typed while a run goes on stays as typed; the run shows what it was started with.
+    control<QCheckBox>("interval")->setChecked(false);
+    control<QDoubleSpinBox>("duration")->setValue(1);
+    click("Calc");
+    editCell(31, 1, "0,5");
+    waitForCalculation();
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(gridText(31, 1), "0,5");
+    EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
+}
+
 TEST_F(CalcClickTest, ClickOnTheBareWindowSurfaceCalculatesButNotOnAControlOrPage) {
     QWidget* surface = control<QWidget>("centralWidget");
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 805));  // beside Label5, under nothing
+    waitForCalculation();
     // Label5 and a page are controls of their own.
     QTest::mouseClick(control<QWidget>("Label5"), Qt::LeftButton);
     QTest::mouseClick(control<QWidget>("TabSheet1"), Qt::LeftButton, {}, QPoint(5, 600));
     EXPECT_EQ(state.StoredResults.rowCount(), 0u);
 
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(5, 5));
+    waitForCalculation();
     EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
     EXPECT_EQ(points(15), 5001u);
 }
@@ -73,6 +121,7 @@ TEST_F(CalcClickTest, TextStillBeingTypedIntoTheGridIsWhatTheRunReads) {
 
     // The bare surface takes no focus, so the editor would stay open without the handler.
     QTest::mouseClick(control<QWidget>("centralWidget"), Qt::LeftButton, {}, QPoint(5, 5));
+    waitForCalculation();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");
@@ -317,7 +366,7 @@ TEST_F(CalcClickTest, DurationTakesFractionsAndTheBarFollows) {
 TEST_F(CalcClickTest, StepTooCoarseForTheModelIsNotedOnTheChartAndInTheStatus) {
     calculate();
     EXPECT_TRUE(chart().note().isEmpty()) << chart().note().toStdString();
-    EXPECT_FALSE(window->statusPanelText(1).contains("step too coarse"));
+    EXPECT_TRUE(window->statusPanelText(0).isEmpty());
 
     auto* sets = control<QComboBox>("ComboBox3");
     sets->setCurrentIndex(1);
@@ -326,7 +375,14 @@ TEST_F(CalcClickTest, StepTooCoarseForTheModelIsNotedOnTheChartAndInTheStatus) {
     calculate();
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
     EXPECT_TRUE(chart().note().contains("the step 1 ms does not resolve this model")) << chart().note().toStdString();
-    EXPECT_TRUE(window->statusPanelText(1).endsWith(" - step too coarse, see the chart"));
+    // Said whole: a short mark in its own panel with the advice as its tooltip, every panel's
+    // text within its panel.
+    auto* mark = control<QLabel>("StatusPanel0");
+    EXPECT_EQ(mark->text().trimmed(), "step too coarse");
+    EXPECT_EQ(mark->toolTip(), chart().note());
+    for (QLabel* panel : window->findChildren<QLabel*>(QRegularExpression("^StatusPanel[0-3]$")))
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width())
+            << panel->text().toStdString();
 }
 
 }  // namespace

@@ -100,7 +100,25 @@ TEST(DisturbanceEventsTest, FaultIntervalsRunFromTheDropToItsClearing) {
             found.emplace_back(interval.from, interval.to);
         EXPECT_EQ(found, c.intervals) << c.events.front();
     }
-    EXPECT_EQ(PoleSlipText(1.2345), "pole slip at t = 1,2345 s");
+}
+
+TEST(TimeToStepTest, ATimeHasTheDigitsOfItsStep) {
+    struct Case {
+        double time;
+        double step;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.7349999999999197, 0.001, "1,735"},
+        {1.7349999999999197, 0.0002, "1,735"},
+        {1.2345, 0.0005, "1,2345"},
+        {2.0000000000001, 0.001, "2"},
+        {0.00039999999, 0.0002, "0,0004"},
+        {3.25, 0.25, "3,25"},
+        {12.0, 1.0, "12"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TimeToStep(c.time, c.step), c.text) << c.time << " at " << c.step;
+    EXPECT_EQ(PoleSlipText(1.7349999999999197, 0.001), "pole slip at t = 1,735 s");
 }
 
 class DisturbancePageTest : public WindowTest {
@@ -192,9 +210,14 @@ TEST_F(DisturbancePageTest, AFaultIsShadedAndItsPoleSlipMarked) {
     ASSERT_TRUE(slip) << "a fault of a second throws the machine out of step";
     ASSERT_EQ(panel().marks().slipLines().size(), 1u);
     EXPECT_EQ(panel().marks().slipLines()[0]->point1->key(), *slip);
-    EXPECT_EQ(panel().marks().slipLabels()[0]->text(), PoleSlipText(*slip));
-    EXPECT_EQ(control<QLabel>("PoleSlipResult")->text(), PoleSlipText(*slip));
-    EXPECT_TRUE(control<QLabel>("PoleSlipResult")->text().startsWith("pole slip at t = "));
+    const double step = state.StoredResults(1, 0) - state.StoredResults(0, 0);
+    EXPECT_EQ(panel().marks().slipLabels()[0]->text(), PoleSlipText(*slip, step));
+    EXPECT_EQ(control<QLabel>("PoleSlipResult")->text(), PoleSlipText(*slip, step));
+    // The time of a row to the step, not to the rounding of the accumulated time.
+    EXPECT_TRUE(control<QLabel>("PoleSlipResult")
+                    ->text()
+                    .contains(QRegularExpression(QStringLiteral("^pole slip at t = \\d+(,\\d{1,4})? s$"))))
+        << control<QLabel>("PoleSlipResult")->text().toStdString();
 
     // A short fault keeps it in step: nothing marked but the fault.
     control<QDoubleSpinBox>("FaultDuration")->setValue(0.02);

@@ -13,9 +13,9 @@
 
 #include "Wmf2Svg.h"
 #include "WmfReader.h"
+#include "charts/ChartSizes.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/ChartExport.h"
-#include "ui/chart/ChartSizes.h"
 
 namespace gentrans::test {
 namespace {

@@ -14,6 +14,33 @@ namespace {
 
 using HandlersTest = WindowTest;
 
+// A value the model cannot read is marked as it is typed, with the reason; the text stays.
+TEST_F(HandlersTest, CellsAreCheckedAsTheyAreEdited) {
+    struct Case {
+        int column;
+        const char* text;
+        const char* reason;  // empty: a good value
+    };
+    // clang-format off
+    const Case cases[] = {
+        {31, "abc",       "'abc' is not a valid floating point value\nColumn \"Lad\" (number 31)"},
+        {31, "1e400",     "'1e400' is out of range\nColumn \"Lad\" (number 31)"},
+        {31, "",          "The value is empty: a number is needed\nColumn \"Lad\" (number 31)"},
+        {31, "2.5",       "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma"},
+        {31, "1,5E-3",    ""},
+        {31, "  infinity", ""},
+        {0,  "any name",  ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        editCell(c.column, 1, c.text);
+        const QModelIndex cell = grid().index(1, c.column);
+        EXPECT_EQ(gridText(c.column, 1), c.text);
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), c.reason) << c.text;
+        EXPECT_EQ(cell.data(Qt::BackgroundRole).isValid(), *c.reason != '\0') << c.text;
+    }
+}
+
 TEST_F(HandlersTest, DataControlShowsAndHidesTheCheckRow) {
     auto* dataControl = control<QCheckBox>("CheckBox1");
     QTest::mouseClick(dataControl, Qt::LeftButton);

@@ -20,6 +20,7 @@ TEST_F(KeyboardTest, ShortcutsRunTheirCommandsAndShowInTheTooltips) {
 
     control<QSlider>("TrackBar2")->setValue(1);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    waitForCalculation();
     EXPECT_EQ(state.StoredResults.rowCount(), 1001u);
     EXPECT_EQ(points(15), 1001u);
 
@@ -42,6 +43,7 @@ TEST_F(KeyboardTest, F5FromACellEditorRunsWithTheTypedText) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "2.5");
     QTest::keyClick(editor, Qt::Key_F5);
+    waitForCalculation();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0],
               "'2.5' is not a valid floating point value\nColumn \"Lad\" (number 31): use a decimal comma");

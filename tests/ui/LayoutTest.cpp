@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -110,7 +111,7 @@ TEST_F(LayoutTest, LargerWindowsGiveTheChartsTheRoomSmallerOnesScroll) {
     window->resize(1920, 1080);
     QCoreApplication::processEvents();
     const int dx = 1920 - TForm1::StoredClientSize.width();
-    const int dy = 1080 - TForm1::StoredClientSize.height();
+    const int dy = 1080 - window->menuBar()->height() - TForm1::StoredClientSize.height();
     EXPECT_EQ(results.size(), storedChart + QSize(dx, dy));
     EXPECT_EQ(inductanceChart().width(), 889 + dx);
     EXPECT_EQ(control<QWidget>("Data")->width(), 1297 + dx);

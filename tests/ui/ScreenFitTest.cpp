@@ -1,5 +1,7 @@
 // The window fits the screen it opens on: at the first show and when it comes back to a place
 // remembered from a larger screen.
+#include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -38,6 +40,8 @@ using ScreenFitTest = WindowTest;
 // The whole window, frame included, lies in the available area of its screen.
 void expectOnScreen(const TForm1& window) {
     const QRect available = window.screen()->availableGeometry();
+    // A window manager frames the window, and the window then fits again, after the show.
+    QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 3000);
     EXPECT_TRUE(available.contains(window.frameGeometry()))
         << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
         << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on " << available.width()
@@ -48,9 +52,9 @@ TEST_F(ScreenFitTest, TheFirstShowAndARememberedPlaceFitTheScreen) {
     expectOnScreen(*window);
     const QRect available = window->screen()->availableGeometry();
     // The stored size wherever the screen holds it.
-    if (available.width() >= TForm1::StoredClientSize.width() &&
-        available.height() >= TForm1::StoredClientSize.height()) {
-        EXPECT_EQ(window->size(), TForm1::StoredClientSize);
+    const QSize stored = TForm1::StoredClientSize + QSize(0, window->menuBar()->height());
+    if (available.width() >= stored.width() && available.height() >= stored.height()) {
+        EXPECT_EQ(window->size(), stored);
     }
 
     // A place remembered from a larger screen.
@@ -61,6 +65,19 @@ TEST_F(ScreenFitTest, TheFirstShowAndARememberedPlaceFitTheScreen) {
     second.restorePlacement();
     second.show();
     expectOnScreen(second);
+}
+
+// Under a real window manager (tests/ui/UnderWindowManager.sh), which adds the frame only after
+// the window is shown: once framed, all of it lies on the screen.
+using WindowManagerTest = WindowTest;
+
+TEST_F(WindowManagerTest, TheFramedWindowLiesOnTheScreen) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a window manager: run under tests/ui/UnderWindowManager.sh";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->frameKnown(); }, 5000)) << "the window was never framed";
+    expectOnScreen(*window);
+    EXPECT_GE(window->frameGeometry().top(), window->screen()->availableGeometry().top())
+        << "the title bar is above the screen";
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The window as the program starts it: layout, stored defaults, first activation.
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "core/Version.h"
 #include "model/DataSets.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -52,7 +57,8 @@ constexpr Placement Placements[] = {
 QRect placementRect(const Placement& p) { return QRect(p.x, p.y, p.width, p.height); }
 
 TEST_F(StartupTest, ControlsStandWhereTheLayoutPutsThemAndStayThereWhenTheWindowIsSmaller) {
-    EXPECT_EQ(window->size(), TForm1::StoredClientSize);
+    // The menu bar comes above the stored layout.
+    EXPECT_EQ(window->size(), TForm1::StoredClientSize + QSize(0, window->menuBar()->height()));
     for (const Placement& p : Placements) EXPECT_EQ(control<QWidget>(p.name)->geometry(), placementRect(p)) << p.name;
 
     // Smaller, the surface scrolls instead of moving or cutting the controls.
@@ -141,6 +147,34 @@ TEST_F(StartupTest, OnlyTheFirstActivationLoadsTheDataSet) {
     QCoreApplication::sendEvent(window.get(), &activation);
     EXPECT_EQ(gridText(3, 1), "16000");
     EXPECT_EQ(table.cell(3, 1), "16000");
+}
+
+// The menus make undo and the version discoverable; their notes leave the window usable.
+TEST_F(StartupTest, MenusOfferUndoWithItsKeysAndHelpWithTheVersion) {
+    auto* undo = window->findChild<QAction*>(QStringLiteral("UndoAction"));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QStringList menus;
+    bool undoInAMenu = false;
+    for (QAction* entry : window->menuBar()->actions()) {
+        menus << entry->text();
+        if (entry->menu() != nullptr && entry->menu()->actions().contains(undo)) undoInAMenu = true;
+    }
+    EXPECT_EQ(menus, QStringList({"&Edit", "&Help"}));
+    EXPECT_TRUE(undoInAMenu);
+
+    window->findChild<QAction*>(QStringLiteral("AboutAction"))->trigger();
+    auto* about = window->findChild<QMessageBox*>(QStringLiteral("AboutNote"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->text().contains(QStringLiteral("gentrans ") + QString::fromLatin1(ProgramVersion)));
+    EXPECT_FALSE(about->isModal());
+    about->close();
+
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    auto* help = window->findChild<QMessageBox*>(QStringLiteral("HelpNote"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->text().contains(QStringLiteral("Calculate")));
+    help->close();
 }
 
 }  // namespace

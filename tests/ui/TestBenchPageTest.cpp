@@ -80,6 +80,14 @@ TEST_F(TestBenchPageTest, ShortCircuitShowsTheTestsNumbers) {
     ASSERT_EQ(panel.currentsPlot()->graphCount(), 3);
     EXPECT_TRUE(panel.currentsPlot()->legend->visible());
     EXPECT_EQ(panel.currentsPlot()->graph(0)->dataCount(), static_cast<int>(expected.currents.time.size()));
+    // The phases can be told apart: thin lines of three colours over the first cycles, the rest
+    // a double click away.
+    QCustomPlot& currents = *panel.currentsPlot();
+    EXPECT_NE(currents.graph(0)->pen().color(), currents.graph(1)->pen().color());
+    EXPECT_NE(currents.graph(1)->pen().color(), currents.graph(2)->pen().color());
+    EXPECT_LE(currents.graph(0)->pen().widthF(), 1.0);
+    EXPECT_LE(currents.xAxis->range().size(), 0.25);
+    EXPECT_LT(currents.xAxis->range().upper, expected.currents.time.back());
     EXPECT_EQ(panel.envelopePlot()->graphCount(), 4);
     EXPECT_EQ(panel.envelopePlot()->graph(0)->dataCount(), static_cast<int>(expected.envelopes.time.size()));
 
@@ -113,6 +121,15 @@ TEST_F(TestBenchPageTest, FrequencyResponsePlotsTheGridOnALogarithmicAxis) {
     }
     EXPECT_EQ(panel.magnitudePlot()->graph(0)->dataMainValue(0), MagnitudeOf(expected.Ld.front()));
     EXPECT_EQ(panel.phasePlot()->graph(2)->dataMainValue(30), PhaseDegreesOf(expected.sG[30]));
+
+    // The decades read as numbers in one style, on either side of 1.
+    QCustomPlot& plot = *panel.magnitudePlot();
+    plot.xAxis->setRange(0.01, 1000);
+    plot.replot();
+    const QList<QString> labels = plot.xAxis->tickVectorLabels();
+    for (const char* label : {"0,01", "0,1", "1", "10", "100", "1000"})
+        EXPECT_TRUE(labels.contains(label)) << label << " not in " << QStringList(labels).join(' ').toStdString();
+    for (const QString& label : labels) EXPECT_FALSE(label.contains('E') || label.contains('e')) << label.toStdString();
 }
 
 TEST_F(TestBenchPageTest, OpenCircuitFitGivesLadBackAndRefusesInconsistentPoints) {

@@ -11,14 +11,14 @@
 #include <QTableView>
 #include <QTest>
 
+#include "charts/InductanceChart.h"
+#include "charts/ResultChart.h"
 #include "model/ParameterTable.h"
 #include "model/SimulationState.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageDisplay.h"
 #include "ui/TForm1.h"
 #include "ui/UnsavedEditsPrompt.h"
-#include "ui/chart/InductanceChart.h"
-#include "ui/chart/ResultChart.h"
 
 namespace gentrans::test {
 
@@ -116,7 +116,13 @@ protected:
     QString gridText(int column, int row) const { return grid().index(row, column).data().toString(); }
     void editCell(int column, int row, const QString& text) { grid().setData(grid().index(row, column), text); }
     void click(const char* name) { QTest::mouseClick(control<QWidget>(name), Qt::LeftButton); }
-    void calculate() { click("Calc"); }
+    void calculate() {
+        click("Calc");
+        waitForCalculation();
+    }
+    void waitForCalculation() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->calculationRunning(); }, 120000));
+    }
 
     SimulationState state;
     ParameterTable table;

@@ -73,6 +73,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     click(window, "Calc");
+    while (window.calculationRunning()) QApplication::processEvents(QEventLoop::AllEvents, 10);
     window.repaint();
     std::printf("sweep, click to painted window: %lld ms\n", static_cast<long long>(timer.elapsed()));
     click(window, "Button3");

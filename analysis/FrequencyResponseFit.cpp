@@ -369,6 +369,15 @@ FrequencyResponseFit FitFrequencyResponse(const ParameterTable& table, const Mea
         }
     try {
         result.standardParameters = ExactStandardParameters(fit.circuitAt(x.data()), model.constants().omegaN);
+        const AxisStandardParameters& s = *result.standardParameters;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(order); ++i)
+            for (std::size_t j = 0; j < static_cast<std::size_t>(order); ++j)
+                if (std::fabs(s.Tk0[i] - s.Tk[j]) <= 1e-6 * s.Tk0[i]) {
+                    result.warnings.push_back("a pole and a zero of L" + axis + "(s) cancel at " +
+                                              ReportNumber(s.Tk0[i]) +
+                                              " s: the response shows fewer rotor circuits than the order");
+                    i = j = static_cast<std::size_t>(order);
+                }
     } catch (const Error& e) {
         result.warnings.push_back("the fitted circuit is no passive machine: " + e.message());
     }

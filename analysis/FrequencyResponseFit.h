@@ -40,8 +40,10 @@ struct FrequencyResponseFit {
     double rmsBefore = 0, rmsAfter = 0;  // of the relative errors
     std::size_t residualCount = 0;
     int iterations = 0;
-    std::vector<std::string> notes;                            // what the fit took from the table, a changed model type
-    std::vector<std::string> warnings;                         // correlations above 0.95, a circuit that is not passive
+    std::vector<std::string> notes;  // what the fit took from the table, a changed model type
+    // Correlations above 0.95, a circuit that is not passive, a pole and a zero that cancel (a
+    // rotor circuit the response does not show).
+    std::vector<std::string> warnings;
     std::optional<AxisStandardParameters> standardParameters;  // exact, of the fitted circuit
 };
 

@@ -155,6 +155,18 @@ TEST(FrequencyResponseFit, AppliesTheCircuitToTheTable) {
     EXPECT_EQ(table.cell(37, 1), truth.cell(37, 1));  // D1 is no longer fitted nor changed
 }
 
+// A third circuit fitted to a two-circuit response finds nothing to show: its pole and zero cancel,
+// and the fit says so.
+TEST(FrequencyResponseFit, NamesAnOrderAboveWhatTheResponseShows) {
+    const ParameterTable table = dataSet(0);
+    const FrequencyResponseFit fit = FitFrequencyResponse(table, responseOf(table, false, false), 3);
+    bool named = false;
+    for (const std::string& warning : fit.warnings)
+        named |= warning.find("the response shows fewer rotor circuits than the order") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(FitFrequencyResponse(table, responseOf(table, false, false)).warnings.empty());
+}
+
 struct CsvCase {
     std::string name;
     bool dAxis;

@@ -12,6 +12,8 @@ namespace gentrans {
 namespace {
 
 constexpr double DegreesPerRadian = 57.29577951308232;
+// A test measures a few hundred frequencies; each one costs every evaluation of a fit.
+constexpr std::size_t MostFrequencies = 10000;
 
 std::string_view trimmed(std::string_view field) {
     while (!field.empty() && (field.front() == ' ' || field.front() == '"' || field.front() == '\t'))
@@ -137,6 +139,9 @@ MeasuredFrequencyResponse ParseFrequencyResponseCsv(std::string_view text, const
             layout = layoutByPosition(fields.size(), source, line, dAxis);
         }
         const std::vector<std::string_view> fields = fieldsOf(row, separator);
+        if (data.frequency.size() == MostFrequencies)
+            throw ReferenceFileError(place(source, line) + ": more than " + std::to_string(MostFrequencies) +
+                                     " frequencies");
         if (fields.size() != layout->fields)
             throw ReferenceFileError(place(source, line) + ": " + std::to_string(fields.size()) + " fields where " +
                                      std::to_string(layout->fields) + " are expected");

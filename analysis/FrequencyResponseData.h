@@ -29,7 +29,7 @@ struct MeasuredFrequencyResponse {
 // or tab a decimal comma reads as a point. Blank lines and lines starting with '#' are skipped.
 // Throws ReferenceFileError("<source>, line L, column C: …") for a missing column, a row of
 // another number of fields, a field that is no finite number, a frequency or a magnitude that is
-// not positive, and a file without rows.
+// not positive, more than 10000 frequencies, and a file without rows.
 MeasuredFrequencyResponse ParseFrequencyResponseCsv(std::string_view text, const std::string& source, bool dAxis);
 // The same from a file, within limits (64 MiB, 10 s without a byte from a pipe): throws
 // ReferenceFileError naming the full path for a file that cannot be opened or read, one larger

@@ -213,8 +213,16 @@ std::vector<Unknown> unknownsOf(const ModelEvaluation& model, const MeasuredFreq
     const int* resistance = data.dAxis ? DResistance : QResistance;
     std::vector<Unknown> unknowns;
     const int magnetising = data.dAxis ? 31 : 32;
-    unknowns.push_back({magnetising, true, value(magnetising), 1});
-    double previousLeakage = 0.1 * value(magnetising), previousResistance = 1e-3;
+    // Without a magnetising inductance in the table, the response at its lowest frequency is
+    // nearest to Ls + La.
+    double La = value(magnetising);
+    if (!(La > 0) || !std::isfinite(La)) {
+        const auto lowest = std::min_element(data.frequency.begin(), data.frequency.end()) - data.frequency.begin();
+        const double L0 = std::abs(data.L[static_cast<std::size_t>(lowest)]);
+        La = L0 > 2 * value(33) ? L0 - value(33) : L0;
+    }
+    unknowns.push_back({magnetising, true, La, 1});
+    double previousLeakage = 0.1 * La, previousResistance = 1e-3;
     for (int k = 0; k < order; ++k) {
         double L = value(leakage[k]), R = value(resistance[k]);
         if (k >= tableCircuits || !(R > 0) || !std::isfinite(L)) {

@@ -155,6 +155,16 @@ TEST(FrequencyResponseFit, AppliesTheCircuitToTheTable) {
     EXPECT_EQ(table.cell(37, 1), truth.cell(37, 1));  // D1 is no longer fitted nor changed
 }
 
+// A table without Lad (0) starts it from the response at its lowest frequency.
+TEST(FrequencyResponseFit, StartsWithoutAMagnetisingInductance) {
+    const ParameterTable truth = dataSet(0);
+    ParameterTable table = truth;
+    table.setCell(31, 1, "0");
+    const FrequencyResponseFit fit = FitFrequencyResponse(table, responseOf(truth, true, true));
+    EXPECT_NEAR(fit.parameters[0].value, 2.48, 1e-4 * 2.48);
+    EXPECT_NEAR(fit.parameters[0].start, std::abs(responseOf(truth, true, false).L[0]) - 0.139, 1e-12);
+}
+
 // A third circuit fitted to a two-circuit response finds nothing to show: its pole and zero cancel,
 // and the fit says so.
 TEST(FrequencyResponseFit, NamesAnOrderAboveWhatTheResponseShows) {
@@ -229,6 +239,17 @@ TEST(FrequencyResponseFit, RefusesMalformedFilesWithTheLine) {
         } catch (const ReferenceFileError& e) {
             EXPECT_EQ(e.message(), r.message);
         }
+    }
+}
+
+TEST(FrequencyResponseFit, RefusesMoreFrequenciesThanATestMeasures) {
+    std::string text;
+    for (int k = 0; k <= 10000; ++k) text += "1,2.5,-9\n";
+    try {
+        ParseFrequencyResponseCsv(text, "ssfr.csv", true);
+        ADD_FAILURE() << "accepted";
+    } catch (const ReferenceFileError& e) {
+        EXPECT_EQ(e.message(), "ssfr.csv, line 10001: more than 10000 frequencies");
     }
 }
 

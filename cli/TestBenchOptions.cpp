@@ -55,6 +55,8 @@ void CheckTestBenchOptions(const CliOptions& options) {
         throw UsageError("of the test-bench commands only --fit-ssfr goes with --save-params");
     if ((t.responseFitDAxis || t.responseFitOrder) && !t.responseFitFile)
         throw UsageError("--axis and --order need --fit-ssfr FILE");
+    if (t.responseFitFile && options.csvPath)
+        throw UsageError("--fit-ssfr writes no CSV: keep the fitted circuit with --save-params FILE");
     if (t.openCircuitPoints && !t.openCircuit) throw UsageError("--occ-points needs --open-circuit");
     const bool recording = t.fitParameters || t.sensitivity;
     if (recording && !t.referenceFile) throw UsageError("--fit and --sensitivity need --reference FILE");

@@ -105,7 +105,8 @@ TEST(TestBenchCommands, UsageErrors) {
                                                {"--axis", "q"},
                                                {"--fit-ssfr", "x.csv", "--order", "0"},
                                                {"--fit-ssfr", "x.csv", "--axis", "x"},
-                                               {"--fit-ssfr", "x.csv", "--fit", "J"}}) {
+                                               {"--fit-ssfr", "x.csv", "--fit", "J"},
+                                               {"--fit-ssfr", "x.csv", "--csv", "y.csv"}}) {
         const CliResult result = RunCliForTest(arguments);
         EXPECT_EQ(result.status, 2) << arguments[0] << " " << arguments[1];
     }

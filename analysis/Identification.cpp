@@ -174,15 +174,6 @@ double rmsOf(const std::vector<double>& r) {
     return r.empty() ? 0.0 : std::sqrt(squares / static_cast<double>(r.size()));
 }
 
-// Student's t quantile for 97.5 % by the Cornish-Fisher expansion around the normal one
-// (better than 1e-3 relative from 5 degrees of freedom on).
-double studentT975(double dof) {
-    const double z = 1.959963984540054;
-    if (!(dof >= 1)) return std::numeric_limits<double>::infinity();
-    const double z3 = z * z * z, z5 = z3 * z * z;
-    return z + (z3 + z) / (4 * dof) + (5 * z5 + 16 * z3 + 3 * z) / (96 * dof * dof);
-}
-
 // Residuals and, on request, the Jacobian (row-major m x n, per unit of x) at x, the runs side by
 // side. Keeps the last evaluations, since Ceres asks again for the point it has just accepted.
 class RecordingModel {
@@ -302,6 +293,13 @@ private:
 };
 
 }  // namespace
+
+double StudentT975(double dof) {
+    const double z = 1.959963984540054;
+    if (!(dof >= 1)) return std::numeric_limits<double>::infinity();
+    const double z3 = z * z * z, z5 = z3 * z * z;
+    return z + (z3 + z) / (4 * dof) + (5 * z5 + 16 * z3 + 3 * z) / (96 * dof * dof);
+}
 
 namespace {
 
@@ -450,7 +448,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     if (ldlt.info() != Eigen::Success) throw AnalysisError("The Jacobian is singular at the solution");
     const Eigen::MatrixXd covariance =
         sigma2 * ldlt.solve(Eigen::MatrixXd::Identity(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n)));
-    const double t = studentT975(static_cast<double>(m - n));
+    const double t = StudentT975(static_cast<double>(m - n));
     for (std::size_t k = 0; k < n; ++k) {
         IdentifiedParameter& p = result.parameters[k];
         p.value = x[k] * scales[k];

@@ -95,4 +95,9 @@ ResultTable RunRecordingScenario(const ParameterTable& table, const RunSettings&
 std::vector<double> RecordingResiduals(const Recording& recording, const std::vector<int>& columns,
                                        const std::vector<double>& values);
 
+// Student's t quantile for 97.5 % (the 95 % half-width of a least-squares fit) by the
+// Cornish-Fisher expansion around the normal one (better than 1e-3 relative from 5 degrees of
+// freedom on); infinite below 1.
+double StudentT975(double degreesOfFreedom);
+
 }  // namespace gentrans

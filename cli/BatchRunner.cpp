@@ -226,6 +226,14 @@ SvgChart svgChartsThrough(const ChartPlotterFactory& makePlotter, std::ostream& 
     };
 }
 
+// --save-params FILE, or - for standard output.
+void saveParameters(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
+    if (*options.saveParametersPath == "-")
+        out << ParameterFileText(table);
+    else
+        WriteParameterFile(table, *options.saveParametersPath);
+}
+
 // The command itself; throws its failure.
 void runCommand(const CliOptions& given, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
     SimulationState state;
@@ -257,6 +265,7 @@ void runCommand(const CliOptions& given, std::ostream& out, std::ostream& err, c
 
     if (options.testBench.anyCommand()) {
         RunTestBench(options, table, out);
+        if (options.saveParametersPath) saveParameters(options, table, out);
         return;
     }
     if (options.clearingTime) {
@@ -307,12 +316,7 @@ void runCommand(const CliOptions& given, std::ostream& out, std::ostream& err, c
         if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
     }
     if (reference) PrintComparison(*options.compareFile, state.StoredResults, *reference, csvToOutput ? err : out);
-    if (options.saveParametersPath) {
-        if (*options.saveParametersPath == "-")
-            out << ParameterFileText(table);
-        else
-            WriteParameterFile(table, *options.saveParametersPath);
-    }
+    if (options.saveParametersPath) saveParameters(options, table, out);
     if (options.reportPath) {
         CliOptions reported = options;
         reported.settings = settings;

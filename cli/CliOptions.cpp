@@ -27,8 +27,8 @@ const char* const CliUsage =
     "                    [--cct T[:X] [--cct-range MIN:MAX] [--cct-accuracy S] [--cct-horizon S]]\n"
     "                    [--machine-parameters|--operating-point|--modes [--locus N=FROM:TO:COUNT]]\n"
     "                    [--short-circuit-test|--ssfr|--open-circuit [--occ-points FILE]]\n"
-    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario] [--help] "
-    "[--version]\n"
+    "                    [--fit N,N,...|--sensitivity --reference FILE] [--short-circuit-scenario]\n"
+    "                    [--fit-ssfr FILE [--axis d|q] [--order N]] [--help] [--version]\n"
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
@@ -98,6 +98,11 @@ const char* const CliUsage =
     "  --short-circuit-scenario  the short-circuit test's scenario for a run, --fit or --sensitivity:\n"
     "                   no load, rated voltage and speed, field held, terminals shorted at 4 s\n"
     "  --sensitivity    ranks every parameter by its effect on the --reference recording\n"
+    "  --fit-ssfr FILE  fits the circuit of --axis d (default) or q with --order N rotor circuits\n"
+    "                   (default: the model type) to a measured standstill frequency response\n"
+    "                   (CSV as --ssfr --csv writes it: frequency, magnitude and phase of Ld or\n"
+    "                   Lq, optionally sG); prints the values with 95 % intervals and writes them\n"
+    "                   into the table (keep it with --save-params); Ls stays the table's\n"
     "Exit status: 0 success, 1 the command failed (message on standard error), 2 usage error.\n";
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisReport.h"
 #include "analysis/FrequencyResponse.h"
+#include "analysis/FrequencyResponseFit.h"
 #include "analysis/Identification.h"
 #include "analysis/ModelEvaluation.h"
 #include "analysis/OpenCircuitCharacteristic.h"
@@ -193,9 +194,48 @@ void openCircuit(const CliOptions& options, const ParameterTable& table, std::os
     DeliverTable(options, text, out);
 }
 
+// The fitted circuit with its intervals, what the fit took from the table, and the exact standard
+// parameters of the result.
+std::string responseFitText(const FrequencyResponseFit& fit, const std::string& path) {
+    const std::string axis = fit.dAxis ? "d" : "q";
+    std::string text = axis + "-axis circuit of order " + std::to_string(fit.order) + " fitted to " + path + " (" +
+                       std::to_string(fit.frequencies) + " frequencies, L" + axis +
+                       (fit.fieldTransfer ? " and sG" : "") + ")\n";
+    text += "parameter  value         95 % half-width  start\n";
+    for (const FittedCircuitParameter& p : fit.parameters)
+        text += padded(p.name, 11) + padded(number(p.value), 14) + padded("\u00b1 " + number(p.halfWidth), 18) +
+                number(p.start) + "\n";
+    text += "RMS relative error before " + number(fit.rmsBefore) + ", after " + number(fit.rmsAfter) + " (" +
+            std::to_string(fit.residualCount) + " values), iterations: " + std::to_string(fit.iterations) + "\n";
+    if (fit.standardParameters) {
+        static const char* const primes[] = {"'", "''", "'''"};
+        const AxisStandardParameters& s = *fit.standardParameters;
+        text += "exact standard parameters: X" + axis + " = " + number(s.X);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(s.order); ++k)
+            text += ", X" + std::string(primes[k]) + axis + " = " + number(s.Xk[k]);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(s.order); ++k)
+            text += ", T" + std::string(primes[k]) + axis + "0 = " + number(s.Tk0[k]) + " s";
+        for (std::size_t k = 0; k < static_cast<std::size_t>(s.order); ++k)
+            text += ", T" + std::string(primes[k]) + axis + " = " + number(s.Tk[k]) + " s";
+        text += "\n";
+    }
+    for (const std::string& note : fit.notes) text += "note: " + note + "\n";
+    for (const std::string& warning : fit.warnings) text += "warning: " + warning + "\n";
+    return text;
+}
+
+void responseFit(const CliOptions& options, ParameterTable& table, std::ostream& out) {
+    const TestBenchOptions& t = options.testBench;
+    const MeasuredFrequencyResponse data =
+        ReadFrequencyResponseCsv(*t.responseFitFile, t.responseFitDAxis.value_or(true));
+    const FrequencyResponseFit fit = FitFrequencyResponse(table, data, t.responseFitOrder.value_or(0));
+    ApplyFrequencyResponseFit(table, fit);
+    out << responseFitText(fit, *t.responseFitFile);
+}
+
 }  // namespace
 
-void RunTestBench(const CliOptions& options, const ParameterTable& table, std::ostream& out) {
+void RunTestBench(const CliOptions& options, ParameterTable& table, std::ostream& out) {
     const TestBenchOptions& t = options.testBench;
     if (t.shortCircuitTest)
         shortCircuitTest(options, table, out);
@@ -207,6 +247,8 @@ void RunTestBench(const CliOptions& options, const ParameterTable& table, std::o
         fit(options, table, out);
     else if (t.sensitivity)
         sensitivity(options, table, out);
+    else if (t.responseFitFile)
+        responseFit(options, table, out);
 }
 
 void ApplyShortCircuitScenario(ParameterTable& table, RunSettings& settings) {

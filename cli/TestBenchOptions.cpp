@@ -23,7 +23,18 @@ bool ParseTestBenchOption(const std::string& option, const std::function<const s
         options.referenceFile = value();
     else if (option == "--short-circuit-scenario")
         options.shortCircuitScenario = true;
-    else
+    else if (option == "--fit-ssfr")
+        options.responseFitFile = value();
+    else if (option == "--axis") {
+        const std::string& axis = value();
+        if (axis != "d" && axis != "q") throw UsageError("--axis needs d or q, not '" + axis + "'");
+        options.responseFitDAxis = axis == "d";
+    } else if (option == "--order") {
+        const std::string& order = value();
+        if (order != "1" && order != "2" && order != "3")
+            throw UsageError("--order needs 1, 2 or 3 rotor circuits, not '" + order + "'");
+        options.responseFitOrder = order[0] - '0';
+    } else
         return false;
     return true;
 }
@@ -31,16 +42,21 @@ bool ParseTestBenchOption(const std::string& option, const std::function<const s
 void CheckTestBenchOptions(const CliOptions& options) {
     const TestBenchOptions& t = options.testBench;
     const int commands = int(t.shortCircuitTest) + int(t.frequencyResponse) + int(t.openCircuit) +
-                         int(t.fitParameters.has_value()) + int(t.sensitivity);
+                         int(t.fitParameters.has_value()) + int(t.sensitivity) + int(t.responseFitFile.has_value());
     if (commands > 1)
-        throw UsageError("--short-circuit-test, --ssfr, --open-circuit, --fit and --sensitivity exclude each other");
-    if (commands == 1 &&
-        (options.machineParameters || options.operatingPoint || options.modes || !options.vary.empty() ||
-         options.settings.sweepColumn || options.plotPath || options.inductancePlotPath || options.compareFile ||
-         options.saveParametersPath || options.showMatrices))
         throw UsageError(
-            "a test-bench command goes with no other command, --sweep, --plot, --compare, --matrices "
-            "or --save-params");
+            "--short-circuit-test, --ssfr, --open-circuit, --fit, --sensitivity and --fit-ssfr exclude each other");
+    if (commands == 1 && (options.machineParameters || options.operatingPoint || options.modes ||
+                          !options.vary.empty() || options.settings.sweepColumn || options.plotPath ||
+                          options.inductancePlotPath || options.compareFile || options.showMatrices))
+        throw UsageError("a test-bench command goes with no other command, --sweep, --plot, --compare or --matrices");
+    // Only the frequency-response fit changes the table.
+    if (commands == 1 && options.saveParametersPath && !t.responseFitFile)
+        throw UsageError("of the test-bench commands only --fit-ssfr goes with --save-params");
+    if ((t.responseFitDAxis || t.responseFitOrder) && !t.responseFitFile)
+        throw UsageError("--axis and --order need --fit-ssfr FILE");
+    if (t.responseFitFile && options.csvPath)
+        throw UsageError("--fit-ssfr writes no CSV: keep the fitted circuit with --save-params FILE");
     if (t.openCircuitPoints && !t.openCircuit) throw UsageError("--occ-points needs --open-circuit");
     const bool recording = t.fitParameters || t.sensitivity;
     if (recording && !t.referenceFile) throw UsageError("--fit and --sensitivity need --reference FILE");

@@ -17,9 +17,12 @@ struct TestBenchOptions {
     bool sensitivity = false;                      // --sensitivity
     std::optional<std::string> referenceFile;      // --reference FILE
     bool shortCircuitScenario = false;             // --short-circuit-scenario
+    std::optional<std::string> responseFitFile;    // --fit-ssfr FILE
+    std::optional<bool> responseFitDAxis;          // --axis d|q
+    std::optional<int> responseFitOrder;           // --order N
 
     bool anyCommand() const {
-        return shortCircuitTest || frequencyResponse || openCircuit || fitParameters || sensitivity;
+        return shortCircuitTest || frequencyResponse || openCircuit || fitParameters || sensitivity || responseFitFile;
     }
 };
 

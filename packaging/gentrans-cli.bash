@@ -27,6 +27,12 @@ _gentrans_cli() {
         --lanes)
             COMPREPLY=($(compgen -W '1 2 4' -- "$cur"))
             return ;;
+        --axis)
+            COMPREPLY=($(compgen -W 'd q' -- "$cur"))
+            return ;;
+        --order)
+            COMPREPLY=($(compgen -W '1 2 3' -- "$cur"))
+            return ;;
         --columns)
             local names='time Id If iD1 iD2 Iq iQ1 iQ2 iQ3 w delta alfa beta Ud Uq U I P Te IU'
             local prefix=${cur%,*}
@@ -40,7 +46,7 @@ _gentrans_cli() {
         --report)
             _filedir '@(html|htm)'
             return ;;
-        --csv | --compare | --reference | --occ-points)
+        --csv | --compare | --reference | --occ-points | --fit-ssfr)
             _filedir '@(csv|CSV)'
             return ;;
         --params | --save-params | --scenario)
@@ -59,7 +65,7 @@ _gentrans_cli() {
             --event --scenario --report --cct --cct-range --cct-accuracy --cct-horizon
             --machine-parameters --operating-point --modes --locus --short-circuit-test --ssfr
             --open-circuit --occ-points --fit --reference --short-circuit-scenario --sensitivity
-            --help --version' -- "$cur"))
+            --fit-ssfr --axis --order --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
 } &&

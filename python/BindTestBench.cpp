@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analysis/FrequencyResponse.h"
+#include "analysis/FrequencyResponseFit.h"
 #include "analysis/Identification.h"
 #include "analysis/ModelEvaluation.h"
 #include "analysis/ShortCircuitTest.h"
@@ -270,6 +271,90 @@ list of dict
     that failed).
 
 Ctrl+C (KeyboardInterrupt) ends it once the runs under way are done.
+)doc");
+
+    module.def(
+        "fit_ssfr",
+        [](const ParameterTable& parameters, const py::object& file, const std::string& axis, int order) {
+            const std::string path = PathOf(file);
+            if (axis != "d" && axis != "q") throw py::value_error("axis must be 'd' or 'q', not '" + axis + "'");
+            if (order < 0 || order > 3)
+                throw py::value_error("order must be 1, 2 or 3 rotor circuits (0: the model type), not " +
+                                      std::to_string(order));
+            ParameterTable fitted = parameters;
+            const FrequencyResponseFit r = released([&] {
+                const MeasuredFrequencyResponse data = ReadFrequencyResponseCsv(path, axis == "d");
+                FrequencyResponseFit made = FitFrequencyResponse(fitted, data, order);
+                ApplyFrequencyResponseFit(fitted, made);
+                return made;
+            });
+            py::dict values, errors, halfWidths, starts, standard;
+            py::list names;
+            for (const FittedCircuitParameter& p : r.parameters) {
+                names.append(p.name);
+                values[py::str(p.name)] = p.value;
+                errors[py::str(p.name)] = p.standardError;
+                halfWidths[py::str(p.name)] = p.halfWidth;
+                starts[py::str(p.name)] = p.start;
+            }
+            const auto n = static_cast<py::ssize_t>(r.parameters.size());
+            py::array_t<double> correlations({n, n});
+            for (py::ssize_t i = 0; i < n; ++i)
+                for (py::ssize_t j = 0; j < n; ++j)
+                    correlations.mutable_at(i, j) =
+                        r.correlations[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            py::dict result;
+            result["parameters"] = fitted;
+            result["axis"] = axis;
+            result["order"] = r.order;
+            result["names"] = names;
+            result["values"] = values;
+            result["start"] = starts;
+            result["standard_errors"] = errors;
+            result["half_widths"] = halfWidths;
+            result["correlations"] = correlations;
+            result["rms_before"] = r.rmsBefore;
+            result["rms_after"] = r.rmsAfter;
+            result["iterations"] = r.iterations;
+            result["notes"] = r.notes;
+            result["warnings"] = r.warnings;
+            return result;
+        },
+        py::arg("parameters"), py::arg("path"), py::kw_only(), py::arg("axis") = "d", py::arg("order") = 0, R"doc(
+Fits the circuit of one axis to a measured standstill frequency response, as
+``gentrans-cli --fit-ssfr``: the inverse of ``ssfr``. Least squares on the relative complex error
+of every frequency (Levenberg-Marquardt from the table's circuit; the same input gives the same
+bits).
+
+Parameters
+----------
+parameters : Parameters
+    The table the fit starts from and takes Ls (and the mutual leakages) from; not changed.
+path : str
+    A CSV of frequency (Hz), magnitude and phase (degrees) of Ld (or Lq) and optionally of sG:
+    the columns ``frequency``, ``Ld_magnitude``, ``Ld_phase`` (``Lq_…``), ``sG_magnitude``,
+    ``sG_phase`` by name as ``gentrans-cli --ssfr --csv`` writes them, or in that order without
+    a header.
+axis : {"d", "q"}
+order : int
+    Rotor circuits, 1 to 3; 0 takes the table's model type.
+
+Returns
+-------
+dict
+    ``parameters`` (a copy of the table with the fitted circuit, and ``order`` as its model type),
+    ``names``, ``values``, ``start``, ``standard_errors``, ``half_widths`` (95 %) by name,
+    ``correlations`` (numpy, in the order of ``names``), ``rms_before``, ``rms_after``,
+    ``iterations``, ``notes`` (what the fit took from the table), ``warnings``.
+
+Raises
+------
+ReferenceFileError
+    The CSV cannot be read, or a row is malformed (the message names the line).
+CalculationError
+    Too few frequencies, parameters the response cannot tell apart, a failed fit.
+ValueError
+    An axis other than "d" or "q", an order outside 0 to 3.
 )doc");
 }
 

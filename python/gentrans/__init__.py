@@ -18,13 +18,14 @@ The same model, options and bits as the window and ``gentrans-cli``::
     gentrans.short_circuit_test(p)["test"]["T'd"]   # the test bench: sudden short circuit,
     gentrans.ssfr(p)["Ld"]                       # standstill frequency response,
     gentrans.fit(p, "measured.csv", parameters=["J", "D"], events=["0.1:us=0.3"])  # identification
+    gentrans.fit_ssfr(p, "ssfr.csv", axis="d")["parameters"]   # the circuit from a frequency response
 
 Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client``, on a cluster.
 """
 
 from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
 from ._core import ClearingTime, StepWarning, critical_clearing_time
-from ._core import fit, sensitivity, short_circuit_test, ssfr
+from ._core import fit, fit_ssfr, sensitivity, short_circuit_test, ssfr
 from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
 from ._result import Results, install as _install, units
 from ._api import (
@@ -73,6 +74,7 @@ __all__ = [
     "critical_clearing_time",
     "data_set",
     "fit",
+    "fit_ssfr",
     "grid",
     "locus",
     "machine_from_standard",

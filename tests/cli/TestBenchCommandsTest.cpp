@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/DataSets.h"
+#include "model/ParameterFile.h"
+#include "model/StudyPlan.h"
+
 namespace gentrans {
 namespace {
 
@@ -55,6 +59,38 @@ TEST(TestBenchCommands, FitOfTheShortCircuitScenario) {
     std::filesystem::remove(path);
 }
 
+// The batch runner's own response curves give back data set 1's d-axis circuit from a table
+// moved away, into the saved parameters; a malformed file writes nothing.
+TEST(TestBenchCommands, CircuitFromTheStandstillResponse) {
+    const std::string curves = temporary("gentrans-fit-ssfr.csv");
+    const std::string saved = temporary("gentrans-fit-ssfr.par");
+    std::filesystem::remove(saved);
+    ASSERT_EQ(RunCliForTest({"--ssfr", "--csv", curves}).status, 0);
+    const CliResult fit = RunCliForTest({"--set", "31=2", "--set", "35=0,2", "--set", "36=0,002", "--set", "37=0,1",
+                                         "--fit-ssfr", curves, "--save-params", saved});
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    EXPECT_EQ(fit.out.rfind("d-axis circuit of order 2 fitted to " + curves + " (61 frequencies, Ld and sG)\n", 0), 0u)
+        << fit.out;
+    EXPECT_NE(fit.out.find("\nnote: Ls = 0.139 is taken from the table"), std::string::npos) << fit.out;
+    ParameterTable table;
+    table.writeGeneratorHeaders();
+    ReadParameterFile(table, saved);
+    ParameterTable truth;
+    truth.writeGeneratorHeaders();
+    LoadDataSet(truth, 1);
+    for (int column : {31, 35, 36, 37, 38})
+        EXPECT_NEAR(BaseValue(table, column), BaseValue(truth, column), 1e-4 * BaseValue(truth, column)) << column;
+    std::filesystem::remove(saved);
+
+    std::ofstream(curves) << "frequency,Ld_magnitude,Ld_phase\n0.01,2.5,-9\n0.1,x,-20\n";
+    const CliResult bad = RunCliForTest({"--fit-ssfr", curves, "--save-params", saved});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("gentrans-fit-ssfr.csv, line 3, column 2: 'x' is not a finite number"), std::string::npos)
+        << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    std::filesystem::remove(curves);
+}
+
 TEST(TestBenchCommands, UsageErrors) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--ssfr", "--short-circuit-test"},
@@ -64,7 +100,13 @@ TEST(TestBenchCommands, UsageErrors) {
                                                {"--short-circuit-test", "--event", "1:us=0"},
                                                {"--short-circuit-test", "--start", "steady"},
                                                {"--ssfr", "--sweep", "37"},
-                                               {"--short-circuit-scenario", "--modes"}}) {
+                                               {"--short-circuit-scenario", "--modes"},
+                                               {"--ssfr", "--save-params", "x.par"},
+                                               {"--axis", "q"},
+                                               {"--fit-ssfr", "x.csv", "--order", "0"},
+                                               {"--fit-ssfr", "x.csv", "--axis", "x"},
+                                               {"--fit-ssfr", "x.csv", "--fit", "J"},
+                                               {"--fit-ssfr", "x.csv", "--csv", "y.csv"}}) {
         const CliResult result = RunCliForTest(arguments);
         EXPECT_EQ(result.status, 2) << arguments[0] << " " << arguments[1];
     }

@@ -56,6 +56,7 @@ completes "rlc" --problem r
 completes "nonlinear" --problem=n
 completes "1 0.5 0.2" --dt ''
 completes "steady" --start s
+completes "d q" --axis ''
 completes "If,Id If,If If,Iq If,I If,IU" --columns If,I
 completes "FILES" --csv ''
 completes "FILES" --params r

@@ -75,3 +75,33 @@ def test_ctrl_c_ends_a_long_fit_and_ranking(cli, tmp_path):
     assert interrupted(lambda: gentrans.fit(p, str(path), parameters=["Rf", "RD1"], **slow)) < 10
     assert interrupted(lambda: gentrans.sensitivity(p, str(path), **slow)) < 10
     assert p["Rf"] == 0.0013
+
+
+def test_fit_ssfr_gives_the_circuit_back_in_a_new_table(cli, tmp_path):
+    path = tmp_path / "ssfr.csv"
+    status, _, err = cli("--dataset", "2", "--ssfr", "--csv", str(path))
+    assert status == 0, err
+    truth = gentrans.data_set(2)
+    p = gentrans.data_set(2)
+    p["Laq"], p["RQ1"], p["LQ2"] = 2.0, 0.005, 0.3
+    fit = gentrans.fit_ssfr(p, path, axis="q")
+    assert fit["names"] == ["Laq", "LQ1", "RQ1", "LQ2", "RQ2", "LQ3", "RQ3"]
+    for name in fit["names"]:
+        assert fit["values"][name] == pytest.approx(truth[name], rel=1e-4)
+        assert fit["parameters"][name] == fit["values"][name]
+    assert fit["order"] == 3 and fit["correlations"].shape == (7, 7)
+    assert p["Laq"] == 2.0
+    status, out, err = cli("--dataset", "2", "--set", "32=2", "--set", "44=0,005", "--set", "46=0,3",
+                           "--fit-ssfr", str(path), "--axis", "q")
+    assert status == 0, err
+    name, value = out.splitlines()[2].split()[:2]
+    assert name == "Laq" and float(value) == pytest.approx(fit["values"]["Laq"], rel=1e-5)
+    with pytest.raises(ValueError, match="axis must be 'd' or 'q'"):
+        gentrans.fit_ssfr(p, path, axis="x")
+    bad = tmp_path / "bad.csv"
+    bad.write_text("0.01,2.5,-9\n-1,2,-9\n")
+    with pytest.raises(gentrans.ReferenceFileError, match="line 2, column 1: the frequency must be positive"):
+        gentrans.fit_ssfr(p, bad)
+    bad.write_text("0.01,2.5,-9\n0.1,2,-9\n")
+    with pytest.raises(gentrans.CalculationError, match="has 2 frequencies"):
+        gentrans.fit_ssfr(p, bad)

@@ -28,7 +28,7 @@ struct ClearingTimeSearch {
 enum class ClearingTimeOutcome {
     Found,       // stable at stableDuration, unstable at unstableDuration, at most accuracy apart
     BelowRange,  // already the shortest duration slips: the critical clearing time is below it
-    AboveRange,  // even the longest duration keeps in step: the critical clearing time is above it
+    AboveRange,  // no trial (the ends and the scan) is out of step: the critical clearing time is above it
 };
 
 // The trial durations of every round after the two ends: the scan of the whole range and each
@@ -37,7 +37,7 @@ inline constexpr int ClearingTimeTrialsPerRound = 16;
 
 struct ClearingTimeResult {
     ClearingTimeOutcome outcome = ClearingTimeOutcome::Found;
-    double stableDuration = 0;    // the trial below the first that slipped (Found), the longest (AboveRange)
+    double stableDuration = 0;    // the trial below the first out of step (Found), the longest (AboveRange)
     double unstableDuration = 0;  // the shortest trial found out of step (Found, BelowRange)
     bool unstableFailed = false;  // that trial's run failed (diverged) rather than slipped
     // The shortest trial above unstableDuration that kept in step again, if any did.

@@ -13,6 +13,7 @@
 #include "model/DataSets.h"
 #include "model/ManyRuns.h"
 #include "model/PrepareModel.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
 namespace {
@@ -59,6 +60,7 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
         throw Error("The critical clearing time needs a generator model, not the RLC circuit");
     if (settings.operatingMode == OperatingMode::Separate)
         throw Error("The critical clearing time needs work in the power system, not separate work");
+    CheckGeneratorTable(table);
 
     ClearingTimeResult result;
     result.runDuration = search.faultStart + search.longest + search.horizon;

@@ -89,4 +89,16 @@ double CheckedBand(double fraction, std::string_view option) {
     return fraction;
 }
 
+void CheckEventsFitProblem(ProblemType problem, bool withEvents) {
+    if (withEvents && problem == ProblemType::RlcCircuit)
+        throw SettingError("events act on the generator: they do not go with the RLC circuit (problem rlc)");
+}
+
+void CheckGeneratorTable(const ParameterTable& table) {
+    if (table.columnCount() < GeneratorColumnCount)
+        throw SettingError("this command needs the generator's " + std::to_string(GeneratorColumnCount) +
+                           " parameters; the table has " + std::to_string(table.columnCount()) +
+                           (table.columnCount() == RlcColumnCount ? ", those of the RLC circuit" : ""));
+}
+
 }  // namespace gentrans

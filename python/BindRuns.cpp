@@ -1,7 +1,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "analysis/AnalysisReport.h"
@@ -293,23 +295,38 @@ CalculationError
                 control.startOf = [](const ParameterTable& own, const RunSettings& run) {
                     return SteadyStart(own, run);
                 };
-            control.poll = [&progress](std::size_t finished) {
+            // The runs go on a thread of their own (interruptible); the progress callback is
+            // asked from there, and not once the call was cancelled: it may be gone by then.
+            const std::shared_ptr<PyObject> callback(progress.inc_ref().ptr(), [](PyObject* object) {
                 py::gil_scoped_acquire gil;
-                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-                if (!progress.is_none()) progress(finished);
-                return true;
+                Py_DECREF(object);
+            });
+            struct Outcome {
+                std::vector<StudyRun> runs;
+                std::string refusal;
             };
-            std::vector<StudyRun> runs;
-            std::string refusal;
-            {
-                py::gil_scoped_release release;
+            Outcome outcome = interruptible([parameters, settings, columns, plan, control, eventQuantities, lanes,
+                                             callback](const std::atomic<bool>& cancelled) mutable {
+                control.poll = [&cancelled, &callback](std::size_t finished) {
+                    if (cancelled.load()) return false;
+                    py::gil_scoped_acquire gil;
+                    if (!cancelled.load() && callback.get() != Py_None)
+                        py::reinterpret_borrow<py::object>(callback.get())(finished);
+                    return true;
+                };
+                Outcome o;
                 try {
                     CheckLaneCount(lanes);
-                    runs = RunStudy(parameters, settings, columns, plan, control, eventQuantities);
+                    o.runs = RunStudy(parameters, settings, columns, plan, control, eventQuantities);
+                } catch (const StudyCancelled&) {
+                    throw;
                 } catch (const Error& e) {
-                    refusal = e.what();
+                    o.refusal = e.what();
                 }
-            }
+                return o;
+            });
+            std::vector<StudyRun>& runs = outcome.runs;
+            const std::string& refusal = outcome.refusal;
             if (!refusal.empty()) throw py::value_error(refusal);
 
             const std::size_t count = runs.size();
@@ -480,7 +497,7 @@ Raises
 CalculationError
     A bad range, the RLC circuit, or a table that cannot be prepared.
 KeyboardInterrupt
-    Ctrl+C ends the search within a round of trials.
+    Ctrl+C ends the search within a tenth of a second.
 )doc");
 
     module.attr("METRIC_NAMES") =

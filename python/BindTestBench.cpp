@@ -232,7 +232,7 @@ CalculationError
     No usable variable, a parameter without effect, bounds that exclude the start, a singular
     Jacobian, a run that fails (the program's message).
 KeyboardInterrupt
-    Ctrl+C ends the fit within a batch of runs.
+    Ctrl+C ends the fit within a tenth of a second.
 )doc");
 
     module.def(
@@ -275,7 +275,7 @@ list of dict
     ``column``, ``name``, ``value``, ``sensitivity``, ``failure`` (None, or the message of a run
     that failed).
 
-Ctrl+C (KeyboardInterrupt) ends it once the runs under way are done.
+Ctrl+C (KeyboardInterrupt) ends it within a tenth of a second.
 )doc");
 }
 

@@ -27,6 +27,8 @@ void Raise(const py::object& type, const std::string& message) {
 void RaiseFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const py::error_already_set&) {
+        throw;  // a Python callback's own exception
     } catch (const ReferenceFileError& e) {
         Raise(Errors().referenceFile, FailureText(e));
     } catch (const gentrans::SettingError& e) {

@@ -215,16 +215,14 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         finished before it, -1 otherwise), then the user metrics. A user metric that raises
         makes its run failed, with the metric's error and the run's index in ``message``.
 
-    A failed run never stops the study. Ctrl+C cancels it: the runs under way finish, nothing
-    more starts, and KeyboardInterrupt is raised.
+    A failed run never stops the study. Ctrl+C cancels it: KeyboardInterrupt is raised within a
+    tenth of a second, nothing more starts, and the runs under way finish unobserved.
     """
     _check_study_call(base, options, samples, seed, chunk_size, threads)
     chunk_size = None if chunk_size is None else int(chunk_size)
     if samples is not None and seed is None:
         seed = int.from_bytes(os.urandom(8), "little") >> 1
     columns, names, values, quantities = plan(base, vary, samples, seed, options.get("events"))
-    if quantities:
-        options = dict(options, event_quantities=quantities)
     user = _user_metrics(metrics)
     runs = len(values)
     bar = Progress(runs, progress)
@@ -234,7 +232,7 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
                 raise ValueError("keep_results needs a local study: results stay on the workers")
             from ._dask import run_on_cluster
             parts = run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar, options,
-                                   lanes=lanes)
+                                   lanes=lanes, quantities=quantities)
         else:
             if chunk_size is None:
                 chunk_size = max(1, runs)
@@ -245,7 +243,8 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
             for start in range(0, runs, chunk_size):
                 chunk = values[start:start + chunk_size]
                 parts.append(run_chunk(base, columns, chunk, user, keep_results, threads,
-                                       bar.chunk_running, options, first=start, lanes=lanes))
+                                       bar.chunk_running, options, first=start, lanes=lanes,
+                                       quantities=quantities))
                 bar.chunk_finished(len(chunk))
     finally:
         bar.close()

@@ -101,10 +101,10 @@ def test_a_study_varies_the_numbers_of_the_events_as_single_runs_and_the_batch_r
     assert np.array_equal(bits(runs[7].to_numpy()), bits(alone.to_numpy()))
     assert runs[7].pole_slip_time is not None and table["failed"].sum() == 0
     status, out, err = cli("--dataset", "2", "--duration", "2", "--event", events[0], "--event", events[1],
-                           "--vary", "fault.duration=0.1,0.3", "--csv", "-")
+                           "--vary", "fault.duration=0.1:0.3:3", "--csv", "-")
     assert status == 0, err
     by_cli = [float(line.split(",")[2]) for line in out.splitlines()[1:]]  # the first metric
-    alone = gentrans.study(base, {"fault.duration": [0.1, 0.3]}, events=events, duration=2)
+    alone = gentrans.study(base, {"fault.duration": gentrans.grid(0.1, 0.3, 3)}, events=events, duration=2)
     assert by_cli == list(alone[gentrans.METRIC_NAMES[0]])
 
 

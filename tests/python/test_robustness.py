@@ -2,6 +2,7 @@
 
 import copyreg
 import math
+import os
 import pickle
 
 import numpy as np
@@ -150,16 +151,19 @@ LONG = dict(problem="nonlinear", dt=0.2e-3, duration=100)
 @pytest.mark.parametrize("call", [
     lambda: gentrans.run(gentrans.data_set(1), **LONG),
     lambda: gentrans.sweep(gentrans.data_set(1), "LD1", **LONG),
-], ids=["run", "sweep"])
+    lambda: gentrans.study(gentrans.data_set(1), {"LD1": [0.05, 0.06]}, threads=1, lanes=1, **LONG),
+], ids=["run", "sweep", "study"])
 def test_ctrl_c_ends_a_call_while_it_computes(call):
     import _thread
     import threading
 
-    # Ctrl+C 0.2 s into a call of seconds: the call itself raises it, not the line after it.
+    # Ctrl+C 0.2 s into a call of seconds: the call raises it while its computation goes on (the
+    # thread that makes it is still there), not once the computation has ended.
+    threads = len(os.listdir("/proc/self/task"))
     timer = threading.Timer(0.2, _thread.interrupt_main)
     timer.start()
-    with pytest.raises(KeyboardInterrupt) as raised:
+    with pytest.raises(KeyboardInterrupt):
         call()
     timer.join()
-    assert any(entry.path.name == "_checks.py" for entry in raised.traceback)
+    assert len(os.listdir("/proc/self/task")) > threads
     assert len(gentrans.run(gentrans.data_set(1), duration=0.01)) == 11  # the next call works

@@ -95,10 +95,12 @@ void CheckEventsFitProblem(ProblemType problem, bool withEvents) {
 }
 
 void CheckGeneratorTable(const ParameterTable& table) {
-    if (table.columnCount() < GeneratorColumnCount)
+    // A generator table shown narrower (the window after a run of the circuit) keeps its hidden
+    // columns and is widened by its preparation; the circuit's own headers mark its table.
+    if (table.columnCount() < GeneratorColumnCount && table.cell(0, 0) == RlcHeaders[0])
         throw SettingError("this command needs the generator's " + std::to_string(GeneratorColumnCount) +
                            " parameters; the table has " + std::to_string(table.columnCount()) +
-                           (table.columnCount() == RlcColumnCount ? ", those of the RLC circuit" : ""));
+                           ", those of the RLC circuit");
 }
 
 }  // namespace gentrans

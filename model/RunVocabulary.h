@@ -26,8 +26,8 @@ public:
 void CheckEventsFitProblem(ProblemType problem, bool withEvents);
 
 // The commands that study the machine (the critical clearing time, the analysis, the test bench)
-// read all 60 generator columns: a table of the RLC circuit's 6 would hand them whatever its
-// hidden cells hold. Throws SettingError for a table of fewer columns.
+// read all 60 generator columns: a table of the RLC circuit (its 6 columns under the circuit's
+// headers) would hand them whatever its hidden cells hold. Throws SettingError for such a table.
 void CheckGeneratorTable(const ParameterTable& table);
 
 // Problem: "rlc", "linear", "nonlinear".

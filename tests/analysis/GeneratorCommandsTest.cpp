@@ -78,6 +78,11 @@ TEST(GeneratorCommands, TakeTheGeneratorsTableAndEventsWithIt) {
     table.writeGeneratorHeaders();
     LoadDataSet(table, 1);
     EXPECT_NO_THROW(CheckGeneratorTable(table));
+    // The window's table after a run of the circuit, back under the generator's headers: its hidden
+    // columns are the machine's, and preparing it shows them again.
+    table.setColumnCount(RlcColumnCount);
+    EXPECT_NO_THROW(CheckGeneratorTable(table));
+    EXPECT_NO_THROW(StandstillFrequencyResponse(ModelEvaluation(table, {}), {1.0}));
     EXPECT_NO_THROW(CheckEventsFitProblem(ProblemType::LinearGenerator, true));
     EXPECT_NO_THROW(CheckEventsFitProblem(ProblemType::RlcCircuit, false));
 }

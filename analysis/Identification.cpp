@@ -41,6 +41,7 @@ struct Comparison {
     std::vector<double> scales;
     std::size_t points = 0;  // reference times used (from the first)
     double duration = 0;     // of the runs
+    std::string beyondRun;   // a warning: the recording goes on after the command's run
     std::size_t residualCount() const { return variables.size() * points; }
 };
 
@@ -69,6 +70,15 @@ Comparison comparisonOf(const Recording& recording) {
             "besides time");
     if (c.points < 2)
         throw AnalysisError("The recording has " + std::to_string(c.points) + " time point; it needs at least 2");
+    // The runs reach the recording's end whatever the command's duration; a recording that
+    // begins only after the run the user asked for is another experiment, not this one.
+    const double asked = recording.settings.duration;
+    const std::string spans = "The recording spans t = " + ReportNumber(curves.time.front()) + " to " +
+                              ReportNumber(curves.time.back()) + " s and the run t = 0 to " + ReportNumber(asked) +
+                              " s";
+    if (!(curves.time.front() < asked))
+        throw AnalysisError(spans + ": no common time span (the recording's time counts from the run's start)");
+    if (curves.time.back() > asked) c.beyondRun = spans + ": the runs go on to its end";
     const double rate = recording.settings.stepsPerSecond;
     // The whole steps that reach the last recorded time: a recording made by a run (whose times
     // are accumulated, a little off the nominal grid) gets back that run's duration, hence its
@@ -338,6 +348,7 @@ IdentificationResult Identify(const Recording& recording, const std::vector<Fitt
     const Comparison comparison = comparisonOf(recording);
     const ParameterTable& table = recording.table;
     IdentificationResult result;
+    if (!comparison.beyondRun.empty()) result.warnings.push_back(comparison.beyondRun);
     std::vector<int> columns;
     std::vector<double> scales, x0, lower(n), upper(n);
     for (std::size_t k = 0; k < n; ++k) {

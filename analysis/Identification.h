@@ -52,9 +52,13 @@ struct IdentificationResult {
     std::size_t residualCount = 0;
     int iterations = 0;
     int runs = 0;
-    std::vector<std::string> warnings;  // correlations above 0.95, bounds reached
+    std::vector<std::string> warnings;  // a recording beyond the run, correlations above 0.95, bounds reached
 };
 
+// The runs last the whole steps up to the recording's last time; recording.settings.duration is
+// the run the command asked for: a recording that starts at or after its end is refused ("The
+// recording spans t = A to B s and the run t = 0 to D s: no common time span …"), one that goes on
+// after it gets a warning.
 // Throws AnalysisError with a clear message for: no usable variable (no variable of the model in
 // the recording, none that changes, or no overlap of its times with the run's), a parameter the
 // model does not read or that does not affect the recording, a parameter of 0 without bounds,

@@ -1,8 +1,8 @@
 // The critical clearing time of a bolted fault at 2 s on the saturated generator of data set 2 at
 // 0.2 ms, to 1 ms over durations 0 to 1 s with a 5 s horizon, as
 // `gentrans-cli --problem nonlinear --dataset 2 --dt 0.2 --cct 2 --threads T --lanes L` makes it:
-// threads x lanes trial runs a round, one at a time (lanes 1) or side by side in each core's
-// vector registers (0: the widest), on one thread or on all cores (0).
+// 16 trial runs a round whatever the spread, one at a time (lanes 1) or side by side in each
+// core's vector registers (0: the widest), on one thread or on all cores (0).
 #include <benchmark/benchmark.h>
 
 #include "model/CriticalClearingTime.h"

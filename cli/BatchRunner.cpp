@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -31,6 +32,8 @@
 namespace gentrans {
 namespace {
 
+constexpr const char* CannotWriteStandardOutput = "Cannot write to standard output";
+
 const char* problemName(ProblemType type) {
     switch (type) {
         case ProblemType::RlcCircuit:
@@ -52,22 +55,44 @@ std::string shortest(double value) {
 // The CSV is written run by run as the runs finish, never copying a run, into a place that
 // becomes visible only once the whole command has succeeded: the file's temporary twin, renamed
 // by finish(), or for standard output an anonymous temporary file copied out by finish().
-// A failure leaves nothing behind.
+// A failure leaves nothing behind. When the CSV is all the command writes, the rows go out as
+// the run makes them instead (streamed): a run of any length then takes little memory, and on
+// standard output they appear while it goes on (a failure then ends them part way, with its
+// message and status as ever).
 class BatchObserver : public RunObserver {
 public:
-    BatchObserver(const CliOptions& options, ChartPlotter* plotter) : options_(options), plotter_(plotter) {}
+    BatchObserver(const CliOptions& options, ChartPlotter* plotter, bool streamed, std::ostream& out,
+                  std::ostream* progress)
+        : options_(options), plotter_(plotter), streamed_(streamed), out_(out), progress_(progress) {}
     ~BatchObserver() override {
         if (spool_) std::fclose(spool_);
     }
 
+    bool streamsRows() const override { return streamed_; }
+    void rowsMade(const double* rows, std::size_t count, std::size_t width, std::optional<double> change) override {
+        const CsvSink sink = [this](std::string_view chunk) { write(chunk); };
+        if (!opened_) start(sink);
+        WriteCsvRows(rows, count, width, change ? std::optional<double>(PercentOf(*change)) : std::nullopt, sink);
+    }
+
+    // A line on the terminal once a run takes longer than a second, rewritten as it goes on.
+    bool watchesSteps() const override { return progress_ != nullptr; }
+    void stepsMade(std::size_t steps, std::size_t stepCount, std::optional<double> change) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - started_ < std::chrono::seconds(1) || now - shown_ < std::chrono::milliseconds(200)) return;
+        shown_ = now;
+        *progress_ << "\r" << (change ? "run " + std::to_string(runs_ + 1) + ", " : std::string()) << "step " << steps
+                   << " of " << stepCount << std::flush;
+        progressShown_ = true;
+    }
+
     void runFinished(const ResultTable& results, std::optional<double> change) override {
+        if (progressShown_) *progress_ << "\r" << std::string(40, ' ') << '\r' << std::flush;
+        progressShown_ = false;
         ++runs_;
-        if (options_.csvPath) {
+        if (options_.csvPath && !streamed_) {
             const CsvSink sink = [this](std::string_view chunk) { write(chunk); };
-            if (runs_ == 1) {
-                open();
-                WriteCsvHeader(options_.settings.sweepColumn.has_value(), sink);
-            }
+            if (!opened_) start(sink);
             WriteCsvRun(results, change ? std::optional<double>(PercentOf(*change)) : std::nullopt, sink);
         }
         if (plotter_) plotter_->runFinished(options_, results);
@@ -87,28 +112,49 @@ public:
     }
 
 private:
-    void open() {
+    void start(const CsvSink& sink) {
+        opened_ = true;
         if (*options_.csvPath != "-") {
             file_.emplace(*options_.csvPath);
-            return;
+        } else if (!streamed_) {
+            spool_ = std::tmpfile();
+            if (!spool_) throw Error("Cannot create a temporary file for standard output");
         }
-        spool_ = std::tmpfile();
-        if (!spool_) throw Error("Cannot create a temporary file for standard output");
+        WriteCsvHeader(options_.settings.sweepColumn.has_value(), sink);
     }
     void write(std::string_view chunk) {
         if (file_) {
             file_->write(chunk);
-        } else if (std::fwrite(chunk.data(), 1, chunk.size(), spool_) != chunk.size()) {
-            throw Error("Cannot write the temporary file of standard output");
+        } else if (spool_) {
+            if (std::fwrite(chunk.data(), 1, chunk.size(), spool_) != chunk.size())
+                throw Error("Cannot write the temporary file of standard output");
+        } else {
+            out_.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            out_.flush();
+            // A reader that went away or a full device ends the run, not just its output.
+            if (!out_) throw Error(CannotWriteStandardOutput);
         }
     }
 
     const CliOptions& options_;
     ChartPlotter* plotter_;
+    bool streamed_;
+    std::ostream& out_;
+    std::ostream* progress_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown_;
+    bool progressShown_ = false;
+    bool opened_ = false;
     int runs_ = 0;
     std::optional<AtomicFileWriter> file_;
     std::FILE* spool_ = nullptr;
 };
+
+// Output that a full disk or a closed pipe swallowed is a failure, not a success.
+void checkStandardOutput(std::ostream& out) {
+    out.flush();
+    if (!out) throw Error(CannotWriteStandardOutput);
+}
 
 void printMatrices(std::ostream& out, const MatrixGridTexts& grids) {
     for (int g = 0; g < 4; ++g) {
@@ -179,90 +225,104 @@ SvgChart svgChartsThrough(const ChartPlotterFactory& makePlotter, std::ostream& 
     };
 }
 
-}  // namespace
-
-int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
+// The command itself; throws its failure.
+void runCommand(const CliOptions& given, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
     SimulationState state;
     ParameterTable table;
     table.writeGeneratorHeaders();
     CliOptions options = given;
-    try {
-        options.settings.events = EventsOf(given);
-        LoadDataSet(table, options.dataSet);
-        if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
-        for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
-        if (!options.vary.empty()) {
-            // Progress only for a person watching: never into a file or a pipe.
-            const bool watched = &err == &std::cerr && isatty(STDERR_FILENO);
-            RunStudyCommand(options, table, out, watched ? &err : nullptr);
-            return 0;
-        }
+    options.settings.events = EventsOf(given);
+    LoadDataSet(table, options.dataSet);
+    if (options.parameterFile) ReadParameterFile(table, *options.parameterFile);
+    for (const auto& [column, text] : options.cellTexts) table.setCell(column, 1, text);
+    // Progress only for a person watching: never into a file or a pipe.
+    std::ostream* const progress = &err == &std::cerr && isatty(STDERR_FILENO) ? &err : nullptr;
+    if (!options.vary.empty()) {
+        RunStudyCommand(options, table, out, progress);
+        return;
+    }
 
-        if (options.testBench.anyCommand()) {
-            RunTestBench(options, table, out);
-            return 0;
-        }
-        if (options.clearingTime) {
-            RunSettings settings = options.settings;
-            ResolveStart(settings, table);
-            const ClearingTimeResult result = CriticalClearingTime(table, settings, *options.clearingTime);
-            out << ClearingTimeText(result, *options.clearingTime) << '\n'
-                << "trial runs: " << result.runs << " in " << result.rounds << " rounds, each "
-                << shortest(result.runDuration) << " s\n";
-            return 0;
-        }
-        if (options.machineParameters || options.operatingPoint || options.modes) {
-            if (options.machineParameters) RunMachineParameters(options, table, out);
-            if (options.operatingPoint) RunOperatingPoint(options, table, out);
-            if (options.modes) RunModes(options, table, out, err);
-            return 0;
-        }
-        // A bad reference file fails before anything is computed.
-        std::optional<ReferenceCurves> reference;
-        if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
+    if (options.testBench.anyCommand()) {
+        RunTestBench(options, table, out);
+        return;
+    }
+    if (options.clearingTime) {
         RunSettings settings = options.settings;
-        std::string unstable;
-        ResolveStart(settings, table, &unstable);
-        if (!unstable.empty()) err << unstable << '\n';
-        const StepAdvice advice = AdviseStep(table, settings);
-        if (!advice.resolved) err << StepWarningText(advice, "--dt") << std::endl;
-        if (options.testBench.shortCircuitScenario) ApplyShortCircuitScenario(table, settings);
-        // Opened before the run, so that a bad path fails at once; linked into place only once
-        // the whole page is written.
-        std::optional<AtomicFileWriter> report;
-        if (options.reportPath) {
-            if (!makePlotter || !makePlotter(err)) throw Error("Charts cannot be drawn by this build");
-            report.emplace(*options.reportPath);
-        }
-        std::unique_ptr<ChartPlotter> plotter;
-        if (options.plotPath || options.inductancePlotPath) {
-            if (makePlotter) plotter = makePlotter(err);
-            if (!plotter) throw Error("Charts cannot be drawn by this build");
-        }
-        BatchObserver observer(options, plotter.get());
-        const RunSummary summary = Calculate(state, table, settings, observer);
+        ResolveStart(settings, table);
+        const ClearingTimeResult result = CriticalClearingTime(table, settings, *options.clearingTime);
+        out << ClearingTimeText(result, *options.clearingTime) << '\n' << ClearingTimeRunsText(result) << '\n';
+        return;
+    }
+    if (options.machineParameters || options.operatingPoint || options.modes) {
+        if (options.machineParameters) RunMachineParameters(options, table, out);
+        if (options.operatingPoint) RunOperatingPoint(options, table, out);
+        if (options.modes) RunModes(options, table, out, err);
+        return;
+    }
+    // A bad reference file fails before anything is computed.
+    std::optional<ReferenceCurves> reference;
+    if (options.compareFile) reference = ReadReferenceCsv(*options.compareFile);
+    RunSettings settings = options.settings;
+    std::string unstable;
+    ResolveStart(settings, table, &unstable);
+    if (!unstable.empty()) err << unstable << '\n';
+    const StepAdvice advice = AdviseStep(table, settings);
+    if (!advice.resolved) err << StepWarningText(advice, "--dt") << std::endl;
+    if (options.testBench.shortCircuitScenario) ApplyShortCircuitScenario(table, settings);
+    // Opened before the run, so that a bad path fails at once; linked into place only once
+    // the whole page is written.
+    std::optional<AtomicFileWriter> report;
+    if (options.reportPath) {
+        if (!makePlotter || !makePlotter(err)) throw Error("Charts cannot be drawn by this build");
+        if (*options.reportPath != "-") report.emplace(*options.reportPath);
+    }
+    std::unique_ptr<ChartPlotter> plotter;
+    if (options.plotPath || options.inductancePlotPath) {
+        if (makePlotter) plotter = makePlotter(err);
+        if (!plotter) throw Error("Charts cannot be drawn by this build");
+    }
+    const bool streamed = options.csvPath && !plotter && !reference && !options.reportPath;
+    BatchObserver observer(options, plotter.get(), streamed, out, progress);
+    const RunSummary summary = Calculate(state, table, settings, observer);
 
-        const bool csvToOutput = options.csvPath && *options.csvPath == "-";
-        if (plotter) plotter->finish(options, state, table);
-        observer.finish(out);
-        if (!csvToOutput) {
-            if (!options.csvPath && !options.plotPath && !options.inductancePlotPath && !reference)
-                printSummary(out, options, state, summary);
-            if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
-        }
-        if (reference) PrintComparison(*options.compareFile, state.StoredResults, *reference, csvToOutput ? err : out);
-        if (options.saveParametersPath) WriteParameterFile(table, *options.saveParametersPath);
+    const bool csvToOutput = WritesToStandardOutput(options);
+    if (plotter) plotter->finish(options, state, table);
+    observer.finish(out);
+    if (!csvToOutput) {
+        if (!options.csvPath && !options.plotPath && !options.inductancePlotPath && !reference)
+            printSummary(out, options, state, summary);
+        if (options.showMatrices) printMatrices(out, matrixGridsFor(options, state, table));
+    }
+    if (reference) PrintComparison(*options.compareFile, state.StoredResults, *reference, csvToOutput ? err : out);
+    if (options.saveParametersPath) {
+        if (*options.saveParametersPath == "-")
+            out << ParameterFileText(table);
+        else
+            WriteParameterFile(table, *options.saveParametersPath);
+    }
+    if (options.reportPath) {
+        CliOptions reported = options;
+        reported.settings = settings;
+        std::ostringstream runSummary;
+        printSummary(runSummary, reported, state, summary);
+        const ReportContents contents{
+            reported, table, state.StoredResults, runSummary.str(), reference ? &*reference : nullptr, UtcNowText()};
+        const std::string page = HtmlReportPage(contents, svgChartsThrough(makePlotter, err));
         if (report) {
-            CliOptions reported = options;
-            reported.settings = settings;
-            std::ostringstream runSummary;
-            printSummary(runSummary, reported, state, summary);
-            const ReportContents contents{
-                reported,    table, state.StoredResults, runSummary.str(), reference ? &*reference : nullptr,
-                UtcNowText()};
-            report->write(HtmlReportPage(contents, svgChartsThrough(makePlotter, err)));
+            report->write(page);
             report->commit();
+        } else {
+            out << page;
         }
+    }
+}
+
+}  // namespace
+
+int RunBatch(const CliOptions& given, std::ostream& out, std::ostream& err, const ChartPlotterFactory& makePlotter) {
+    try {
+        runCommand(given, out, err, makePlotter);
+        checkStandardOutput(out);
     } catch (const std::exception& e) {
         err << FailureText(e) << std::endl;
         return 1;
@@ -278,13 +338,15 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const Ch
         err << "gentrans-cli: " << e.what() << " (try --help)" << std::endl;
         return 2;
     }
-    if (options.help) {
-        out << CliUsage;
-        return 0;
-    }
-    if (options.version) {
-        out << "gentrans-cli " << ProgramVersion << '\n';
-        return 0;
+    if (options.help || options.version) {
+        if (options.help)
+            out << CliUsage;
+        else
+            out << "gentrans-cli " << ProgramVersion << '\n';
+        out.flush();
+        if (out) return 0;
+        err << "gentrans-cli: " << CannotWriteStandardOutput << std::endl;
+        return 1;
     }
     return RunBatch(options, out, err, makePlotter);
 }

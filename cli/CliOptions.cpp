@@ -1,10 +1,13 @@
 #include "cli/CliOptions.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
+#include "core/Error.h"
 #include "core/ResultTable.h"
+#include "model/ManyRuns.h"
 #include "model/ParameterTable.h"
 #include "model/ResultLayout.h"
 #include "model/RunVocabulary.h"
@@ -28,14 +31,16 @@ const char* const CliUsage =
     "\n"
     "Runs one Calculate command without the window and prints a summary, or writes the result table\n"
     "as CSV. Defaults: linear generator, data set 1, 5 s, dt = 1 ms, six-stage Runge-Kutta, work in\n"
-    "power system, the same nonlinearity for axes d and q.\n"
+    "power system, the same nonlinearity for axes d and q. --OPTION=VALUE is --OPTION VALUE; a FILE\n"
+    "of - is standard input for a file that is read, standard output for one that is written.\n"
     "  --set N=TEXT     writes TEXT into the value cell of column N as typed in the window (decimal\n"
     "                   comma), after the data set and the parameter file; for --problem rlc use\n"
     "                   columns 0 to 5 (U, R, L, C, q0, I0)\n"
     "  --transformer    a transformer of reactance Xtraf_r (column 58) between the terminals and\n"
     "                   the power system; U is then the terminal voltage, which the regulator holds\n"
     "  --sweep N        varies column N by -PERCENT, 0 and +PERCENT (--band, default 25)\n"
-    "  --csv FILE|-     the result table; a sweep adds a first column 'change' in percent\n"
+    "  --csv FILE|-     the result table, written as the run makes it when nothing else needs the\n"
+    "                   whole table; a sweep adds a first column 'change' in percent\n"
     "  --matrices       prints the grids SG1 to SG4 (LD, LQ and their inverses)\n"
     "  --save-params    writes the parameter table after the command\n"
     "  --plot FILE      draws the result chart of the listed --columns (.wmf, .png, .svg, .pdf)\n"
@@ -48,11 +53,11 @@ const char* const CliUsage =
     "                   its time, whether it failed and why. Runs on all cores.\n"
     "  --samples COUNT --seed SEED  random draws instead of a grid: --vary N=FROM:TO (uniform) or\n"
     "                   --vary N=normal:MEAN:SD; the same seed gives the same draws\n"
-    "  --threads N      a study, --cct, --fit or --sensitivity on N threads (default: one per core)\n"
+    "  --threads N      a study, --cct, --fit or --sensitivity on N threads (default and 0: one\n"
+    "                   per core; more than the cores are capped to them)\n"
     "  --lanes 1|2|4    their generator runs side by side in each core's vector registers\n"
-    "                   (default: the widest the processor has, 4 with AVX, else 2); every run's\n"
-    "                   results are exactly those of 1, one run at a time; --cct makes threads x\n"
-    "                   lanes trial runs a round\n"
+    "                   (default and 0: the widest the processor has, 4 with AVX, else 2); threads\n"
+    "                   and lanes change only the speed, never a printed digit\n"
     "  --start steady   starts the run from the operating point instead of zero currents (with\n"
     "                   --vary every run from its own; a run without one is a failed row)\n"
     "  --compare FILE   after the run, RMSE and largest deviation against the curves of a CSV\n"
@@ -68,8 +73,9 @@ const char* const CliUsage =
     "  --cct T[:X]      the critical clearing time of a fault of residual voltage X (default 0)\n"
     "                   from T s: the longest duration (--cct-range, default 0:1 s) after which the\n"
     "                   machine keeps in step for --cct-horizon s (default 5), to --cct-accuracy s\n"
-    "                   (default 0.001), by rounds of runs on all cores; with --vary a study with\n"
-    "                   the critical clearing time of every run (column cct)\n"
+    "                   (default 0.001, less than the range; printed to its decimals), by rounds\n"
+    "                   of 16 runs on all cores; with --vary a study with the critical clearing\n"
+    "                   time of every run (column cct)\n"
     "  --machine-parameters  standard parameters, exact and classical (--csv FILE for CSV)\n"
     "  --operating-point     the steady state before the power system fails\n"
     "  --modes          operating point and small-signal modes (--csv FILE for CSV); with\n"
@@ -197,6 +203,45 @@ LocusOption parseLocus(const std::string& text) {
     return locus;
 }
 
+// The picture is drawn after the run, so a name the chart program cannot draw is refused first.
+void checkPictureFormat(const std::string& option, const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (suffix != "wmf" && suffix != "png" && suffix != "svg" && suffix != "pdf")
+        throw UsageError(option + ": unknown picture format '" + suffix + "' in " + path +
+                         " (use .wmf, .png, .svg or .pdf)");
+}
+
+// "-" is standard input for a file that is read, standard output for one that is written; each
+// stream serves one file.
+void useStandardStreams(CliOptions& options) {
+    std::vector<std::pair<const char*, std::optional<std::string>*>> inputs = {
+        {"--params", &options.parameterFile},
+        {"--scenario", &options.scenarioFile},
+        {"--compare", &options.compareFile},
+        {"--reference", &options.testBench.referenceFile},
+        {"--occ-points", &options.testBench.openCircuitPoints}};
+    std::string readers;
+    for (auto& [name, path] : inputs) {
+        if (!*path || **path != "-") continue;
+        if (!readers.empty())
+            throw UsageError(readers + " - and " + name + " - would both read standard input: give one a file");
+        readers = name;
+        **path = StandardInputPath;
+    }
+    std::string writers;
+    for (auto [name, path] :
+         {std::pair{"--csv", &options.csvPath}, std::pair{"--save-params", &options.saveParametersPath},
+          std::pair{"--report", &options.reportPath}}) {
+        if (!*path || **path != "-") continue;
+        if (!writers.empty())
+            throw UsageError(writers + " - and " + name + " - would both write standard output: give one a file");
+        writers = name;
+    }
+}
+
 bool analysisCommandGiven(const CliOptions& options) {
     return options.machineParameters || options.operatingPoint || options.modes;
 }
@@ -208,10 +253,21 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     ClearingTimeSearch clearingTime;
     bool cctGiven = false;
     bool cctDetailGiven = false;
+    long long threadsAsked = 0, lanesAsked = 0;
+    bool spreadGiven = false;
     std::vector<std::string> varyTexts;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
+        // --option=value as well as --option value.
+        std::string option = arguments[i];
+        std::optional<std::string> attached;
+        if (const std::size_t equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+            attached = option.substr(equals + 1);
+            option.resize(equals);
+        }
+        bool valueTaken = false;
         auto value = [&]() -> const std::string& {
+            valueTaken = true;
+            if (attached) return *attached;
             if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
             return arguments[++i];
         };
@@ -234,6 +290,11 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
             const int column = parseOptionInteger("--set", v.substr(0, equals));
             if (column < 0 || column >= GeneratorColumnCount)
                 throw UsageError("--set: column " + std::to_string(column) + " is not between 0 and 59");
+            try {
+                CheckCellText(column, v.substr(equals + 1));
+            } catch (const Error& e) {
+                throw UsageError("--set: " + e.message());
+            }
             options.cellTexts.emplace_back(column, v.substr(equals + 1));
         } else if (option == "--duration") {
             options.settings.duration = CheckedDuration(parseOptionNumber(option, value()), option);
@@ -279,13 +340,11 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
                 throw UsageError("--seed needs a whole number, not '" + v + "'");
             seedGiven = true;
         } else if (option == "--threads") {
-            const int threads = parseOptionInteger(option, value());
-            if (threads < 1) throw UsageError("--threads must be at least 1");
-            options.threads = static_cast<unsigned>(threads);
+            threadsAsked = parseOptionInteger(option, value());
+            spreadGiven = true;
         } else if (option == "--lanes") {
-            const int lanes = parseOptionInteger(option, value());
-            if (lanes != 1 && lanes != 2 && lanes != 4) throw UsageError("--lanes must be 1, 2 or 4");
-            options.lanes = static_cast<unsigned>(lanes);
+            lanesAsked = parseOptionInteger(option, value());
+            spreadGiven = true;
         } else if (option == "--start") {
             options.settings.start = ParseStart(value(), option);
         } else if (option == "--report") {
@@ -334,7 +393,11 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
+        if (attached && !valueTaken) throw UsageError(option + " takes no value");
     }
+    useStandardStreams(options);
+    if (options.plotPath) checkPictureFormat("--plot", *options.plotPath);
+    if (options.inductancePlotPath) checkPictureFormat("--plot-inductances", *options.inductancePlotPath);
     for (const std::string& text : varyTexts) options.vary.push_back(parseVary(text, options.samples.has_value()));
     if (options.samples && options.vary.empty()) throw UsageError("--samples needs --vary");
     if (options.samples && !seedGiven) throw UsageError("--samples needs --seed");
@@ -342,14 +405,23 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     if (!options.vary.empty() && (options.settings.sweepColumn || options.plotPath || options.inductancePlotPath ||
                                   options.showMatrices || options.saveParametersPath))
         throw UsageError("--vary makes a study: it goes with neither --sweep, --plot, --matrices nor --save-params");
-    if ((options.threads || options.lanes) && options.vary.empty() && !cctGiven && !options.testBench.fitParameters &&
+    if (spreadGiven) {
+        try {
+            const ManyRunsControl spread = CheckedSpread(threadsAsked, lanesAsked);
+            options.threads = spread.threads;
+            options.lanes = spread.lanes;
+        } catch (const Error& e) {
+            throw UsageError(e.message());
+        }
+    }
+    if (spreadGiven && options.vary.empty() && !cctGiven && !options.testBench.fitParameters &&
         !options.testBench.sensitivity)
         throw UsageError("--threads and --lanes go with --vary (a study), --cct, --fit or --sensitivity");
     if (!options.vary.empty() && options.compareFile)
         throw UsageError("--compare compares one run with a reference; a study (--vary) makes many: drop one of them");
     if (bandGiven && !options.settings.sweepColumn) throw UsageError("--band needs --sweep");
-    if (options.showMatrices && options.csvPath && *options.csvPath == "-")
-        throw UsageError("--matrices cannot share standard output with --csv -");
+    if (options.showMatrices && WritesToStandardOutput(options))
+        throw UsageError("--matrices cannot share standard output with --csv -, --save-params - or --report -");
     const int analysisCommands = int(options.machineParameters) + int(options.operatingPoint) + int(options.modes);
     if (analysisCommands > 1)
         throw UsageError("--machine-parameters, --operating-point and --modes exclude each other");
@@ -406,6 +478,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     } catch (const SettingError& e) {
         throw UsageError(e.what());
     }
+}
+
+bool WritesToStandardOutput(const CliOptions& options) {
+    for (const std::optional<std::string>* path : {&options.csvPath, &options.saveParametersPath, &options.reportPath})
+        if (*path && **path == "-") return true;
+    return false;
 }
 
 EventList EventsOf(const CliOptions& options) {

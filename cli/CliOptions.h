@@ -36,7 +36,7 @@ struct CliOptions {
     std::vector<std::pair<int, std::string>> cellTexts;  // --set N=TEXT, in order
     std::optional<std::string> csvPath;                  // "-" is standard output
     bool showMatrices = false;
-    std::optional<std::string> saveParametersPath;
+    std::optional<std::string> saveParametersPath;  // "-" standard output
     std::optional<std::string> plotPath;
     std::vector<std::string> plotColumns;
     std::optional<std::string> inductancePlotPath;
@@ -57,7 +57,7 @@ struct CliOptions {
     std::optional<std::string> scenarioFile;         // --scenario FILE
     std::optional<ClearingTimeSearch> clearingTime;  // --cct T[:X] with --cct-range, --cct-accuracy
     TestBenchOptions testBench;
-    std::optional<std::string> reportPath;  // --report FILE.html
+    std::optional<std::string> reportPath;  // --report FILE.html, "-" standard output
     std::string commandLine;                // the command as given, for the report
 };
 
@@ -67,7 +67,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What "-" becomes for a file that is read: the reads stay bounded as for any file.
+inline constexpr const char* StandardInputPath = "/dev/stdin";
+
+// Accepts --option=value for every option with a value. Turns "-" for a file that is read into
+// StandardInputPath (one such file at most); "-" for a written file (--csv, --save-params,
+// --report) stays "-": standard output, one at most.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+// Whether --csv, --save-params or --report writes to standard output.
+bool WritesToStandardOutput(const CliOptions& options);
 
 // The events of --event or --scenario (read and parsed here, so a bad one fails the command with
 // a message naming it); empty for neither.

@@ -35,8 +35,19 @@ void appendField(std::string& line, const std::string& text) {
     line += '"';
 }
 
+// What a point's outcome alone does not say: a run that failed, a longer fault kept in step again.
+std::string noteOf(const ClearingTimeResult& r, const ClearingTimeSearch& search) {
+    std::string note;
+    if (r.outcome != ClearingTimeOutcome::AboveRange && r.unstableFailed)
+        note = "the run at the unstable duration fails: " + r.failure;
+    if (r.stableAgainDuration)
+        note += (note.empty() ? "" : "; ") + std::string("stable again at ") +
+                SecondsToAccuracy(*r.stableAgainDuration, search.accuracy, RoundTowards::Up) + " s";
+    return note;
+}
+
 // The critical clearing time of every point of the study: the points side by side on the cores,
-// each search with as many trial runs per round as it has lanes.
+// the trials of each search's rounds in the lanes of its core.
 void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table, std::string header,
                           const std::vector<int>& columns, const std::vector<double>& values, std::ostream& out,
                           std::ostream* progress) {
@@ -83,8 +94,12 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
                 line += ',';
                 AppendShortest(line, values[i * width + j]);
             }
-            for (double x : {found ? r.stableDuration : nan,
-                             !failed && r.outcome != ClearingTimeOutcome::BelowRange ? r.stableDuration : nan,
+            line += ',';
+            if (found)
+                line += SecondsToAccuracy(r.stableDuration, search.accuracy, RoundTowards::Down);
+            else
+                AppendShortest(line, nan);
+            for (double x : {!failed && r.outcome != ClearingTimeOutcome::BelowRange ? r.stableDuration : nan,
                              !failed && r.outcome != ClearingTimeOutcome::AboveRange ? r.unstableDuration : nan}) {
                 line += ',';
                 AppendShortest(line, x);
@@ -93,7 +108,7 @@ void RunClearingTimeStudy(const CliOptions& options, const ParameterTable& table
                     : r.outcome == ClearingTimeOutcome::Found      ? ",found,"
                     : r.outcome == ClearingTimeOutcome::BelowRange ? ",below,"
                                                                    : ",above,";
-            appendField(line, points[i].message);
+            appendField(line, failed ? points[i].message : noteOf(r, search));
             line += '\n';
             sink(line);
         }
@@ -116,12 +131,21 @@ void RunStudyCommand(const CliOptions& options, const ParameterTable& table, std
         if (const auto quantity = FindEventQuantity(vary.parameter, options.settings.events)) {
             if (parameter.percent)
                 throw Error("--vary " + vary.parameter + ": give the numbers themselves, not percent");
+            for (const EventQuantity& seen : eventQuantities)
+                if (seen.field == quantity->field && seen.index == quantity->index &&
+                    seen.faultIndex == quantity->faultIndex)
+                    throw Error("--vary " + vary.parameter + ": " + seen.name + " is varied twice");
             eventQuantities.push_back(*quantity);
             eventParameters.push_back(parameter);
             eventHeader += "," + vary.parameter;
             continue;
         }
         parameter.column = FindParameter(table, vary.parameter);
+        // A second axis on the same cell would overwrite the first one's value in every run.
+        for (int column : columns)
+            if (column == parameter.column)
+                throw Error("--vary " + vary.parameter + ": parameter " + std::to_string(column) + " (" +
+                            ParameterName(table, column) + ") is varied twice");
         parameters.push_back(parameter);
         columns.push_back(parameter.column);
         const std::string name = ParameterName(table, parameter.column);

@@ -53,6 +53,17 @@ concept StopsEarly = requires(F& f, const double* row) {
     { f.stopAfter(row) } -> std::convertible_to<bool>;
 };
 
+// A model whose rows are handed over as they are made instead of kept: the loop works in a table
+// of rowWindow() rows (at least 2) and hands the finished rows to rowsMade(rows, count, width) in
+// order, each row once, so a run of any length takes the same memory. A row is handed over once
+// the step from it is made (a step may still change its start row in place), the last rows when
+// the run ends; a failing run hands over nothing more.
+template <class F>
+concept HandsOverRows = requires(F& f, const double* rows, std::size_t count) {
+    { f.rowWindow() } -> std::convertible_to<std::size_t>;
+    f.rowsMade(rows, count, count);
+};
+
 namespace stepper {
 inline constexpr double OneSixth = 1.0 / 6.0;
 inline constexpr double OneThird = 1.0 / 3.0;

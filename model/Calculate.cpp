@@ -1,8 +1,10 @@
 #include "model/Calculate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/Error.h"
@@ -26,6 +28,87 @@ namespace {
 void runOnce(SimulationState& state, const Vector& y0, const RunSettings& settings) {
     state.StoredResults.clear();
     state.StoredResults = Integrate(state, y0, settings);
+}
+
+constexpr std::size_t StepsBetweenReports = 4096;
+
+std::size_t stepCountOf(const RunSettings& settings) {
+    return static_cast<std::size_t>(std::max(StepCount(settings), 0));
+}
+
+// A run's equations as they are, their rows handed to the observer in pieces of this many rows.
+template <class Equations>
+class HandingOverRows : public Equations {
+public:
+    HandingOverRows(const Equations& equations, RunObserver& observer, std::optional<double> change,
+                    std::size_t stepCount)
+        : Equations(equations), observer_(observer), change_(change), stepCount_(stepCount) {}
+    static constexpr std::size_t rowWindow() { return StepsBetweenReports; }
+    void rowsMade(const double* rows, std::size_t count, std::size_t width) {
+        observer_.rowsMade(rows, count, width, change_);
+        rows_ += count;
+        if (observer_.watchesSteps()) observer_.stepsMade(rows_ - 1, stepCount_, change_);
+    }
+
+private:
+    RunObserver& observer_;
+    std::optional<double> change_;
+    std::size_t stepCount_;
+    std::size_t rows_ = 0;
+};
+
+// A run's equations as they are, the observer told every few thousand steps how far they got.
+template <class Equations>
+class ReportingSteps : public Equations {
+public:
+    ReportingSteps(const Equations& equations, RunObserver& observer, std::size_t stepCount)
+        : Equations(equations), observer_(observer), stepCount_(stepCount) {}
+    bool stopAfter(const double* /*row*/) {
+        if (++steps_ % StepsBetweenReports == 0) observer_.stepsMade(steps_, stepCount_, std::nullopt);
+        return false;
+    }
+
+private:
+    RunObserver& observer_;
+    std::size_t stepCount_;
+    std::size_t steps_ = 0;
+};
+
+// runOnce with the observer told how far the run has got.
+void runWatched(SimulationState& state, const Vector& y0, const RunSettings& settings, RunObserver& observer) {
+    state.StoredResults.clear();
+    ModelDerivative derivative(state, &settings.events);
+    state.StoredResults = derivative.visit([&](auto& equations) {
+        ReportingSteps<std::remove_cvref_t<decltype(equations)>> f(equations, observer, stepCountOf(settings));
+        return RungeKuttaIntegrate(settings.scheme == IntegrationScheme::SixStage, OutputStartColumn, f, y0,
+                                   settings.duration, StepCount(settings));
+    });
+}
+
+// runOnce with the rows handed over as they are made; StoredResults keeps the last of them.
+void runStreamed(SimulationState& state, const Vector& y0, const RunSettings& settings, RunObserver& observer,
+                 std::optional<double> change) {
+    state.StoredResults.clear();
+    ModelDerivative derivative(state, &settings.events);
+    state.StoredResults = derivative.visit([&](auto& equations) {
+        HandingOverRows<std::remove_cvref_t<decltype(equations)>> f(equations, observer, change, stepCountOf(settings));
+        return RungeKuttaIntegrate(settings.scheme == IntegrationScheme::SixStage, OutputStartColumn, f, y0,
+                                   settings.duration, StepCount(settings));
+    });
+    observer.runFinished(state.StoredResults, change);
+}
+
+// The sweep's runs one after the other, each streamed: what changed when one fails is what the
+// side-by-side sweep leaves.
+void sweepStreamed(SimulationState& state, ParameterTable& table, const RunSettings& settings, const Vector& y0,
+                   const std::vector<double>& changes, RunObserver& observer) {
+    const int n = *settings.sweepColumn;
+    const double base = state.ParameterValues[static_cast<std::size_t>(n)];
+    for (double x : changes) {
+        table.setCell(n, 1, FormatGeneral((x + 1) * base, 15));
+        PrepareModel(state, table, settings.preparation());
+        runStreamed(state, y0, settings, observer, x);
+    }
 }
 
 // One run of a sweep: its change, the model prepared for it (a copy, so the runs are independent
@@ -159,11 +242,19 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
     auto finish = [&](int runCount) {
         summary.stepSize = StepSize(settings, y0[0]);
         summary.runCount = runCount;
-        summary.rowCount = state.StoredResults.rowCount();
+        // A streamed run keeps only its last rows; a run that ends keeps every step's row.
+        summary.rowCount = observer.streamsRows() ? stepCountOf(settings) + 1 : state.StoredResults.rowCount();
         return summary;
     };
     if (!settings.sweepColumn) {
-        runOnce(state, y0, settings);
+        if (observer.streamsRows()) {
+            runStreamed(state, y0, settings, observer, std::nullopt);
+            return finish(1);
+        }
+        if (observer.watchesSteps())
+            runWatched(state, y0, settings, observer);
+        else
+            runOnce(state, y0, settings);
         observer.runFinished(state.StoredResults, std::nullopt);
         return finish(1);
     }
@@ -181,7 +272,10 @@ RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSet
         changes.push_back(0.0);  // a zero band would never advance
     }
     const double base = state.ParameterValues[static_cast<std::size_t>(n)];
-    sweep(state, table, settings, y0, changes, observer);
+    if (observer.streamsRows())
+        sweepStreamed(state, table, settings, y0, changes, observer);
+    else
+        sweep(state, table, settings, y0, changes, observer);
     table.setCell(n, 1, FormatGeneral(base, 15));
     return finish(static_cast<int>(changes.size()));
 }

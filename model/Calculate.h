@@ -21,6 +21,17 @@ public:
     // After each run, in order: StoredResults holds it and the swept cell holds the run's
     // value; change is the sweep's relative change (-band, 0, +band) or empty for a single run.
     virtual void runFinished(const ResultTable& /*results*/, std::optional<double> /*change*/) {}
+    // True: the rows go to rowsMade as they are made and no run keeps its whole table, so a run
+    // of any length takes the same memory. The runs of a sweep are then made one after the other;
+    // runFinished still follows each run, with a table of its last rows only.
+    virtual bool streamsRows() const { return false; }
+    // Rows of the current run in order, each once (count rows of width entries).
+    virtual void rowsMade(const double* /*rows*/, std::size_t /*count*/, std::size_t /*width*/,
+                          std::optional<double> /*change*/) {}
+    // True: stepsMade hears how far a single or streamed run has got, every few thousand steps,
+    // from the thread that makes it (for a progress display).
+    virtual bool watchesSteps() const { return false; }
+    virtual void stepsMade(std::size_t /*steps*/, std::size_t /*stepCount*/, std::optional<double> /*change*/) {}
 };
 
 // The Calculate command without its window: load the data set if one is given, prepare, form

@@ -1,5 +1,7 @@
 #include "model/CriticalClearingTime.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "core/ParallelFor.h"
 #include "model/Calculate.h"
 #include "model/CsvText.h"
 #include "model/DataSets.h"
@@ -43,8 +44,37 @@ void checkSearch(const ClearingTimeSearch& s) {
         throw Error("The range of fault durations needs 0 <= MIN < MAX, not " + shortest(s.shortest) + ":" +
                     shortest(s.longest));
     if (!finite(s.accuracy) || !(s.accuracy > 0)) throw Error("The accuracy of the clearing time must be positive");
+    // The two ends alone would be the whole answer, and a bracket of the whole range no answer.
+    if (!(s.accuracy < s.longest - s.shortest))
+        throw Error("The accuracy of the clearing time (" + shortest(s.accuracy) +
+                    " s) must be smaller than the range of fault durations (" + shortest(s.shortest) + ":" +
+                    shortest(s.longest) + " s)");
     if (!finite(s.horizon) || !(s.horizon > 0)) throw Error("The horizon after clearing must be positive");
     if (s.faultStart + s.longest + s.horizon > 1000) throw Error("The trial runs would last longer than 1000 s");
+}
+
+enum class Verdict : char { InStep, Slips, Fails };
+
+// Decimals of the accuracy: the fewest d with 10^-d not above it (a hair of tolerance for 0.001
+// not being exactly a thousandth).
+int decimalsOf(double accuracy) {
+    int decimals = 0;
+    for (double unit = 1; decimals < 16 && unit > accuracy * (1 + 1e-9); unit /= 10) ++decimals;
+    return decimals;
+}
+
+// Whole units of the last decimal as a decimal text, in no locale.
+std::string decimalText(double units, int decimals) {
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, units, std::chars_format::fixed, 0);
+    std::string text(digits, written.ptr);
+    if (decimals == 0) return text;
+    const bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
+    if (text.size() <= static_cast<std::size_t>(decimals))
+        text.insert(0, static_cast<std::size_t>(decimals) + 1 - text.size(), '0');
+    text.insert(text.size() - static_cast<std::size_t>(decimals), 1, '.');
+    return negative ? "-" + text : text;
 }
 
 }  // namespace
@@ -78,6 +108,10 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
                     std::to_string(ResultColumnCount));
     const Vector y0 = settings.initialState ? *settings.initialState : InitialState(prepared, settings.problemType);
 
+    // Every trial made so far, for the durations that keep in step again above the first slip.
+    std::vector<std::pair<double, Verdict>> trials;
+    std::vector<std::pair<double, std::string>> failures;
+
     // Whether the machine keeps in step after each duration, the runs side by side on the
     // threads and in the lanes of each. A trial ends at its first pole slip, judged on its rows
     // as FirstPoleSlip judges a whole table, so a slipping trial need not run to its end.
@@ -90,9 +124,10 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
     };
     auto inStep = [&](const std::vector<double>& durations) {
         const std::size_t count = durations.size();
-        std::vector<char> stable(count, 0);
+        std::vector<Verdict> verdicts(count, Verdict::Fails);
         std::vector<double> before(count);  // delta at the last row not after the fault's start
         std::vector<char> slipped(count, 0);
+        std::vector<std::string> messages(count);
         std::vector<std::exception_ptr> errors(count);
         ManyRunsCalls calls;
         calls.prepare = [&](std::size_t k, SimulationState& state, Vector& start) {
@@ -118,12 +153,13 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
             };
         else
             calls.stopAfter = slips;
-        calls.done = [&](std::size_t k, ResultTable&&) { stable[k] = !slipped[k]; };
+        calls.done = [&](std::size_t k, ResultTable&&) { verdicts[k] = slipped[k] ? Verdict::Slips : Verdict::InStep; };
         calls.failed = [&](std::size_t k, std::exception_ptr failure) {
             try {
                 std::rethrow_exception(failure);
-            } catch (const Error&) {
-                stable[k] = 0;  // diverged: certainly out of step
+            } catch (const Error& e) {
+                verdicts[k] = Verdict::Fails;  // diverged: certainly out of step
+                messages[k] = e.message();
             } catch (...) {
                 errors[k] = failure;
             }
@@ -136,58 +172,121 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
             if (error) std::rethrow_exception(error);
         result.runs += static_cast<int>(count);
         ++result.rounds;
-        return stable;
+        for (std::size_t k = 0; k < count; ++k) {
+            trials.emplace_back(durations[k], verdicts[k]);
+            if (verdicts[k] == Verdict::Fails) failures.emplace_back(durations[k], std::move(messages[k]));
+        }
+        return verdicts;
+    };
+    auto conclude = [&](ClearingTimeOutcome outcome) {
+        result.outcome = outcome;
+        result.failedRuns = static_cast<int>(failures.size());
+        if (!failures.empty())
+            result.failure = std::min_element(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
+                                 return a.first < b.first;
+                             })->second;
+        if (outcome == ClearingTimeOutcome::AboveRange) return result;
+        for (const auto& [duration, verdict] : trials) {
+            if (duration == result.unstableDuration) result.unstableFailed = verdict == Verdict::Fails;
+            if (verdict == Verdict::InStep && duration > result.unstableDuration &&
+                (!result.stableAgainDuration || duration < *result.stableAgainDuration))
+                result.stableAgainDuration = duration;
+        }
+        return result;
     };
 
-    const std::vector<char> ends = inStep({search.shortest, search.longest});
-    if (!ends[0]) {
-        result.outcome = ClearingTimeOutcome::BelowRange;
+    const std::vector<Verdict> ends = inStep({search.shortest, search.longest});
+    if (ends[0] != Verdict::InStep) {
         result.unstableDuration = search.shortest;
-        return result;
+        return conclude(ClearingTimeOutcome::BelowRange);
     }
-    if (ends[1]) {
-        result.outcome = ClearingTimeOutcome::AboveRange;
-        result.stableDuration = search.longest;
-        return result;
-    }
+    // The scan of the whole range comes first even where the longest duration keeps in step: a
+    // band of slipping durations inside it is the first instability.
     double stableAt = search.shortest;
     double unstableAt = search.longest;
-    const std::size_t k = ParallelThreadCount(std::size_t{1} << 20, search.threads) * LaneWidth(search.lanes);
-    while (unstableAt - stableAt > search.accuracy) {
+    bool slipSeen = ends[1] != Verdict::InStep;
+    bool scanned = false;
+    while (!scanned || unstableAt - stableAt > search.accuracy) {
         std::vector<double> durations;
         const double width = unstableAt - stableAt;
-        for (std::size_t j = 1; j <= k; ++j) {
+        constexpr int k = ClearingTimeTrialsPerRound;
+        for (int j = 1; j <= k; ++j) {
             const double d = stableAt + width * static_cast<double>(j) / static_cast<double>(k + 1);
             if (d > stableAt && d < unstableAt && (durations.empty() || d > durations.back())) durations.push_back(d);
         }
         if (durations.empty()) break;  // the bracket is as narrow as doubles allow
-        const std::vector<char> stable = inStep(durations);
-        // The bracket around the shortest slipping trial: whatever happens above it, the
+        const std::vector<Verdict> verdicts = inStep(durations);
+        scanned = true;
+        // The bracket around the shortest trial out of step: whatever happens above it, the
         // machine slips there and keeps in step just below.
         std::size_t j = 0;
-        while (j < durations.size() && stable[j]) ++j;
+        while (j < durations.size() && verdicts[j] == Verdict::InStep) ++j;
         if (j > 0) stableAt = durations[j - 1];
-        if (j < durations.size()) unstableAt = durations[j];
+        if (j < durations.size()) {
+            unstableAt = durations[j];
+            slipSeen = true;
+        }
+        if (!slipSeen) {
+            result.stableDuration = search.longest;
+            return conclude(ClearingTimeOutcome::AboveRange);
+        }
     }
-    result.outcome = ClearingTimeOutcome::Found;
+    if (!slipSeen) {  // a range too narrow for a trial inside it
+        result.stableDuration = search.longest;
+        return conclude(ClearingTimeOutcome::AboveRange);
+    }
     result.stableDuration = stableAt;
     result.unstableDuration = unstableAt;
-    return result;
+    return conclude(ClearingTimeOutcome::Found);
+}
+
+std::string SecondsToAccuracy(double seconds, double accuracy, RoundTowards towards) {
+    const int decimals = decimalsOf(accuracy);
+    const double scale = std::pow(10.0, decimals);
+    // Units of the last decimal are whole numbers a double holds exactly up to 2^53.
+    if (!std::isfinite(seconds) || decimals >= 16 || !(std::fabs(seconds) * scale < 0x1p52)) return shortest(seconds);
+    const bool down = towards == RoundTowards::Down;
+    double units = down ? std::floor(seconds * scale) : std::ceil(seconds * scale);
+    std::string text = decimalText(units, decimals);
+    // The product above may round across a unit: step back where the text crosses the value.
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    if (down ? back > seconds : back < seconds) text = decimalText(down ? units - 1 : units + 1, decimals);
+    return text;
 }
 
 std::string ClearingTimeText(const ClearingTimeResult& result, const ClearingTimeSearch& search) {
+    auto down = [&](double x) { return SecondsToAccuracy(x, search.accuracy, RoundTowards::Down); };
+    auto up = [&](double x) { return SecondsToAccuracy(x, search.accuracy, RoundTowards::Up); };
+    const std::string again =
+        result.stableAgainDuration ? "; stable again at " + up(*result.stableAgainDuration) + " s" : "";
     switch (result.outcome) {
         case ClearingTimeOutcome::Found:
-            return "critical clearing time: " + shortest(result.stableDuration) + " s (stable at " +
-                   shortest(result.stableDuration) + " s, unstable at " + shortest(result.unstableDuration) + " s)";
+            return "critical clearing time: " + down(result.stableDuration) + " s (stable at " +
+                   down(result.stableDuration) + " s, unstable at " + up(result.unstableDuration) + " s" +
+                   (result.unstableFailed ? ", where the run fails" : "") + again + ")";
         case ClearingTimeOutcome::BelowRange:
+            if (result.failedRuns == result.runs)
+                return "critical clearing time: below " + shortest(search.shortest) +
+                       " s (every trial run fails, counted as out of step: " + result.failure + ")";
+            if (result.unstableFailed)
+                return "critical clearing time: below " + shortest(search.shortest) + " s (the run with a fault of " +
+                       shortest(result.unstableDuration) + " s fails, counted as out of step: " + result.failure +
+                       again + ")";
             return "critical clearing time: below " + shortest(search.shortest) + " s (the machine slips already at " +
-                   shortest(result.unstableDuration) + " s)";
+                   shortest(result.unstableDuration) + " s" + again + ")";
         case ClearingTimeOutcome::AboveRange:
             return "critical clearing time: above " + shortest(search.longest) + " s (the machine keeps in step at " +
                    shortest(result.stableDuration) + " s)";
     }
     return {};
+}
+
+std::string ClearingTimeRunsText(const ClearingTimeResult& result) {
+    std::string text = "trial runs: " + std::to_string(result.runs) + " in " + std::to_string(result.rounds) +
+                       " rounds, each " + shortest(result.runDuration) + " s";
+    if (result.failedRuns > 0) text += "; " + std::to_string(result.failedRuns) + " failed, counted as out of step";
+    return text;
 }
 
 }  // namespace gentrans

@@ -20,15 +20,15 @@ std::string headerText(bool withChange) {
 }
 
 // Appends rows to out, handing full chunks to sink when one is given.
-void formatRows(std::string& out, const ResultTable& results, std::optional<double> changePercent,
-                const CsvSink* sink) {
-    for (std::size_t r = 0; r < results.rowCount(); ++r) {
+void formatRows(std::string& out, const double* rows, std::size_t rowCount, std::size_t width,
+                std::optional<double> changePercent, const CsvSink* sink) {
+    for (std::size_t r = 0; r < rowCount; ++r) {
         if (changePercent) {
             AppendShortest(out, *changePercent);
             out += ',';
         }
-        const double* row = results.row(r);
-        for (std::size_t c = 0; c < results.columnCount(); ++c) {
+        const double* row = rows + r * width;
+        for (std::size_t c = 0; c < width; ++c) {
             if (c > 0) out += ',';
             AppendShortest(out, row[c]);
         }
@@ -52,16 +52,21 @@ CsvText::CsvText(bool withChange) : withChange_(withChange), text_(headerText(wi
 
 void CsvText::appendRun(const ResultTable& results, std::optional<double> changePercent) {
     text_.reserve(text_.size() + results.rowCount() * results.columnCount() * 24);
-    formatRows(text_, results, withChange_ ? std::optional<double>(changePercent.value_or(0.0)) : std::nullopt,
-               nullptr);
+    formatRows(text_, results.row(0), results.rowCount(), results.columnCount(),
+               withChange_ ? std::optional<double>(changePercent.value_or(0.0)) : std::nullopt, nullptr);
 }
 
 void WriteCsvHeader(bool withChange, const CsvSink& sink) { sink(headerText(withChange)); }
 
 void WriteCsvRun(const ResultTable& results, std::optional<double> changePercent, const CsvSink& sink) {
+    WriteCsvRows(results.row(0), results.rowCount(), results.columnCount(), changePercent, sink);
+}
+
+void WriteCsvRows(const double* rows, std::size_t rowCount, std::size_t width, std::optional<double> changePercent,
+                  const CsvSink& sink) {
     std::string chunk;
     chunk.reserve(ChunkSize + 1024);
-    formatRows(chunk, results, changePercent, &sink);
+    formatRows(chunk, rows, rowCount, width, changePercent, &sink);
     if (!chunk.empty()) sink(chunk);
 }
 

@@ -28,6 +28,9 @@ private:
 using CsvSink = std::function<void(std::string_view)>;
 void WriteCsvHeader(bool withChange, const CsvSink& sink);
 void WriteCsvRun(const ResultTable& results, std::optional<double> changePercent, const CsvSink& sink);
+// rowCount rows of width entries, one after the other, as WriteCsvRun writes a table's.
+void WriteCsvRows(const double* rows, std::size_t rowCount, std::size_t width, std::optional<double> changePercent,
+                  const CsvSink& sink);
 
 // Shortest round-trip text of a double, locale-free.
 void AppendShortest(std::string& out, double value);

@@ -4,7 +4,9 @@
 // engine, and GCC's note on their calling convention (checked when this file ends) never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +37,17 @@ unsigned LaneWidth(unsigned requested) {
 void CheckLaneCount(long long lanes) {
     if (lanes == 0 || lanes == 1 || lanes == 2 || lanes == 4) return;
     throw Error("The number of lanes must be 1, 2 or 4 (or 0 for the widest), not " + std::to_string(lanes));
+}
+
+ManyRunsControl CheckedSpread(long long threads, long long lanes) {
+    if (threads < 0)
+        throw Error("The number of threads must be at least 1 (or 0 for one per core), not " + std::to_string(threads));
+    CheckLaneCount(lanes);
+    ManyRunsControl spread;
+    const unsigned cores = ParallelThreadCount(std::numeric_limits<std::size_t>::max());
+    spread.threads = static_cast<unsigned>(std::min<long long>(threads, cores));
+    spread.lanes = static_cast<unsigned>(lanes);
+    return spread;
 }
 
 namespace {

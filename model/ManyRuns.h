@@ -28,6 +28,12 @@ struct ManyRunsControl {
     std::atomic<std::size_t>* runsInLanes = nullptr;  // when given, counts the runs made in lanes
 };
 
+// The threads and lanes a front end was asked for, checked alike in every front end: threads 0
+// (one per core) or more, lanes as CheckLaneCount. More threads than the processor has cores are
+// capped to them: they would only wait for a core, each on its own stack, and change no result.
+// Throws Error("The number of threads must be at least 1 (or 0 for one per core), not <n>").
+ManyRunsControl CheckedSpread(long long threads, long long lanes);
+
 // What the runner asks of its caller for run i: prepare(i, state, y0) prepares the run's model in
 // state and its first row in y0 (throwing makes the run fail with that failure); then exactly
 // one of done(i, table) or failed(i, failure) is called, from any worker thread, never twice at

@@ -56,10 +56,16 @@ public:
         return next();
     }
 
-    // The value line of the next pair, which the file must hold.
+    // The value line of the next pair, which the file must hold; a control character in it
+    // (a stray line end of an edited file) is refused rather than read into a cell.
     std::string requiredValue() {
         std::optional<std::string> value = nextValue();
         if (!value) throw Error("Read beyond end of file (line " + std::to_string(number_) + ")");
+        const std::size_t at = ControlCharacterAt(*value);
+        if (at != std::string::npos)
+            throw Error("Line " + std::to_string(number_) + ", column " + std::to_string(at + 1) + " of " +
+                        FullPath(path_) + ": a parameter text holds no control character, not " +
+                        ControlCharacterText((*value)[at]));
         return *value;
     }
 
@@ -99,6 +105,10 @@ private:
 }  // namespace
 
 void WriteParameterFile(const ParameterTable& table, const std::string& path) {
+    WriteFileAtomically(path, ParameterFileText(table));
+}
+
+std::string ParameterFileText(const ParameterTable& table) {
     std::string text;
     auto line = [&text](std::string_view content) {
         text += content;
@@ -115,7 +125,7 @@ void WriteParameterFile(const ParameterTable& table, const std::string& path) {
         // The two marker texts are written as they stand, so that they read back as themselves.
         line(value == InfinityText || value == ZeroText ? value : "     " + value);
     }
-    WriteFileAtomically(path, text);
+    return text;
 }
 
 void ReadParameterFile(ParameterTable& table, const std::string& path, const ReadLimits& limits) {

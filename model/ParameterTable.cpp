@@ -1,5 +1,9 @@
 #include "model/ParameterTable.h"
 
+#include <cstdio>
+
+#include "core/Error.h"
+
 namespace gentrans {
 
 const std::array<std::string_view, GeneratorColumnCount> GeneratorHeaders = {
@@ -13,6 +17,27 @@ const std::array<std::string_view, GeneratorColumnCount> GeneratorHeaders = {
     "Tw2 [s]",   "Ug_zad_r [-]", "Xtraf_r [-]", "wzb stat"};
 
 const std::array<std::string_view, RlcColumnCount> RlcHeaders = {"  U=", "  R=", "  L=", "  C=", "  q0=", "  I0="};
+
+std::size_t ControlCharacterAt(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 32 && byte != '\t') || byte == 127) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string ControlCharacterText(char byte) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+    return code;
+}
+
+void CheckCellText(int column, std::string_view text) {
+    const std::size_t at = ControlCharacterAt(text);
+    if (at == std::string_view::npos) return;
+    throw Error("Column " + std::to_string(column) + ": a parameter text holds no control character, not " +
+                ControlCharacterText(text[at]) + " at character " + std::to_string(at + 1));
+}
 
 ParameterTable::ParameterTable() : columns_(GeneratorColumnCount), rows_(2) {}
 
@@ -30,6 +55,7 @@ const std::string& ParameterTable::cell(int column, int row) const {
 
 void ParameterTable::setCell(int column, int row, std::string text) {
     if (row < 0 || column < 0) return;
+    CheckCellText(column, text);
     if (row >= static_cast<int>(cells_.size())) cells_.resize(static_cast<std::size_t>(row) + 1);
     auto& cells = cells_[static_cast<std::size_t>(row)];
     if (column >= static_cast<int>(cells.size())) cells.resize(static_cast<std::size_t>(column) + 1);

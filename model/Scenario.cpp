@@ -165,8 +165,15 @@ Event ParseEvent(std::string_view text, const ReadLimits& limits) {
     throw fail("unknown quantity '" + std::string(quantity) + "'; known: us, tmr, uref, field (and the event open)");
 }
 
+namespace {
+// Each event keeps its text and the effects after it for a replayed step: a bound on their number
+// keeps a run's memory small whatever a file holds.
+std::string tooManyEvents() { return "a run takes at most " + std::to_string(MaxEventCount) + " events"; }
+}  // namespace
+
 EventList ParseEvents(const std::vector<std::string>& texts, const ReadLimits& limits) {
     EventList events;
+    if (texts.size() > MaxEventCount) throw Error(tooManyEvents());
     for (const std::string& text : texts) {
         Event event = ParseEvent(text, limits);
         checkOrder(events, event, "");
@@ -186,6 +193,7 @@ EventList ParseScenarioText(std::string_view text, const std::string& source, co
     forEachLine(text, [&](std::size_t number, std::string_view line) {
         const std::string where = source + ", line " + std::to_string(number) + ": ";
         try {
+            if (events.size() == MaxEventCount) throw Error(tooManyEvents());
             Event event = ParseEvent(line, limits);
             checkOrder(events, event, "");
             events.push_back(std::move(event));

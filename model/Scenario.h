@@ -56,6 +56,9 @@ struct Event {
 // t > 4 s); any event replaces it.
 using EventList = std::vector<Event>;
 
+// The most events a run takes.
+inline constexpr std::size_t MaxEventCount = 10000;
+
 // Throws Error("Event '<text>': <reason>") for text that is not an event; reads the profile of
 // us=file: (bounded by limits) and names its file and line when that is bad.
 Event ParseEvent(std::string_view text, const ReadLimits& limits = {});
@@ -65,7 +68,8 @@ Event ParseEvent(std::string_view text, const ReadLimits& limits = {});
 EventList ParseEvents(const std::vector<std::string>& texts, const ReadLimits& limits = {});
 
 // A scenario file: one `T:WHAT` per line; blank lines and everything from a '#' on are ignored.
-// Throws Error("<path>, line N: ...") for a bad line or events out of time order.
+// Throws Error("<path>, line N: ...") for a bad line, events out of time order or more than
+// MaxEventCount events ("a run takes at most 10000 events").
 EventList ReadScenarioFile(const std::string& path, const ReadLimits& limits = {});
 
 // The profile file of us=file:PATH: lines `time,U` (',', ';' or tab between them; a decimal

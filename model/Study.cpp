@@ -47,9 +47,13 @@ std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& se
                                std::span<const EventQuantity> eventQuantities) {
     const std::size_t columnCount = columns.size();
     const std::size_t width = columnCount + eventQuantities.size();
-    for (int column : columns)
-        if (!CanVaryParameter(settings.problemType, column))
-            throw Error("Parameter " + std::to_string(column) + " cannot be varied for this problem type");
+    for (std::size_t j = 0; j < columnCount; ++j) {
+        if (!CanVaryParameter(settings.problemType, columns[j]))
+            throw Error("Parameter " + std::to_string(columns[j]) + " cannot be varied for this problem type");
+        // The later value would overwrite the earlier one in every run.
+        for (std::size_t k = 0; k < j; ++k)
+            if (columns[k] == columns[j]) throw Error("Parameter " + std::to_string(columns[j]) + " is varied twice");
+    }
     const std::size_t runCount = width == 0 ? (values.empty() ? 1 : 0) : values.size() / width;
 
     std::vector<StudyRun> runs(runCount);

@@ -65,7 +65,8 @@ public:
 // recorded with its message and never stops the others. Results come back in run order whatever
 // order the runs finished in.
 // Throws Error("Parameter <n> cannot be varied for this problem type") for a column the problem
-// type does not read, StudyCancelled.
+// type does not read, Error("Parameter <n> is varied twice") for a column listed twice,
+// StudyCancelled.
 std::vector<StudyRun> RunStudy(const ParameterTable& base, const RunSettings& settings, std::span<const int> columns,
                                std::span<const double> values, const StudyControl& control = {},
                                std::span<const EventQuantity> eventQuantities = {});

@@ -11,4 +11,9 @@ namespace gentrans {
 // would end the program before it draws anything.
 std::vector<std::string> QtArgumentsForDrawing(const std::string& programName);
 
+// Drops Qt's notices about its runtime folder (XDG_RUNTIME_DIR unset, as under a batch job): the
+// program keeps no files there, and the batch runner passes this program's standard error on.
+// Every other message goes where it went.
+void SilenceRuntimeFolderNotices();
+
 }  // namespace gentrans

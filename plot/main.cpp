@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    SilenceRuntimeFolderNotices();
     std::vector<std::string> qtWords = QtArgumentsForDrawing(argc > 0 ? argv[0] : "gentrans-plot");
     std::vector<char*> qtArgv;
     for (std::string& word : qtWords) qtArgv.push_back(word.data());

@@ -75,6 +75,11 @@ bool holdsNumber(const ParameterTable& table, int column) { return column > 0 ||
 // A text that is no number is refused when it is set, not when a run reads it; a decimal point
 // is the usual slip.
 void checkNumberText(const ParameterTable& table, int column, const std::string& text) {
+    try {
+        CheckCellText(column, text);
+    } catch (const Error& e) {
+        throw py::value_error(e.message());
+    }
     double number = 0;
     if (!holdsNumber(table, column) || text == InfinityText || text == ZeroText || TryParseNumber(text, number)) return;
     std::string message = "'" + text + "' is not a number for " + table.cell(column, 0);
@@ -122,9 +127,13 @@ ParameterTable tableOf(const py::object& given) {
         throw py::value_error("a parameter state shows between 1 and its " + std::to_string(headers.size()) +
                               " columns, not " + std::to_string(count));
     ParameterTable table;
-    for (std::size_t c = 0; c < headers.size(); ++c) {
-        table.setCell(static_cast<int>(c), 0, checkedText(headers[c]));
-        table.setCell(static_cast<int>(c), 1, checkedText(texts[c]));
+    try {
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            table.setCell(static_cast<int>(c), 0, headers[c]);
+            table.setCell(static_cast<int>(c), 1, texts[c]);
+        }
+    } catch (const Error& e) {
+        throw py::value_error(e.message());  // a text the table refuses: a control character
     }
     table.setColumnCount(static_cast<int>(count));
     return table;

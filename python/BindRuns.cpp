@@ -67,33 +67,40 @@ const char* outcomeWord(ClearingTimeOutcome outcome) { return OutcomeWords[stati
 
 py::tuple clearingTimeState(const ClearingTime& c) {
     const ClearingTimeResult& r = c.result;
-    return py::make_tuple(outcomeWord(r.outcome), r.stableDuration, r.unstableDuration, r.runDuration, r.rounds, r.runs,
-                          c.text);
+    const py::object again = r.stableAgainDuration ? py::object(py::float_(*r.stableAgainDuration)) : py::none();
+    return py::make_tuple(outcomeWord(r.outcome), r.stableDuration, r.unstableDuration, r.unstableFailed, again,
+                          r.runDuration, r.rounds, r.runs, r.failedRuns, r.failure, c.text);
 }
 
 ClearingTime clearingTimeOf(const py::object& given) {
     constexpr const char* shape =
-        "a clearing time state is (outcome, stable, unstable, run duration, rounds, runs, text)";
+        "a clearing time state is (outcome, stable, unstable, unstable failed, stable again, run duration, rounds, "
+        "runs, failed runs, failure, text)";
     if (!py::isinstance<py::tuple>(given)) throw py::type_error(shape);
     const auto state = py::reinterpret_borrow<py::tuple>(given);
-    if (state.size() != 7) throw py::value_error(shape);
+    if (state.size() != 11) throw py::value_error(shape);
     ClearingTime c;
     const auto word = StateEntry<std::string>(state, 0, "the outcome of a clearing time state is a text");
     const auto found = std::find(std::begin(OutcomeWords), std::end(OutcomeWords), word);
     if (found == std::end(OutcomeWords))
         throw py::value_error("the outcome of a clearing time is 'found', 'below' or 'above', not '" + word + "'");
-    for (std::size_t i : {1u, 2u, 3u})
-        if (!py::isinstance<py::float_>(state[i]) && !IsIndex(state[i]))
-            throw py::type_error("the durations of a clearing time state are numbers");
-    for (std::size_t i : {4u, 5u})
+    auto number = [](const py::handle& entry) { return py::isinstance<py::float_>(entry) || IsIndex(entry); };
+    if (!number(state[1]) || !number(state[2]) || !number(state[5]) || !(state[4].is_none() || number(state[4])))
+        throw py::type_error("the durations of a clearing time state are numbers");
+    if (!py::isinstance<py::bool_>(state[3])) throw py::type_error("a clearing time state's failed mark is a bool");
+    for (std::size_t i : {6u, 7u, 8u})
         if (!IsIndex(state[i])) throw py::type_error("the counts of a clearing time state are whole numbers");
     c.result.outcome = static_cast<ClearingTimeOutcome>(found - std::begin(OutcomeWords));
     c.result.stableDuration = state[1].cast<double>();
     c.result.unstableDuration = state[2].cast<double>();
-    c.result.runDuration = state[3].cast<double>();
-    c.result.rounds = StateEntry<int>(state, 4, "the rounds of a clearing time state are a whole number");
-    c.result.runs = StateEntry<int>(state, 5, "the runs of a clearing time state are a whole number");
-    c.text = StateEntry<std::string>(state, 6, "the line of a clearing time state is a text");
+    c.result.unstableFailed = state[3].cast<bool>();
+    if (!state[4].is_none()) c.result.stableAgainDuration = state[4].cast<double>();
+    c.result.runDuration = state[5].cast<double>();
+    c.result.rounds = StateEntry<int>(state, 6, "the rounds of a clearing time state are a whole number");
+    c.result.runs = StateEntry<int>(state, 7, "the runs of a clearing time state are a whole number");
+    c.result.failedRuns = StateEntry<int>(state, 8, "the failed runs of a clearing time state are a whole number");
+    c.result.failure = StateEntry<std::string>(state, 9, "the failure of a clearing time state is a text");
+    c.text = StateEntry<std::string>(state, 10, "the line of a clearing time state is a text");
     return c;
 }
 
@@ -268,7 +275,7 @@ CalculationError
         WithRunKeywords(+[](const RunSettings& keywords, const ParameterTable& parameters,
                             const std::vector<int>& columns,
                             const py::array_t<double, py::array::c_style | py::array::forcecast>& values, bool keep,
-                            unsigned threads, long long lanes, const py::object& progress, const std::string& start,
+                            long long threads, long long lanes, const py::object& progress, const std::string& start,
                             const std::vector<std::string>& eventNames) {
             RunSettings settings = keywords;
             settings.start = ParseStart(start, "start");
@@ -286,10 +293,11 @@ CalculationError
             if (values.ndim() != 2 || static_cast<std::size_t>(values.shape(1)) != columns.size() + eventNames.size())
                 throw py::value_error("values has one row per run and one column per varied quantity");
             const std::vector<double> plan(values.data(), values.data() + values.size());
+            const ManyRunsControl spread = SpreadOf(threads, lanes);
             StudyControl control;
             control.keepResults = keep;
-            control.threads = threads;
-            control.lanes = static_cast<unsigned>(lanes);
+            control.threads = spread.threads;
+            control.lanes = spread.lanes;
             // Every run from its own operating point: a run without one is a failed row.
             if (settings.start == StartKind::Steady)
                 control.startOf = [](const ParameterTable& own, const RunSettings& run) {
@@ -305,7 +313,7 @@ CalculationError
                 std::vector<StudyRun> runs;
                 std::string refusal;
             };
-            Outcome outcome = interruptible([parameters, settings, columns, plan, control, eventQuantities, lanes,
+            Outcome outcome = interruptible([parameters, settings, columns, plan, control, eventQuantities,
                                              callback](const std::atomic<bool>& cancelled) mutable {
                 control.poll = [&cancelled, &callback](std::size_t finished) {
                     if (cancelled.load()) return false;
@@ -316,7 +324,6 @@ CalculationError
                 };
                 Outcome o;
                 try {
-                    CheckLaneCount(lanes);
                     o.runs = RunStudy(parameters, settings, columns, plan, control, eventQuantities);
                 } catch (const StudyCancelled&) {
                     throw;
@@ -395,10 +402,14 @@ CalculationError
                "Rows of one run's table (internal).");
     py::class_<ClearingTime> clearingTime(module, "ClearingTime", R"doc(
 The outcome of :func:`critical_clearing_time`. ``outcome`` is "found" (``value`` = ``stable``, the
-longest duration found in step, and ``unstable`` the shortest found to slip, at most the accuracy
-above it), "below" (the shortest duration of the range slips already: ``unstable``) or "above"
-(the longest keeps in step: ``stable``); the other numbers are NaN. ``str()`` gives the batch
-runner's line. It pickles (and so travels to a Dask worker and back).
+trial below the shortest found out of step, and ``unstable`` that one, at most the accuracy above
+it), "below" (the shortest duration of the range is out of step already: ``unstable``) or "above"
+(no trial is out of step: ``stable`` is the longest); the other numbers are NaN. The numbers are
+the trials' durations in full; ``str()`` gives the batch runner's line, to the accuracy's
+decimals. ``stable_again`` is the shortest trial above ``unstable`` that kept in step (None if
+none did); ``failed_runs`` counts the trials whose run failed (diverged), counted as out of step,
+and ``failure`` gives the message of the shortest of them. It pickles (and so travels to a Dask
+worker and back).
 )doc");
     ConstructOnNew<ClearingTime>(
         clearingTime, +[] { return ClearingTime{}; });
@@ -428,6 +439,10 @@ runner's line. It pickles (and so travels to a Dask worker and back).
                                               : std::numeric_limits<double>::quiet_NaN();
                                })
         .def_property_readonly(
+            "stable_again", [](const ClearingTime& c) -> std::optional<double> { return c.result.stableAgainDuration; })
+        .def_property_readonly("failed_runs", [](const ClearingTime& c) { return c.result.failedRuns; })
+        .def_property_readonly("failure", [](const ClearingTime& c) { return c.result.failure; })
+        .def_property_readonly(
             "run_duration", [](const ClearingTime& c) { return c.result.runDuration; }, "Seconds of every trial run.")
         .def_property_readonly("runs", [](const ClearingTime& c) { return c.result.runs; })
         .def_property_readonly("rounds", [](const ClearingTime& c) { return c.result.rounds; })
@@ -438,7 +453,7 @@ runner's line. It pickles (and so travels to a Dask worker and back).
     module.def(
         "critical_clearing_time",
         [](const ParameterTable& parameters, double faultStart, double residual, double shortest, double longest,
-           double accuracy, double horizon, unsigned threads, long long lanes, const std::string& problem, double dt,
+           double accuracy, double horizon, long long threads, long long lanes, const std::string& problem, double dt,
            const std::string& method, bool dqSame, const std::string& runStart) {
             const ManyRunsControl spread = SpreadOf(threads, lanes);
             RunSettings settings = SettingsOf(problem, 1.0, dt, method, "grid", dqSame);
@@ -466,9 +481,11 @@ runner's line. It pickles (and so travels to a Dask worker and back).
         py::arg("lanes") = 0, py::arg("problem") = "linear", py::arg("dt") = 1e-3, py::arg("method") = "rk6",
         py::arg("dq_same") = true, py::arg("run_start") = "zero", R"doc(
 The critical clearing time of a fault, as ``gentrans-cli --cct``: the longest fault duration
-after which the machine keeps in step (no pole slip) for ``horizon`` seconds, by rounds of trial
-runs spread over ``threads`` cores (0: all), ``threads`` x ``lanes`` trials a round, ``lanes``
-side by side in each core's vector registers (1, 2 or 4; 0: the widest the processor has).
+after which the machine keeps in step (no pole slip) for ``horizon`` seconds: the two ends of the
+range, a scan of it by 16 trials, then rounds of 16 trials between the last stable trial and the
+first one out of step. The trials of a round are spread over ``threads`` cores (0: all; more than
+the cores are capped to them), ``lanes`` side by side in each core's vector registers (1, 2 or 4;
+0: the widest the processor has); threads and lanes change only the speed, never the result.
 
 Parameters
 ----------
@@ -481,7 +498,7 @@ residual : float
 shortest, longest : float
     The range of durations searched (s).
 accuracy : float
-    The width of the final bracket (s).
+    The width of the final bracket (s), less than ``longest - shortest``.
 horizon : float
     Seconds after the longest clearing that every trial run lasts.
 problem, dt, method, dq_same : as for :func:`run`
@@ -495,7 +512,9 @@ ClearingTime
 Raises
 ------
 CalculationError
-    A bad range, the RLC circuit, or a table that cannot be prepared.
+    A bad range or accuracy, the RLC circuit, or a table that cannot be prepared.
+ValueError
+    A bad count of threads or lanes.
 KeyboardInterrupt
     Ctrl+C ends the search within a tenth of a second.
 )doc");

@@ -151,7 +151,7 @@ CalculationError
     auto fit = [](const ParameterTable& parameters, const py::object& reference, const py::list& fitted,
                   const std::vector<std::string>& events, const std::string& problem, double dt,
                   const std::string& method, const std::string& mode, bool dqSame, const std::string& start,
-                  bool shortCircuitScenario, unsigned threads, long long lanes) {
+                  bool shortCircuitScenario, long long threads, long long lanes) {
         const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
         ManyRunsControl spread = SpreadOf(threads, lanes);
         std::vector<FittedParameter> list;
@@ -239,7 +239,7 @@ KeyboardInterrupt
         "sensitivity",
         [](const ParameterTable& parameters, const py::object& reference, const std::vector<std::string>& events,
            const std::string& problem, double dt, const std::string& method, const std::string& mode, bool dqSame,
-           const std::string& start, bool shortCircuitScenario, unsigned threads, long long lanes) {
+           const std::string& start, bool shortCircuitScenario, long long threads, long long lanes) {
             const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
             ManyRunsControl spread = SpreadOf(threads, lanes);
             const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);

@@ -243,18 +243,14 @@ auto WithAnalysisKeywords(R (*f)(const RunSettings&, Args...)) {
     };
 }
 
-// How many threads and lanes the runs of a call take (threads=, lanes=, as study() takes them);
-// ValueError for a lane count other than 0, 1, 2 or 4.
-inline ManyRunsControl SpreadOf(unsigned threads, long long lanes) {
+// How many threads and lanes the runs of a call take (threads=, lanes=, as study() takes them),
+// checked as every front end checks them; ValueError for a bad count.
+inline ManyRunsControl SpreadOf(long long threads, long long lanes) {
     try {
-        CheckLaneCount(lanes);
+        return CheckedSpread(threads, lanes);
     } catch (const Error& e) {
         throw py::value_error(e.what());
     }
-    ManyRunsControl spread;
-    spread.threads = threads;
-    spread.lanes = static_cast<unsigned>(lanes);
-    return spread;
 }
 
 // A run's table, shared with the numpy arrays that view it.

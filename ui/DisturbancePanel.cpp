@@ -337,8 +337,7 @@ void DisturbancePanel::startClearingTime() {
             [this, search, settings, table = table_](const std::atomic<bool>& cancelled) mutable {
                 search.cancelled = &cancelled;
                 const ClearingTimeResult r = CriticalClearingTime(table, settings, search);
-                const QString text = WithDecimalCommas(ClearingTimeText(r, search)) + QLatin1Char('\n') +
-                                     QStringLiteral("%1 trial runs in %2 rounds").arg(r.runs).arg(r.rounds);
+                const QString text = WithDecimalCommas(ClearingTimeText(r, search) + '\n' + ClearingTimeRunsText(r));
                 return [this, text] { clearingTimeResult_->setText(text); };
             },
             [this](const std::function<void()>& show) {

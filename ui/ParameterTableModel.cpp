@@ -42,6 +42,7 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
 bool ParameterTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || index.row() == HeaderRow) return false;
     const std::string text = value.toString().toStdString();
+    if (ControlCharacterAt(text) != std::string::npos) return false;
     const std::string before = table_.cell(index.column(), index.row());
     if (before == text) return true;
     table_.setCell(index.column(), index.row(), text);

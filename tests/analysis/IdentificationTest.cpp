@@ -227,9 +227,12 @@ TEST(Identification, RefusesWhatCannotBeFitted) {
     Recording noVariable = recording;
     noVariable.curves.columns.clear();
     noVariable.curves.values.clear();
+    Recording afterTheRun = dip;  // the run asked for lasts 5 s
+    for (double& t : afterTheRun.curves.time) t += 100;
     // clang-format off
     const struct { const char* what; const Recording& recording; std::vector<FittedParameter> parameters; const char* message; } cases[] = {
         {"no usable variable", noVariable, {{36, 0, 0, false}}, "The recording has no usable variable"},
+        {"after the run", afterTheRun, {{20, 0, 0, false}}, "The recording spans t = 100 to 100.5 s and the run t = 0 to 5 s: no common time span"},
         {"not read", recording, {{54, 0, 1, true}}, "Parameter 54 (TD) does not affect the recording"},
         {"no effect", recording, {{1, 0, 0, false}}, "Parameter 1 (Sn) does not affect the recording"},
         {"bounds exclude", recording, {{36, 0.002, 0.003, true}}, "The bounds [0.002, 0.003] of Parameter 36 (Rf) exclude its start value 0.001128"},
@@ -246,6 +249,25 @@ TEST(Identification, RefusesWhatCannotBeFitted) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+// A recording that goes on after the run asked for is fitted over its whole span, with a warning;
+// one that lies wholly after it is no recording of this run (also for the ranking).
+TEST(Identification, ARecordingBeyondTheRunIsWarnedOfOrRefused) {
+    RunSettings settings;
+    settings.events = ParseEvents({"0.1:us=0.3", "0.25:us=1"});
+    const ParameterTable table = AnalysisCase{"DataSet1", 0, ProblemType::LinearGenerator, false, {}}.table();
+    Recording recording = syntheticRecording(table, settings, false, false, 0.5, 0.0);
+    recording.settings.duration = 0.3;
+    const IdentificationResult fitted = Identify(recording, {{20, 0, 0, false}});
+    ASSERT_FALSE(fitted.warnings.empty());
+    EXPECT_EQ(fitted.warnings[0],
+              "The recording spans t = 0 to 0.5 s and the run t = 0 to 0.3 s: the runs go on to its end");
+    recording.settings.duration = 0.5;
+    EXPECT_EQ(Identify(recording, {{20, 0, 0, false}}).parameters[0].value, fitted.parameters[0].value);
+    recording.settings.duration = 1e-3;
+    for (double& t : recording.curves.time) t += 1e-3;
+    EXPECT_THROW(SensitivityRanking(recording), AnalysisError);
 }
 
 TEST(Identification, SensitivityRanksTheRotorCircuitsOfAShortCircuit) {

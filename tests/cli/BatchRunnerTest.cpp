@@ -106,19 +106,31 @@ TEST_P(UsageErrors, ExitTwoWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     BatchRunner, UsageErrors,
-    ::testing::Values(UsageCase{{"--bogus"}, "unknown option '--bogus'"}, UsageCase{{"--dt"}, "--dt needs a value"},
-                      UsageCase{{"--dt", "3"}, "--dt must be 1, 0.5 or 0.2 (milliseconds)"},
-                      UsageCase{{"--set", "x"}, ""}, UsageCase{{"--set", "70=1"}, ""}, UsageCase{{"--set", "a=1"}, ""},
-                      UsageCase{{"--duration", "-1"}, "--duration must lie between 0 and 1000 seconds"},
-                      UsageCase{{"--duration", "abc"}, "--duration needs a number, not 'abc'"},
-                      UsageCase{{"--band", "10"}, "--band needs --sweep"},
-                      UsageCase{{"--sweep", "37", "--band", "101"}, "--band must lie between 0 and 100 percent"},
-                      UsageCase{{"--problem", "dc"}, "--problem must be rlc, linear or nonlinear"},
-                      UsageCase{{"--method", "rk5"}, "--method must be rk4 or rk6"},
-                      UsageCase{{"--mode", "island"}, "--mode must be grid or separate"},
-                      UsageCase{{"--start", "hot"}, "--start must be zero or steady"},
-                      UsageCase{{"--plot", "x.png"}, ""}, UsageCase{{"--columns", "nope"}, ""},
-                      UsageCase{{"--matrices", "--csv", "-"}, ""}));
+    ::testing::Values(
+        UsageCase{{"--bogus"}, "unknown option '--bogus'"}, UsageCase{{"--dt"}, "--dt needs a value"},
+        UsageCase{{"--dt", "3"}, "--dt must be 1, 0.5 or 0.2 (milliseconds)"}, UsageCase{{"--set", "x"}, ""},
+        UsageCase{{"--set", "70=1"}, ""}, UsageCase{{"--set", "a=1"}, ""},
+        UsageCase{{"--duration", "-1"}, "--duration must lie between 0 and 1000 seconds"},
+        UsageCase{{"--duration", "abc"}, "--duration needs a number, not 'abc'"},
+        UsageCase{{"--band", "10"}, "--band needs --sweep"},
+        UsageCase{{"--sweep", "37", "--band", "101"}, "--band must lie between 0 and 100 percent"},
+        UsageCase{{"--problem", "dc"}, "--problem must be rlc, linear or nonlinear"},
+        UsageCase{{"--method", "rk5"}, "--method must be rk4 or rk6"},
+        UsageCase{{"--mode", "island"}, "--mode must be grid or separate"},
+        UsageCase{{"--start", "hot"}, "--start must be zero or steady"}, UsageCase{{"--plot", "x.png"}, ""},
+        UsageCase{{"--columns", "nope"}, ""}, UsageCase{{"--matrices", "--csv", "-"}, ""},
+        UsageCase{{"--set", "0=a\nb"},
+                  "--set: Column 0: a parameter text holds no control character, not \\x0A at character 2"},
+        UsageCase{{"--matrices=yes"}, "--matrices takes no value"},
+        UsageCase{{"--duration="}, "--duration needs a number, not ''"},
+        UsageCase{{"--plot", "x.gif", "--columns", "If"},
+                  "--plot: unknown picture format 'gif' in x.gif (use .wmf, .png, .svg or .pdf)"},
+        UsageCase{{"--plot-inductances=chart"},
+                  "--plot-inductances: unknown picture format '' in chart (use .wmf, .png, .svg or .pdf)"},
+        UsageCase{{"--params", "-", "--scenario", "-"},
+                  "--params - and --scenario - would both read standard input: give one a file"},
+        UsageCase{{"--csv", "-", "--save-params", "-"},
+                  "--csv - and --save-params - would both write standard output: give one a file"}));
 
 TEST(BatchRunner, HelpExitsZero) { EXPECT_EQ(runCli({"--help"}).status, 0); }
 

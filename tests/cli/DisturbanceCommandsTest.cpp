@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gentrans {
@@ -36,6 +37,12 @@ TEST(DisturbanceCommands, BadOptionsAndEventsAreRefusedByName) {
         {{"--cct-range", "0:1"}, 2, "gentrans-cli: --cct-range, --cct-accuracy and --cct-horizon need --cct (try --help)\n"},
         {{"--cct", "2", "--cct-range", "0.5:0.2"}, 2, "gentrans-cli: --cct-range needs 0 <= MIN < MAX, not '0.5:0.2' (try --help)\n"},
         {{"--cct", "2", "--csv", "x.csv"}, 2, "gentrans-cli: --cct prints a line: --csv goes with --vary only (try --help)\n"},
+        {{"--cct", "2", "--cct-accuracy", "10"}, 1,
+         "The accuracy of the clearing time (10 s) must be smaller than the range of fault durations (0:1 s)\n"},
+        {{"--cct", "2", "--threads", "-1"}, 2,
+         "gentrans-cli: The number of threads must be at least 1 (or 0 for one per core), not -1 (try --help)\n"},
+        {{"--cct", "2", "--lanes", "3"}, 2,
+         "gentrans-cli: The number of lanes must be 1, 2 or 4 (or 0 for the widest), not 3 (try --help)\n"},
         {{"--event", "0.5:us=x"}, 1, "Event '0.5:us=x': 'x' is not a voltage factor\n"},
         {{"--event", "0.5:us=0", "--event", "0.3:us=1"}, 1,
          "Event '0.3:us=1' comes after the event '0.5:us=0' in the list but is earlier: list events in time order\n"},
@@ -61,33 +68,33 @@ TEST(DisturbanceCommands, SummaryStatesThePoleSlipOfARunWithEvents) {
     EXPECT_EQ(plain.out.find("pole slip"), std::string::npos);
 }
 
-// The reported time is bracketed by two runs that anyone can repeat with --event.
+// The reported time, to the accuracy's decimals, is bracketed by two runs that anyone can repeat
+// with --event.
 TEST(DisturbanceCommands, ClearingTimeIsBracketedByRunsTheBatchRunnerRepeats) {
     const CliResult found =
         RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.01", "--cct-horizon", "1"});
     ASSERT_EQ(found.status, 0) << found.err;
     std::smatch match;
     const std::regex line(
-        "critical clearing time: (\\S+) s \\(stable at (\\S+) s, unstable at (\\S+) s\\)\n"
+        "critical clearing time: (\\d+\\.\\d\\d) s \\(stable at (\\d+\\.\\d\\d) s, unstable at (\\d+\\.\\d\\d) s\\)\n"
         "trial runs: \\d+ in \\d+ rounds, each (\\S+) s\n");
     ASSERT_TRUE(std::regex_match(found.out, match, line)) << found.out;
     EXPECT_EQ(match[1], match[2]);
     const double stable = std::stod(match[2]), unstable = std::stod(match[3]);
     EXPECT_GT(unstable, stable);
-    EXPECT_LE(unstable - stable, 0.01);
+    EXPECT_LE(unstable - stable, 0.03 + 1e-12);  // the bracket and a rounding outwards at each end
     for (const auto& [duration, expected] : {std::pair{stable, "no pole slip"}, std::pair{unstable, "pole slip at"}}) {
         const CliResult again = RunCliForTest({"--dataset", "2", "--event", "2:us=0", "--event",
                                                shortest(2.0 + duration) + ":us=1", "--duration", match[4]});
         EXPECT_NE(again.out.find(expected), std::string::npos) << duration << '\n' << again.out;
     }
-    // Two trials a round, on two threads or in two lanes of one: the same verdicts, the same search.
-    auto search = [](const char* threads, const char* lanes) {
-        return RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.01", "--cct-horizon", "1",
-                              "--threads", threads, "--lanes", lanes});
-    };
-    const CliResult twoThreads = search("2", "1");
-    ASSERT_EQ(twoThreads.status, 0) << twoThreads.err;
-    EXPECT_EQ(search("1", "2").out, twoThreads.out);
+    // Threads and lanes change no printed digit; more threads than cores are capped, not started.
+    for (auto [threads, lanes] : std::vector<std::pair<const char*, const char*>>{
+             {"1", "1"}, {"2", "1"}, {"1", "2"}, {"2", "4"}, {"1000000", "4"}}) {
+        const CliResult spread = RunCliForTest({"--dataset", "2", "--cct", "2", "--cct-accuracy", "0.01",
+                                                "--cct-horizon", "1", "--threads", threads, "--lanes", lanes});
+        EXPECT_EQ(spread.out, found.out) << threads << " threads, " << lanes << " lanes\n" << spread.err;
+    }
     const CliResult above =
         RunCliForTest({"--dataset", "2", "--cct", "2:0.5", "--cct-range", "0:0.1", "--cct-horizon", "1"});
     EXPECT_EQ(above.out.substr(0, above.out.find('\n')),

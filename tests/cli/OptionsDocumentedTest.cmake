@@ -1,4 +1,5 @@
-# Every option that PROGRAM --help lists is described in the manual page and in the user guide.
+# Every option that PROGRAM --help lists is described in the manual page and in the user guide,
+# and stands in the manual page's synopsis.
 execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE status OUTPUT_VARIABLE help)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed: ${status}")
@@ -8,8 +9,12 @@ list(REMOVE_DUPLICATES options)
 file(READ "${MANUAL_PAGE}" manual)
 string(REPLACE "\\-" "-" manual "${manual}")
 file(READ "${USER_GUIDE}" guide)
+string(FIND "${manual}" ".SH SYNOPSIS" synopsisStart)
+string(FIND "${manual}" ".SH DESCRIPTION" synopsisEnd)
+math(EXPR synopsisLength "${synopsisEnd} - ${synopsisStart}")
+string(SUBSTRING "${manual}" ${synopsisStart} ${synopsisLength} synopsis)
 foreach(option ${options})
-  foreach(document manual guide)
+  foreach(document manual guide synopsis)
     string(FIND "${${document}}" "${option}" at)
     if(at EQUAL -1)
       list(APPEND missing "${option} (${document})")

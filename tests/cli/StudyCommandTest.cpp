@@ -69,13 +69,30 @@ TEST(StudyCommandTest, RefusesMalformedStudies) {
         {{"--vary", "nope=0:1:2"}, 1},
         {{"--vary", "0=0:1:2"}, 1},
         {{"--lanes", "3", "--vary", "37=0:1:2"}, 2},
-        {{"--threads", "0", "--vary", "37=0:1:2"}, 2},
+        {{"--threads", "-1", "--vary", "37=0:1:2"}, 2},
         {{"--lanes", "4"}, 2},
     };
     // clang-format on
     for (const auto& [options, status] : cases) EXPECT_EQ(RunCliForTest(options).status, status) << options[1];
     EXPECT_EQ(RunCliForTest({"--vary", "nope=0:1:2"}).err, "No parameter is named 'nope'\n");
     EXPECT_EQ(RunCliForTest({"--vary", "0=0:1:2"}).err, "Parameter 0 cannot be varied for this problem type\n");
+}
+
+// A second axis on the same parameter, by name or number, would silently replace the first.
+TEST(StudyCommandTest, RefusesAParameterVariedTwice) {
+    for (const auto& [second, message] :
+         {std::pair{"LD1=0.01:0.02:2", "--vary LD1: parameter 37 (LD1) is varied twice\n"},
+          std::pair{"37=0.01:0.02:2", "--vary 37: parameter 37 (LD1) is varied twice\n"}}) {
+        const auto result =
+            RunCliForTest({"--duration", "0.01", "--vary", "LD1=0.05:0.07:2", "--vary", second, "--vary", "J=1:2:2"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, message);
+        EXPECT_EQ(result.out, "");
+    }
+    const auto events = RunCliForTest({"--duration", "0.01", "--event", "0.005:us=0,5", "--vary",
+                                       "event1.time=0.002:0.004:2", "--vary", "event1.time=0.001:0.003:2"});
+    EXPECT_EQ(events.status, 1);
+    EXPECT_EQ(events.err, "--vary event1.time: event1.time is varied twice\n");
 }
 
 }  // namespace

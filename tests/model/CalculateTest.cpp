@@ -6,6 +6,7 @@
 #include "model/DataSets.h"
 #include "model/NumberText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gentrans {
@@ -174,6 +175,64 @@ TEST_F(CalculateTest, SweepEndsAtItsFirstFailingRunEvenWhenLaterRunsSucceed) {
     EXPECT_EQ(table.cell(7, 1), "0");
     EXPECT_EQ(state.ParameterValues[7], 0.0);
     EXPECT_TRUE(state.StoredResults.empty());
+}
+
+// Rows handed over as they are made, as the batch runner's CSV takes them.
+struct Streaming : RunObserver {
+    bool streamsRows() const override { return true; }
+    void rowsMade(const double* rows, std::size_t count, std::size_t width, std::optional<double> change) override {
+        if (runs.empty() || change != changes.back()) {
+            runs.emplace_back();
+            changes.push_back(change);
+        }
+        runs.back().insert(runs.back().end(), rows, rows + count * width);
+    }
+    void runFinished(const ResultTable& results, std::optional<double> change) override {
+        finished.push_back(change);
+        largestKept = std::max(largestKept, results.rowCount());
+    }
+    std::vector<std::vector<double>> runs;
+    std::vector<std::optional<double>> changes, finished;
+    std::size_t largestKept = 0;
+};
+
+// Streamed runs hand over exactly the rows of the kept runs, in order, and keep no whole table:
+// a nonlinear sweep of 5001 rows per run (beyond one window), with the collapse at 4 s.
+TEST_F(CalculateTest, StreamedRunsHandOverTheKeptRunsRows) {
+    struct Keep : RunObserver {
+        std::vector<ResultTable> runs;
+        void runFinished(const ResultTable& results, std::optional<double>) override { runs.push_back(results); }
+    } kept;
+    settings.problemType = ProblemType::NonlinearGenerator;
+    settings.duration = 5;
+    settings.sweepColumn = 22;
+    ParameterTable keptTable = table;
+    const RunSummary keptSummary = Calculate(state, keptTable, settings, kept);
+    Streaming streamed;
+    SimulationState streamedState;
+    const RunSummary summary = Calculate(streamedState, table, settings, streamed);
+    ASSERT_EQ(streamed.runs.size(), 3u);
+    EXPECT_EQ(streamed.finished, streamed.changes);
+    EXPECT_EQ(summary.rowCount, keptSummary.rowCount);
+    EXPECT_EQ(summary.runCount, 3);
+    EXPECT_EQ(table.cell(22, 1), keptTable.cell(22, 1));
+    EXPECT_LE(streamed.largestKept, 4096u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const ResultTable& whole = kept.runs[k];
+        ASSERT_EQ(streamed.runs[k].size(), whole.rowCount() * ResultColumnCount) << k;
+        EXPECT_EQ(std::memcmp(streamed.runs[k].data(), whole.row(0), streamed.runs[k].size() * sizeof(double)), 0) << k;
+    }
+}
+
+// A failing sweep leaves what the side-by-side sweep leaves.
+TEST_F(CalculateTest, StreamedSweepEndsAtItsFirstFailingRun) {
+    Streaming streamed;
+    settings.sweepColumn = 7;
+    settings.sweepBand = 1.0;
+    EXPECT_THROW(Calculate(state, table, settings, streamed), FloatingPointError);
+    EXPECT_TRUE(streamed.finished.empty());
+    EXPECT_EQ(table.cell(7, 1), "0");
+    EXPECT_EQ(state.ParameterValues[7], 0.0);
 }
 
 TEST_F(CalculateTest, SummaryTellsWhatTheCommandDid) {

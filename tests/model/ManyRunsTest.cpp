@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -356,6 +358,27 @@ TEST(ManyRunsTest, LaneCountsAreOneTwoOrFour) {
     EXPECT_EQ(LaneWidth(0), LaneWidth(4));
     for (long long ok : {0, 1, 2, 4}) EXPECT_NO_THROW(CheckLaneCount(ok));
     for (long long bad : {3, 8, -1}) EXPECT_THROW(CheckLaneCount(bad), Error);
+}
+
+// Every front end's counts: threads beyond the cores would only queue for them (a million threads
+// ran out of memory before the first run), so they are capped; a negative count is refused.
+TEST(ManyRunsTest, ThreadCountsAreCappedAtTheCores) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    EXPECT_EQ(CheckedSpread(0, 0).threads, 0u);
+    EXPECT_EQ(CheckedSpread(1, 2).threads, 1u);
+    EXPECT_EQ(CheckedSpread(1, 2).lanes, 2u);
+    EXPECT_EQ(CheckedSpread(cores, 0).threads, cores);
+    EXPECT_EQ(CheckedSpread(1000000, 4).threads, cores);
+    auto messageOf = [](long long threads, long long lanes) {
+        try {
+            CheckedSpread(threads, lanes);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return std::string("(no error)");
+    };
+    EXPECT_EQ(messageOf(-1, 0), "The number of threads must be at least 1 (or 0 for one per core), not -1");
+    EXPECT_EQ(messageOf(1, 3), "The number of lanes must be 1, 2 or 4 (or 0 for the widest), not 3");
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/Error.h"
+
 namespace gentrans {
 namespace {
 
@@ -36,6 +40,28 @@ TEST(ParameterTable, CountsBelowOneBecomeOne) {
     EXPECT_EQ(table.columnCount(), 1);
     table.setRowCount(0);
     EXPECT_EQ(table.rowCount(), 1);
+}
+
+// A line end or any other control character in a cell would shift a saved file's lines: no
+// text with one gets in, whatever writes it, and the cell keeps its text.
+TEST(ParameterTable, RefusesControlCharactersAndKeepsTheCell) {
+    ParameterTable table;
+    table.setCell(0, 1, "DO_22");
+    for (const std::string& text : {std::string("a\nb"), std::string("\r"), std::string("nul\0!", 5),
+                                    std::string("\x7f"), std::string("end\x1b")}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(table.setCell(0, 1, text), Error);
+        EXPECT_EQ(table.cell(0, 1), "DO_22");
+    }
+    try {
+        table.setCell(37, 0, "LD\x01");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "Column 37: a parameter text holds no control character, not \\x01 at character 3");
+    }
+    // Letters beyond ASCII, blanks and tabs keep to their line.
+    table.setCell(0, 1, "  \xc5\x81\xc3\xb3d\xc5\xba\t1,5e+3 ");
+    EXPECT_EQ(table.cell(0, 1), "  \xc5\x81\xc3\xb3d\xc5\xba\t1,5e+3 ");
 }
 
 }  // namespace

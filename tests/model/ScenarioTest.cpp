@@ -7,9 +7,11 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/AtomicFile.h"
 #include "core/Error.h"
+#include "model/ScenarioText.h"
 #include "tests/TemporaryFolder.h"
 
 namespace gentrans {
@@ -113,6 +115,19 @@ TEST(Scenario, ScenarioFileSkipsCommentsAndNamesTheBadLine) {
     writeFile(empty, "# nothing\n");
     EXPECT_EQ(messageOf([&] { ReadScenarioFile(empty.string()); }), FullPath(empty.string()) + " holds no event");
     std::filesystem::remove_all(folder);
+}
+
+// A run holds each event with its effects; a file of millions of short lines must not take
+// gigabytes: the event beyond the bound is named, in a list as in a file.
+TEST(Scenario, EventsBeyondTheBoundAreRefused) {
+    std::vector<std::string> texts(MaxEventCount, "1:open");
+    EXPECT_EQ(ParseEvents(texts).size(), MaxEventCount);
+    texts.push_back("1:open");
+    EXPECT_EQ(messageOf([&] { ParseEvents(texts); }), "a run takes at most 10000 events");
+    std::string file;
+    for (std::size_t i = 0; i <= MaxEventCount; ++i) file += "1:open\n";
+    EXPECT_EQ(messageOf([&] { ParseScenarioText(file, "many.scn"); }),
+              "many.scn, line 10001: a run takes at most 10000 events");
 }
 
 TEST(Scenario, ProfileFileIsReadWithItsHeaderAndJunkIsNamed) {

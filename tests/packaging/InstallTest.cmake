@@ -8,7 +8,8 @@ if(NOT installed EQUAL 0)
 endif()
 
 set(expected ${BINDIR}/gentrans-cli ${MANDIR}/man1/gentrans-cli.1.gz
-             ${DOCDIR}/README.md ${DOCDIR}/user-guide.md ${DOCDIR}/developer-guide.md)
+             ${DOCDIR}/README.md ${DOCDIR}/user-guide.md ${DOCDIR}/developer-guide.md ${DOCDIR}/copyright
+             ${DATADIR}/bash-completion/completions/gentrans-cli)
 set(unexpected ${BINDIR}/gentrans-plot)
 if(HAS_UI)
   list(APPEND expected ${BINDIR}/gentrans ${LIBEXECDIR}/gentrans/gentrans-plot ${MANDIR}/man1/gentrans.1.gz

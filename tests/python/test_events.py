@@ -1,5 +1,6 @@
 import io
 import math
+import re
 
 import numpy as np
 import pytest
@@ -60,19 +61,28 @@ def test_critical_clearing_time_is_bracketed_by_runs_that_keep_in_step_and_slip(
     assert cct.outcome == "found"
     assert 0 < cct.unstable - cct.stable <= 0.01
     assert cct.value == cct.stable
-    assert str(cct) == f"critical clearing time: {cct.stable!r} s (stable at {cct.stable!r} s, unstable at {cct.unstable!r} s)"
+    # The text to the accuracy's two decimals, rounded outwards; the numbers are the trials in full.
+    shown = re.fullmatch(r"critical clearing time: (\d+\.\d\d) s \(stable at (\d+\.\d\d) s, unstable at (\d+\.\d\d) s\)",
+                         str(cct))
+    assert shown, str(cct)
+    assert float(shown[1]) == float(shown[2]) <= cct.stable and float(shown[3]) >= cct.unstable
+    assert cct.stable_again is None and cct.failed_runs == 0
     again = [gentrans.run(gentrans.data_set(2), duration=cct.run_duration, events=[(2, "us=0"), (2 + d, "us=1")])
              for d in (cct.stable, cct.unstable)]
     assert math.isnan(again[0].pole_slip_time)
     assert not math.isnan(again[1].pole_slip_time)
     above = gentrans.critical_clearing_time(gentrans.data_set(2), start=2, longest=0.05)
     assert above.outcome == "above" and above.stable == 0.05 and math.isnan(above.value)
-    # Trials in lanes are their scalar runs: two lanes on one thread search as two threads do.
-    pairs = [gentrans.critical_clearing_time(gentrans.data_set(2), start=2, accuracy=0.01, threads=t, lanes=l)
-             for t, l in ((2, 1), (1, 2))]
-    assert (pairs[0].stable, pairs[0].unstable, pairs[0].runs) == (pairs[1].stable, pairs[1].unstable, pairs[1].runs)
+    # Threads and lanes change only the speed; more threads than cores are capped, not started.
+    for threads, lanes in ((1, 1), (1, 4), (10**6, 0)):
+        spread = gentrans.critical_clearing_time(gentrans.data_set(2), start=2, accuracy=0.01, threads=threads,
+                                                 lanes=lanes)
+        assert (spread.stable, spread.unstable, spread.runs, str(spread)) == (cct.stable, cct.unstable, cct.runs,
+                                                                            str(cct))
     with pytest.raises(ValueError, match="^The number of lanes must be 1, 2 or 4"):
         gentrans.critical_clearing_time(gentrans.data_set(2), start=2, lanes=3)
+    with pytest.raises(ValueError, match=r"^The number of threads must be at least 1 \(or 0 for one per core\), not -1"):
+        gentrans.critical_clearing_time(gentrans.data_set(2), start=2, threads=-1)
 
 
 def test_ctrl_c_ends_a_long_clearing_time_search():

@@ -65,7 +65,8 @@ CRAFTED = [
     (gentrans.Parameters, (["a"] * 5000, ["b"] * 5000, 1), ValueError, "at most 1000"),
     (gentrans.Parameters, ([1], ["b"], 1), TypeError, "headers of a parameter state are texts"),
     (gentrans.Parameters, (["a"], ["b"], 1.5), TypeError, "column count"),
-    (gentrans.Parameters, (["a"], ["x\ny"], 1), ValueError, "line break"),
+    (gentrans.Parameters, (["a"], ["x\ny"], 1), ValueError, "no control character"),
+    (gentrans.Parameters, (["a\x00"], ["x"], 1), ValueError, "no control character"),
     (gentrans.Parameters, (["a"], ["b"]), ValueError, "headers, texts"),
     (gentrans.Parameters, "state", TypeError, "headers, texts"),
     (gentrans.Result, (ROWS[:-1], 1, None, {}), ValueError, "does not hold its rows"),
@@ -75,9 +76,11 @@ CRAFTED = [
     (gentrans.Result, (ROWS, 1, "up", {}), TypeError, "change"),
     (gentrans.Result, (ROWS, 1, None, []), TypeError, "attributes"),
     (gentrans.Result, (ROWS, 1, None, {}, "never"), TypeError, "pole slip"),
-    (gentrans.ClearingTime, ("maybe", 0.1, 0.2, 6.0, 3, 9, ""), ValueError, "'found', 'below' or 'above'"),
-    (gentrans.ClearingTime, ("found", "a", 0.2, 6.0, 3, 9, ""), TypeError, "durations"),
-    (gentrans.ClearingTime, ("found", 0.1, 0.2, 6.0, 2**40, 9, ""), TypeError, "rounds"),
+    (gentrans.ClearingTime, ("maybe", 0.1, 0.2, False, None, 6.0, 3, 9, 0, "", ""), ValueError,
+     "'found', 'below' or 'above'"),
+    (gentrans.ClearingTime, ("found", "a", 0.2, False, None, 6.0, 3, 9, 0, "", ""), TypeError, "durations"),
+    (gentrans.ClearingTime, ("found", 0.1, 0.2, False, "x", 6.0, 3, 9, 0, "", ""), TypeError, "durations"),
+    (gentrans.ClearingTime, ("found", 0.1, 0.2, False, None, 6.0, 2**40, 9, 0, "", ""), TypeError, "rounds"),
     (gentrans.ClearingTime, ("found",), ValueError, "outcome, stable"),
 ]
 
@@ -106,8 +109,9 @@ def same(a, b):
         return same(np.asarray(a), np.asarray(b)) and same(a.pole_slip_time, b.pole_slip_time) \
             and a.change == b.change and getattr(a, "options", None) == getattr(b, "options", None)
     if isinstance(a, gentrans.ClearingTime):
-        return str(a) == str(b) and same([a.outcome, a.value, a.stable, a.unstable, a.run_duration, a.runs, a.rounds],
-                                         [b.outcome, b.value, b.stable, b.unstable, b.run_duration, b.runs, b.rounds])
+        fields = ("outcome", "value", "stable", "unstable", "stable_again", "run_duration", "runs", "rounds",
+                  "failed_runs", "failure")
+        return str(a) == str(b) and same([getattr(a, f) for f in fields], [getattr(b, f) for f in fields])
     if isinstance(a, (np.ndarray, float, complex)) and not isinstance(a, bool):
         a, b = np.asarray(a), np.asarray(b)
         if a.dtype.kind == "c":

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -219,6 +220,12 @@ TEST_F(DisturbancePageTest, TheCriticalClearingTimeIsTheModelsOffTheWindowsThrea
     const ClearingTimeResult expected = CriticalClearingTime(table, RunSettings{}, search);
     const QString shown = control<QLabel>("ClearingTimeResult")->text();
     EXPECT_TRUE(shown.startsWith(WithDecimalCommas(ClearingTimeText(expected, search)) + '\n')) << shown.toStdString();
+    // To the accuracy's three decimals, not to the last bit of the trials' durations.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^critical clearing time: \\d+,\\d{3} s \\(stable at \\d+,\\d{3} s, "
+                                                  "unstable at \\d+,\\d{3} s"))
+                    .match(shown)
+                    .hasMatch())
+        << shown.toStdString();
 }
 
 // A search of many minutes (data set 2 saturated at 0.2 ms, trials of 201 s, to 0.1 ms): Cancel

@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/FloatingPoint.h"
 #include "model/ResultLayout.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
 
@@ -13,6 +14,7 @@ ModelEvaluation::ModelEvaluation(const ParameterTable& table, const RunSettings&
     : table_(table), settings_(settings) {
     if (settings.problemType == ProblemType::RlcCircuit)
         throw Error("The machine analysis needs a generator model, not the RLC circuit");
+    CheckGeneratorTable(table);
     settings_.sweepColumn.reset();
     settings_.start = StartKind::Zero;  // the analysis gives its runs their start rows
     settings_.initialState.reset();

@@ -468,9 +468,7 @@ CliOptions parseArguments(const std::vector<std::string>& arguments) {
     }
     if (!options.eventTexts.empty() && options.scenarioFile)
         throw UsageError("--event and --scenario exclude each other: put every event into the scenario file");
-    if ((!options.eventTexts.empty() || options.scenarioFile) &&
-        options.settings.problemType == ProblemType::RlcCircuit)
-        throw UsageError("events act on the generator: --event and --scenario do not go with --problem rlc");
+    CheckEventsFitProblem(options.settings.problemType, !options.eventTexts.empty() || options.scenarioFile);
     if (options.plotPath && options.plotColumns.empty()) throw UsageError("--plot needs --columns");
     if (!options.plotPath && !options.reportPath && !options.plotColumns.empty())
         throw UsageError("--columns needs --plot or --report");

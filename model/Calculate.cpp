@@ -257,6 +257,7 @@ std::string ChangeText(std::optional<double> change) {
 }
 
 Vector PrepareSingleRun(SimulationState& state, ParameterTable& table, const RunSettings& settings) {
+    CheckEventsFitProblem(settings.problemType, !settings.events.empty());
     if (settings.dataSet) LoadDataSet(table, *settings.dataSet);
     const PreparationOptions options = settings.preparation();
     if (settings.initialState && settings.initialState->size() != static_cast<std::size_t>(ResultColumnCount))

@@ -42,7 +42,8 @@ public:
 // had gone one after the other: the runs before the failing one were handed over, the swept
 // cell and the state are those of the failing run.
 // A steady start without its initial state (see analysis/SteadyStart.h) throws Error before
-// anything is prepared. A sweep of a column the model does not read throws
+// anything is prepared. Events with the RLC circuit throw SettingError
+// (model/RunVocabulary.h). A sweep of a column the model does not read throws
 // Error("Parameter <n> cannot be varied for this problem type") before any run; a band of 0
 // makes one run reported as a change of 0.
 RunSummary Calculate(SimulationState& state, ParameterTable& table, const RunSettings& settings, RunObserver& observer);

@@ -14,6 +14,7 @@
 #include "model/DataSets.h"
 #include "model/ManyRuns.h"
 #include "model/PrepareModel.h"
+#include "model/RunVocabulary.h"
 
 namespace gentrans {
 namespace {
@@ -89,6 +90,7 @@ ClearingTimeResult CriticalClearingTime(const ParameterTable& table, const RunSe
         throw Error("The critical clearing time needs a generator model, not the RLC circuit");
     if (settings.operatingMode == OperatingMode::Separate)
         throw Error("The critical clearing time needs work in the power system, not separate work");
+    CheckGeneratorTable(table);
 
     ClearingTimeResult result;
     result.runDuration = search.faultStart + search.longest + search.horizon;

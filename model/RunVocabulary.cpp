@@ -89,4 +89,18 @@ double CheckedBand(double fraction, std::string_view option) {
     return fraction;
 }
 
+void CheckEventsFitProblem(ProblemType problem, bool withEvents) {
+    if (withEvents && problem == ProblemType::RlcCircuit)
+        throw SettingError("events act on the generator: they do not go with the RLC circuit (problem rlc)");
+}
+
+void CheckGeneratorTable(const ParameterTable& table) {
+    // A generator table shown narrower (the window after a run of the circuit) keeps its hidden
+    // columns and is widened by its preparation; the circuit's own headers mark its table.
+    if (table.columnCount() < GeneratorColumnCount && table.cell(0, 0) == RlcHeaders[0])
+        throw SettingError("this command needs the generator's " + std::to_string(GeneratorColumnCount) +
+                           " parameters; the table has " + std::to_string(table.columnCount()) +
+                           ", those of the RLC circuit");
+}
+
 }  // namespace gentrans

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/Error.h"
+#include "model/ParameterTable.h"
 #include "model/RunSettings.h"
 
 namespace gentrans {
@@ -19,6 +20,15 @@ class SettingError : public Error {
 public:
     using Error::Error;
 };
+
+// Timed events act on the generator: the RLC circuit has nothing they could change. Throws
+// SettingError when a run of the circuit is given events.
+void CheckEventsFitProblem(ProblemType problem, bool withEvents);
+
+// The commands that study the machine (the critical clearing time, the analysis, the test bench)
+// read all 60 generator columns: a table of the RLC circuit (its 6 columns under the circuit's
+// headers) would hand them whatever its hidden cells hold. Throws SettingError for such a table.
+void CheckGeneratorTable(const ParameterTable& table);
 
 // Problem: "rlc", "linear", "nonlinear".
 ProblemType ParseProblem(std::string_view word, std::string_view option);

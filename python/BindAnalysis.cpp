@@ -84,14 +84,16 @@ py::dict deviationsOf(const std::vector<Deviation>& deviations) {
 }
 
 py::dict compare(const Result& result, const py::handle& file) {
-    const std::string path = PathOf(file);
+    std::optional<ReferenceCurves> frame;
+    if (IsFrame(file)) frame = ReferenceOf(file, "path");
+    const std::string path = frame ? std::string() : PathOfArgument(file, "path");
     std::vector<Deviation> deviations;
     std::string failure;
     bool badFile = false, failed = false;
     {
         py::gil_scoped_release release;
         try {
-            deviations = CompareWithFile(result.table, path);
+            deviations = frame ? CompareWithReference(result.table, *frame) : CompareWithFile(result.table, path);
         } catch (const ReferenceFileError& e) {
             badFile = failed = true;
             failure = FailureText(e);
@@ -110,7 +112,8 @@ of the file, over the common time span, the reference interpolated linearly onto
 points.
 
 The CSV has a header row with "time" and any of the 20 result names, then rows of numbers
-(separator ',', or ';' or tab with a decimal comma).
+(separator ',', or ';' or tab with a decimal comma). A pandas DataFrame of such columns (the
+time a column or the index) stands for the file.
 
 Returns
 -------
@@ -126,6 +129,20 @@ ReferenceFileError
 )doc";
 
 }  // namespace
+
+bool IsFrame(const py::handle& reference) {
+    return py::hasattr(reference, "to_csv") && py::hasattr(reference, "columns") && py::hasattr(reference, "index");
+}
+
+ReferenceCurves ReferenceOf(const py::handle& reference, const char* argument) {
+    if (IsFrame(reference)) {
+        const std::string text =
+            py::module_::import("gentrans._checks").attr("reference_csv")(reference).cast<std::string>();
+        return released([&] { return ParseReferenceCsv(text, "the DataFrame"); });
+    }
+    const std::string path = PathOfArgument(reference, argument);
+    return released([&] { return ReadReferenceCsv(path); });
+}
 
 void BindAnalysis(py::module_& module) {
     // The standard parameters depend on neither step nor scheme: the defaults stand in for them.

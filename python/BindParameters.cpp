@@ -108,21 +108,41 @@ py::tuple stateOf(const ParameterTable& table) {
     return py::make_tuple(headers, texts, table.columnCount());
 }
 
-ParameterTable tableOf(const py::tuple& state) {
-    if (state.size() != 3) throw py::value_error("a parameter state is (headers, texts, column count)");
-    const auto headers = state[0].cast<std::vector<std::string>>();
-    const auto texts = state[1].cast<std::vector<std::string>>();
+// A state from a pickle may come from anyone: every entry is checked as a value set by hand is.
+ParameterTable tableOf(const py::object& given) {
+    constexpr const char* shape = "a parameter state is (headers, texts, shown column count)";
+    if (!py::isinstance<py::tuple>(given)) throw py::type_error(shape);
+    const auto state = py::reinterpret_borrow<py::tuple>(given);
+    if (state.size() != 3) throw py::value_error(shape);
+    const auto headers = StateEntry<std::vector<std::string>>(state, 0, "the headers of a parameter state are texts");
+    const auto texts = StateEntry<std::vector<std::string>>(state, 1, "the texts of a parameter state are texts");
+    if (!IsIndex(state[2])) throw py::type_error("the column count of a parameter state is a whole number");
+    const long long count = py::reinterpret_steal<py::int_>(PyNumber_Index(state[2].ptr())).cast<long long>();
+    // No more cells than the window's table could hold, and as many headers as texts.
+    constexpr std::size_t mostColumns = 1000;
+    if (headers.size() != texts.size() || headers.size() > mostColumns)
+        throw py::value_error("a parameter state has as many headers as texts, at most " + std::to_string(mostColumns) +
+                              ", not " + std::to_string(headers.size()) + " and " + std::to_string(texts.size()));
+    if (count < 1 || count > static_cast<long long>(headers.size()))
+        throw py::value_error("a parameter state shows between 1 and its " + std::to_string(headers.size()) +
+                              " columns, not " + std::to_string(count));
     ParameterTable table;
-    for (std::size_t c = 0; c < headers.size(); ++c) table.setCell(static_cast<int>(c), 0, headers[c]);
-    for (std::size_t c = 0; c < texts.size(); ++c) table.setCell(static_cast<int>(c), 1, texts[c]);
-    table.setColumnCount(state[2].cast<int>());
+    try {
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            table.setCell(static_cast<int>(c), 0, headers[c]);
+            table.setCell(static_cast<int>(c), 1, texts[c]);
+        }
+    } catch (const Error& e) {
+        throw py::value_error(e.message());  // a text the table refuses: a control character
+    }
+    table.setColumnCount(static_cast<int>(count));
     return table;
 }
 
 }  // namespace
 
 void BindParameters(py::module_& module) {
-    py::class_<ParameterTable>(module, "Parameters", R"doc(
+    py::class_<ParameterTable> parameters(module, "Parameters", R"doc(
 The parameter table: a header and a value text per column, as the window shows it.
 
 A parameter is named by its header without number and unit ("LD1" for "37. LD1", "TI" for
@@ -132,9 +152,16 @@ when it is not a number. Values are set as numbers (stored as the shortest text 
 as the same number) or as the window's texts with a decimal comma ("0,066").
 
 Make one with :func:`data_set`, :func:`read_parameters` or :func:`rlc_parameters`.
-)doc")
-        .def(py::init([] { return generatorTable(0); }),
-             "An empty table with the generator headers; fill it or use data_set().")
+)doc");
+    ConstructOnNew<ParameterTable>(
+        parameters, +[] { return generatorTable(0); });
+    DefAssigning(
+        parameters, "__init__", "init", [](ParameterTable& table) { table = generatorTable(0); },
+        "An empty table with the generator headers; fill it or use data_set().");
+    DefAssigning(
+        parameters, "__setstate__", "setstate",
+        [](ParameterTable& table, const py::object& state) { table = tableOf(state); }, py::arg("state"));
+    parameters
         .def(
             "__getitem__",
             [](const ParameterTable& table, const py::handle& key) {
@@ -199,8 +226,7 @@ Make one with :func:`data_set`, :func:`read_parameters` or :func:`rlc_parameters
                                     ? " ... (" + std::to_string(table.columnCount()) + " columns)>"
                                     : ">");
              })
-        .def(py::pickle([](const ParameterTable& table) { return stateOf(table); },
-                        [](const py::tuple& state) { return tableOf(state); }))
+        .def("__getstate__", &stateOf)
         .def("to_state", &stateOf, "The table as plain data: (headers, texts, shown column count).")
         .def_static("from_state", &tableOf, py::arg("state"), "The table that to_state() gave.");
 

@@ -1,5 +1,6 @@
 #include <pybind11/numpy.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -55,36 +56,64 @@ py::tuple stateOf(const py::object& self) {
     const py::bytes data(result.table.empty() ? "" : reinterpret_cast<const char*>(result.table.row(0)),
                          rows * ResultColumnCount * sizeof(double));
     py::object change = result.changePercent ? py::object(py::float_(*result.changePercent)) : py::none();
-    return py::make_tuple(data, rows, change, self.attr("__dict__"));
+    return py::make_tuple(data, rows, change, self.attr("__dict__"), self.attr("pole_slip_time"));
 }
 
-std::pair<Result, py::dict> resultOf(const py::tuple& state) {
-    if (state.size() != 4) throw py::value_error("a result state is (table bytes, rows, change, attributes)");
+// A state from a pickle may come from anyone: the bytes must hold exactly the rows it claims.
+std::pair<Result, py::dict> resultOf(const py::object& given) {
+    constexpr const char* shape = "a result state is (table bytes, rows, change, attributes[, pole slip time])";
+    if (!py::isinstance<py::tuple>(given)) throw py::type_error(shape);
+    const auto state = py::reinterpret_borrow<py::tuple>(given);
+    if (state.size() != 4 && state.size() != 5) throw py::value_error(shape);
+    const bool withEvents = state.size() == 5 && !state[4].is_none();
+    if (withEvents && !py::isinstance<py::float_>(state[4]))
+        throw py::type_error("the pole slip time of a result state is a number or None");
+    if (!py::isinstance<py::bytes>(state[0])) throw py::type_error("the table of a result state is bytes");
+    if (!IsIndex(state[1])) throw py::type_error("the row count of a result state is a whole number");
+    if (!state[2].is_none() && !py::isinstance<py::float_>(state[2]) && !IsIndex(state[2]))
+        throw py::type_error("the change of a result state is a number or None");
+    if (!py::isinstance<py::dict>(state[3])) throw py::type_error("the attributes of a result state are a dict");
     const std::string data = state[0].cast<std::string>();
-    const auto rows = state[1].cast<std::size_t>();
+    const long long rows = py::reinterpret_steal<py::int_>(PyNumber_Index(state[1].ptr())).cast<long long>();
     constexpr std::size_t rowBytes = ResultColumnCount * sizeof(double);
-    if (data.size() % rowBytes != 0 || data.size() / rowBytes != rows)
+    if (rows < 0 || data.size() % rowBytes != 0 || data.size() / rowBytes != static_cast<std::size_t>(rows))
         throw py::value_error("a result state's table does not hold its rows");
     Result result;
     if (rows > 0) {
-        result.table = ResultTable(rows, ResultColumnCount);
+        result.table = ResultTable(static_cast<std::size_t>(rows), ResultColumnCount);
         std::memcpy(result.table.row(0), data.data(), data.size());
     }
     if (!state[2].is_none()) result.changePercent = state[2].cast<double>();
+    result.withEvents = withEvents;
+    if (withEvents && !std::isnan(state[4].cast<double>())) result.poleSlipTime = state[4].cast<double>();
     return {std::move(result), state[3].cast<py::dict>()};
 }
 
 }  // namespace
 
 void BindResult(py::module_& module) {
-    py::class_<Result>(module, "Result", py::dynamic_attr(), R"doc(
+    py::class_<Result> resultClass(module, "Result", py::dynamic_attr(), R"doc(
 The result table of one run: one row per stored time point, 20 columns.
 
 Columns: time, Id, If, iD1, iD2, Iq, iQ1, iQ2, iQ3, w, delta, alfa, beta (integrated), Ud, Uq, U,
 I, P, Te, IU (outputs). For the RLC circuit column 1 is the charge and column 2 the current.
 ``r["If"]``, ``r[2]``, ``r.time`` and ``r.to_numpy()`` are read-only numpy arrays over the table
 itself, not copies; the table stays alive while any of them does.
-)doc")
+)doc");
+    ConstructOnNew<Result>(
+        resultClass, +[] { return Result{}; });
+    DefAssigning(
+        resultClass, "__setstate__", "setstate",
+        [](const py::object& self, const py::object& state) {
+            Result& result = self.cast<Result&>();
+            // Numpy views of a table point into its memory: only an empty result takes a state.
+            if (!result.table.empty()) throw py::type_error("a Result's table cannot be replaced: arrays may view it");
+            auto [restored, attributes] = resultOf(state);
+            result = std::move(restored);
+            self.attr("__dict__").attr("update")(attributes);
+        },
+        py::arg("state"));
+    resultClass
         .def_property_readonly(
             "columns", [](const Result&) { return columnNames(); }, "The 20 column names.")
         .def_property_readonly(
@@ -130,8 +159,8 @@ itself, not copies; the table stays alive while any of them does.
             "more than pi from its value before), NaN when it keeps in step; None for a run without events.")
         .def(
             "__len__", [](const Result& result) { return result.table.rowCount(); }, "The number of rows.")
-        .def(py::pickle([](const py::object& self) { return stateOf(self); },
-                        [](const py::tuple& state) { return resultOf(state); }))
+        .def("__getstate__", &stateOf)
+
         .def("__repr__", [](const Result& result) {
             std::string text = "<gentrans.Result " + std::to_string(result.table.rowCount()) + " rows";
             if (result.changePercent) text += ", change " + std::to_string(*result.changePercent) + " %";

@@ -1,7 +1,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "analysis/AnalysisReport.h"
@@ -59,6 +61,49 @@ struct ClearingTime {
     std::string text;
 };
 
+constexpr const char* OutcomeWords[] = {"found", "below", "above"};
+
+const char* outcomeWord(ClearingTimeOutcome outcome) { return OutcomeWords[static_cast<int>(outcome)]; }
+
+py::tuple clearingTimeState(const ClearingTime& c) {
+    const ClearingTimeResult& r = c.result;
+    const py::object again = r.stableAgainDuration ? py::object(py::float_(*r.stableAgainDuration)) : py::none();
+    return py::make_tuple(outcomeWord(r.outcome), r.stableDuration, r.unstableDuration, r.unstableFailed, again,
+                          r.runDuration, r.rounds, r.runs, r.failedRuns, r.failure, c.text);
+}
+
+ClearingTime clearingTimeOf(const py::object& given) {
+    constexpr const char* shape =
+        "a clearing time state is (outcome, stable, unstable, unstable failed, stable again, run duration, rounds, "
+        "runs, failed runs, failure, text)";
+    if (!py::isinstance<py::tuple>(given)) throw py::type_error(shape);
+    const auto state = py::reinterpret_borrow<py::tuple>(given);
+    if (state.size() != 11) throw py::value_error(shape);
+    ClearingTime c;
+    const auto word = StateEntry<std::string>(state, 0, "the outcome of a clearing time state is a text");
+    const auto found = std::find(std::begin(OutcomeWords), std::end(OutcomeWords), word);
+    if (found == std::end(OutcomeWords))
+        throw py::value_error("the outcome of a clearing time is 'found', 'below' or 'above', not '" + word + "'");
+    auto number = [](const py::handle& entry) { return py::isinstance<py::float_>(entry) || IsIndex(entry); };
+    if (!number(state[1]) || !number(state[2]) || !number(state[5]) || !(state[4].is_none() || number(state[4])))
+        throw py::type_error("the durations of a clearing time state are numbers");
+    if (!py::isinstance<py::bool_>(state[3])) throw py::type_error("a clearing time state's failed mark is a bool");
+    for (std::size_t i : {6u, 7u, 8u})
+        if (!IsIndex(state[i])) throw py::type_error("the counts of a clearing time state are whole numbers");
+    c.result.outcome = static_cast<ClearingTimeOutcome>(found - std::begin(OutcomeWords));
+    c.result.stableDuration = state[1].cast<double>();
+    c.result.unstableDuration = state[2].cast<double>();
+    c.result.unstableFailed = state[3].cast<bool>();
+    if (!state[4].is_none()) c.result.stableAgainDuration = state[4].cast<double>();
+    c.result.runDuration = state[5].cast<double>();
+    c.result.rounds = StateEntry<int>(state, 6, "the rounds of a clearing time state are a whole number");
+    c.result.runs = StateEntry<int>(state, 7, "the runs of a clearing time state are a whole number");
+    c.result.failedRuns = StateEntry<int>(state, 8, "the failed runs of a clearing time state are a whole number");
+    c.result.failure = StateEntry<std::string>(state, 9, "the failure of a clearing time state is a text");
+    c.text = StateEntry<std::string>(state, 10, "the line of a clearing time state is a text");
+    return c;
+}
+
 // A run's result, with its pole slip when it had events.
 Result resultOf(ResultTable table, const EventList& events) {
     Result result{std::move(table), std::nullopt};
@@ -99,39 +144,47 @@ EventList EventsOf(const py::handle& events) {
 }
 
 void BindRuns(py::module_& module) {
-    py::class_<VariedParameter>(module, "VariedParameter", "One parameter of a study and how it varies (internal).")
-        .def(py::init([](int column, const std::string& kind, std::vector<double> values, double first, double second,
-                         int count, bool percent) {
-                 return VariedParameter{column, kindOf(kind), std::move(values), first, second, count, percent};
-             }),
-             py::arg("column"), py::arg("kind"), py::arg("values") = std::vector<double>{}, py::arg("first") = 0.0,
-             py::arg("second") = 0.0, py::arg("count") = 0, py::arg("percent") = false);
+    py::class_<VariedParameter> varied(module, "VariedParameter",
+                                       "One parameter of a study and how it varies (internal).");
+    ConstructOnNew<VariedParameter>(
+        varied, +[] { return VariedParameter{}; });
+    DefAssigning(
+        varied, "__init__", "init",
+        [](VariedParameter& self, int column, const std::string& kind, std::vector<double> values, double first,
+           double second, int count, bool percent) {
+            self = VariedParameter{column, kindOf(kind), std::move(values), first, second, count, percent};
+        },
+        py::arg("column"), py::arg("kind"), py::arg("values") = std::vector<double>{}, py::arg("first") = 0.0,
+        py::arg("second") = 0.0, py::arg("count") = 0, py::arg("percent") = false);
 
     module.def("run",
                WithRunKeywords(+[](const RunSettings& keywords, ParameterTable parameters, const std::string& start) {
                    RunSettings settings = keywords;
                    settings.start = ParseStart(start, "start");
-                   Result result;
-                   std::optional<RunFailure> failure;
-                   std::vector<std::pair<PyObject*, std::string>> warnings;
-                   {
-                       py::gil_scoped_release release;
-                       try {
-                           std::string unstable;
-                           ResolveStart(settings, parameters, &unstable);
-                           if (!unstable.empty()) warnings.emplace_back(PyExc_RuntimeWarning, unstable.substr(9));
-                           const StepAdvice advice = AdviseStep(parameters, settings);
-                           if (!advice.resolved)
-                               warnings.emplace_back(Errors().stepWarning.ptr(), StepWarningText(advice, "").substr(9));
-                           result = resultOf(RunOnce(parameters, settings), settings.events);
-                       } catch (const std::exception& e) {
-                           failure = FailureOf(e);
-                       }
-                   }
-                   for (const auto& [category, text] : warnings)
-                       if (PyErr_WarnEx(category, text.c_str(), 1) != 0) throw py::error_already_set();
-                   if (failure) RaiseCalculation(std::move(*failure));
-                   return result;
+                   struct Outcome {
+                       Result result;
+                       std::optional<RunFailure> failure;
+                       std::optional<std::string> unstableStart, stepAdvice;
+                   };
+                   Outcome outcome =
+                       interruptible([parameters = std::move(parameters), settings](const std::atomic<bool>&) mutable {
+                           Outcome o;
+                           try {
+                               std::string unstable;
+                               ResolveStart(settings, parameters, &unstable);
+                               if (!unstable.empty()) o.unstableStart = unstable.substr(9);
+                               const StepAdvice advice = AdviseStep(parameters, settings);
+                               if (!advice.resolved) o.stepAdvice = StepWarningText(advice, "").substr(9);
+                               o.result = resultOf(RunOnce(parameters, settings), settings.events);
+                           } catch (const std::exception& e) {
+                               o.failure = FailureOf(e);
+                           }
+                           return o;
+                       });
+                   if (outcome.unstableStart) Warn(PyExc_RuntimeWarning, *outcome.unstableStart);
+                   if (outcome.stepAdvice) Warn(Errors().stepWarning.ptr(), *outcome.stepAdvice);
+                   if (outcome.failure) RaiseCalculation(std::move(*outcome.failure));
+                   return std::move(outcome.result);
                }),
                py::arg("parameters"), py::kw_only(), py::arg("start") = "zero", GENTRANS_RUN_KEYWORD_ARGS,
                withOptions(R"doc(
@@ -166,17 +219,22 @@ CalculationError
                                    double band) {
                    const int column = ColumnOf(parameters, parameter);
                    CheckedBand(band, "band");
-                   std::vector<SweepRun> runs;
-                   std::optional<RunFailure> failure;
-                   {
-                       py::gil_scoped_release release;
-                       try {
-                           runs = Sweep(parameters, settings, column, band);
-                       } catch (const std::exception& e) {
-                           failure = FailureOf(e);
-                       }
-                   }
-                   if (failure) RaiseCalculation(std::move(*failure));
+                   struct Outcome {
+                       std::vector<SweepRun> runs;
+                       std::optional<RunFailure> failure;
+                   };
+                   Outcome outcome = interruptible(
+                       [parameters = std::move(parameters), settings, column, band](const std::atomic<bool>&) mutable {
+                           Outcome o;
+                           try {
+                               o.runs = Sweep(parameters, settings, column, band);
+                           } catch (const std::exception& e) {
+                               o.failure = FailureOf(e);
+                           }
+                           return o;
+                       });
+                   if (outcome.failure) RaiseCalculation(std::move(*outcome.failure));
+                   std::vector<SweepRun>& runs = outcome.runs;
                    py::list results;
                    for (SweepRun& run : runs) {
                        Result result = resultOf(std::move(run.results), settings.events);
@@ -217,9 +275,23 @@ CalculationError
         WithRunKeywords(+[](const RunSettings& keywords, const ParameterTable& parameters,
                             const std::vector<int>& columns,
                             const py::array_t<double, py::array::c_style | py::array::forcecast>& values, bool keep,
-                            long long threads, long long lanes, const py::object& progress, const std::string& start) {
+                            long long threads, long long lanes, const py::object& progress, const std::string& start,
+                            const std::vector<std::string>& eventNames) {
             RunSettings settings = keywords;
             settings.start = ParseStart(start, "start");
+            std::vector<EventQuantity> eventQuantities;
+            for (const std::string& name : eventNames) {
+                std::optional<EventQuantity> quantity;
+                try {
+                    quantity = FindEventQuantity(name, settings.events);
+                } catch (const Error& e) {
+                    throw py::value_error(e.what());
+                }
+                if (!quantity) throw py::value_error("'" + name + "' is no event quantity of these events");
+                eventQuantities.push_back(*quantity);
+            }
+            if (values.ndim() != 2 || static_cast<std::size_t>(values.shape(1)) != columns.size() + eventNames.size())
+                throw py::value_error("values has one row per run and one column per varied quantity");
             const std::vector<double> plan(values.data(), values.data() + values.size());
             const ManyRunsControl spread = SpreadOf(threads, lanes);
             StudyControl control;
@@ -231,22 +303,37 @@ CalculationError
                 control.startOf = [](const ParameterTable& own, const RunSettings& run) {
                     return SteadyStart(own, run);
                 };
-            control.poll = [&progress](std::size_t finished) {
+            // The runs go on a thread of their own (interruptible); the progress callback is
+            // asked from there, and not once the call was cancelled: it may be gone by then.
+            const std::shared_ptr<PyObject> callback(progress.inc_ref().ptr(), [](PyObject* object) {
                 py::gil_scoped_acquire gil;
-                if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-                if (!progress.is_none()) progress(finished);
-                return true;
+                Py_DECREF(object);
+            });
+            struct Outcome {
+                std::vector<StudyRun> runs;
+                std::string refusal;
             };
-            std::vector<StudyRun> runs;
-            std::string refusal;
-            {
-                py::gil_scoped_release release;
+            Outcome outcome = interruptible([parameters, settings, columns, plan, control, eventQuantities,
+                                             callback](const std::atomic<bool>& cancelled) mutable {
+                control.poll = [&cancelled, &callback](std::size_t finished) {
+                    if (cancelled.load()) return false;
+                    py::gil_scoped_acquire gil;
+                    if (!cancelled.load() && callback.get() != Py_None)
+                        py::reinterpret_borrow<py::object>(callback.get())(finished);
+                    return true;
+                };
+                Outcome o;
                 try {
-                    runs = RunStudy(parameters, settings, columns, plan, control);
+                    o.runs = RunStudy(parameters, settings, columns, plan, control, eventQuantities);
+                } catch (const StudyCancelled&) {
+                    throw;
                 } catch (const Error& e) {
-                    refusal = e.what();
+                    o.refusal = e.what();
                 }
-            }
+                return o;
+            });
+            std::vector<StudyRun>& runs = outcome.runs;
+            const std::string& refusal = outcome.refusal;
             if (!refusal.empty()) throw py::value_error(refusal);
 
             const std::size_t count = runs.size();
@@ -269,11 +356,22 @@ CalculationError
                                   failedAt, lastRow);
         }),
         py::arg("parameters"), py::arg("columns"), py::arg("values"), py::arg("keep") = false, py::arg("threads") = 0,
-        py::arg("lanes") = 0, py::arg("progress") = py::none(), py::arg("start") = "zero", py::kw_only(),
-        GENTRANS_RUN_KEYWORD_ARGS,
+        py::arg("lanes") = 0, py::arg("progress") = py::none(), py::arg("start") = "zero",
+        py::arg("event_quantities") = std::vector<std::string>{}, py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
         "Runs one chunk of a study on all cores (internal; use study()): returns (metrics, failed, messages, "
         "results or None, failure times, last finished rows).");
 
+    module.def(
+        "_is_event_quantity",
+        [](const std::string& name, const py::handle& events) {
+            try {
+                return FindEventQuantity(name, EventsOf(events)).has_value();
+            } catch (const Error& e) {
+                throw py::value_error(e.what());
+            }
+        },
+        py::arg("name"), py::arg("events"),
+        "Whether a study's name is a number of the events (\"event2.time\", \"fault.duration\") (internal).");
     module.def(
         "_grid_values",
         [](const ParameterTable& base, const std::vector<VariedParameter>& parameters) {
@@ -302,7 +400,7 @@ CalculationError
                }),
                py::arg("start") = "zero", py::kw_only(), GENTRANS_RUN_KEYWORD_ARGS,
                "Rows of one run's table (internal).");
-    py::class_<ClearingTime>(module, "ClearingTime", R"doc(
+    py::class_<ClearingTime> clearingTime(module, "ClearingTime", R"doc(
 The outcome of :func:`critical_clearing_time`. ``outcome`` is "found" (``value`` = ``stable``, the
 trial below the shortest found out of step, and ``unstable`` that one, at most the accuracy above
 it), "below" (the shortest duration of the range is out of step already: ``unstable``) or "above"
@@ -310,15 +408,15 @@ it), "below" (the shortest duration of the range is out of step already: ``unsta
 the trials' durations in full; ``str()`` gives the batch runner's line, to the accuracy's
 decimals. ``stable_again`` is the shortest trial above ``unstable`` that kept in step (None if
 none did); ``failed_runs`` counts the trials whose run failed (diverged), counted as out of step,
-and ``failure`` gives the message of the shortest of them.
-)doc")
-        .def_property_readonly("outcome",
-                               [](const ClearingTime& c) {
-                                   const ClearingTimeResult& r = c.result;
-                                   return r.outcome == ClearingTimeOutcome::Found        ? "found"
-                                          : r.outcome == ClearingTimeOutcome::BelowRange ? "below"
-                                                                                         : "above";
-                               })
+and ``failure`` gives the message of the shortest of them. It pickles (and so travels to a Dask
+worker and back).
+)doc");
+    ConstructOnNew<ClearingTime>(
+        clearingTime, +[] { return ClearingTime{}; });
+    DefAssigning(
+        clearingTime, "__setstate__", "setstate",
+        [](ClearingTime& c, const py::object& state) { c = clearingTimeOf(state); }, py::arg("state"));
+    clearingTime.def_property_readonly("outcome", [](const ClearingTime& c) { return outcomeWord(c.result.outcome); })
         .def_property_readonly("value",
                                [](const ClearingTime& c) {
                                    const ClearingTimeResult& r = c.result;
@@ -348,6 +446,7 @@ and ``failure`` gives the message of the shortest of them.
             "run_duration", [](const ClearingTime& c) { return c.result.runDuration; }, "Seconds of every trial run.")
         .def_property_readonly("runs", [](const ClearingTime& c) { return c.result.runs; })
         .def_property_readonly("rounds", [](const ClearingTime& c) { return c.result.rounds; })
+        .def("__getstate__", &clearingTimeState)
         .def("__str__", [](const ClearingTime& c) { return c.text; })
         .def("__repr__", [](const ClearingTime& c) { return "<gentrans.ClearingTime " + c.text + ">"; });
 
@@ -368,12 +467,13 @@ and ``failure`` gives the message of the shortest of them.
             search.horizon = horizon;
             search.threads = spread.threads;
             search.lanes = spread.lanes;
-            const ClearingTimeResult result = interruptible([&](const std::atomic<bool>& cancelled) {
-                ResolveStart(settings, parameters);
-                ClearingTimeSearch own = search;
-                own.cancelled = &cancelled;
-                return CriticalClearingTime(parameters, settings, own);
-            });
+            const ClearingTimeResult result =
+                interruptible([parameters, settings, search](const std::atomic<bool>& cancelled) mutable {
+                    ResolveStart(settings, parameters);
+                    ClearingTimeSearch own = search;
+                    own.cancelled = &cancelled;
+                    return CriticalClearingTime(parameters, settings, own);
+                });
             return ClearingTime{result, ClearingTimeText(result, search)};
         },
         py::arg("parameters"), py::kw_only(), py::arg("start"), py::arg("residual") = 0.0, py::arg("shortest") = 0.0,
@@ -416,7 +516,7 @@ CalculationError
 ValueError
     A bad count of threads or lanes.
 KeyboardInterrupt
-    Ctrl+C ends the search within a round of trials.
+    Ctrl+C ends the search within a tenth of a second.
 )doc");
 
     module.attr("METRIC_NAMES") =

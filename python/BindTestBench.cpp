@@ -30,12 +30,12 @@ RunSettings settingsOf(const std::string& problem, double dt, const std::string&
     return settings;
 }
 
-Recording recordingOf(const ParameterTable& parameters, const std::string& reference, const RunSettings& settings,
+Recording recordingOf(const ParameterTable& parameters, const py::handle& reference, const RunSettings& settings,
                       const std::string& start, bool shortCircuitScenario) {
     if (start != "zero" && start != "steady")
         throw py::value_error("start must be 'zero' or 'steady', not '" + start + "'");
-    ReferenceCurves curves = released([&] { return ReadReferenceCsv(reference); });
-    return Recording{parameters, settings, start == "steady", shortCircuitScenario, std::move(curves)};
+    return Recording{parameters, settings, start == "steady", shortCircuitScenario,
+                     ReferenceOf(reference, "reference")};
 }
 
 // A parameter by name or column, or a tuple (name or column, lower, upper).
@@ -63,10 +63,11 @@ void BindTestBench(py::module_& module) {
             const RunSettings settings = settingsOf(problem, 1e-3, "rk6", "grid", true, {});
             if (!(low > 0) || !(high >= low) || pointsPerDecade < 1)
                 throw py::value_error("the frequencies need 0 < low <= high and at least one point per decade");
-            const FrequencyResponse f = released([&] {
-                const ModelEvaluation model(parameters, settings);
-                return StandstillFrequencyResponse(model, LogFrequencyGrid(low, high, pointsPerDecade));
-            });
+            const FrequencyResponse f =
+                interruptible([parameters, settings, low, high, pointsPerDecade](const std::atomic<bool>&) {
+                    const ModelEvaluation model(parameters, settings);
+                    return StandstillFrequencyResponse(model, LogFrequencyGrid(low, high, pointsPerDecade));
+                });
             py::dict result;
             result["frequency"] = arrayOf(f.frequency);
             result["Ld"] = arrayOf(f.Ld);
@@ -97,9 +98,10 @@ CalculationError
         [](const ParameterTable& parameters, const std::string& problem, double dt, const std::string& method,
            bool dqSame, double duration) {
             const RunSettings settings = settingsOf(problem, dt, method, "grid", dqSame, {});
-            const ShortCircuitTestResult r = interruptible([&](const std::atomic<bool>& cancelled) {
-                return RunShortCircuitTest(parameters, settings, duration, &cancelled);
-            });
+            const ShortCircuitTestResult r =
+                interruptible([parameters, settings, duration](const std::atomic<bool>& cancelled) {
+                    return RunShortCircuitTest(parameters, settings, duration, &cancelled);
+                });
             py::dict test, exact, units;
             for (const ShortCircuitRow& row : ShortCircuitRows(r)) {
                 test[py::str(row.name)] = row.test;
@@ -147,7 +149,7 @@ CalculationError
     The machine has no no-load point or the envelopes cannot be fitted (the program's message).
 )doc");
 
-    auto fit = [](const ParameterTable& parameters, const std::string& reference, const py::list& fitted,
+    auto fit = [](const ParameterTable& parameters, const py::object& reference, const py::list& fitted,
                   const std::vector<std::string>& events, const std::string& problem, double dt,
                   const std::string& method, const std::string& mode, bool dqSame, const std::string& start,
                   bool shortCircuitScenario, long long threads, long long lanes) {
@@ -156,9 +158,10 @@ CalculationError
         std::vector<FittedParameter> list;
         for (const py::handle& item : fitted) list.push_back(fittedOf(parameters, item));
         const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
-        const IdentificationResult r = interruptible([&](const std::atomic<bool>& cancelled) {
-            spread.cancelled = &cancelled;
-            return Identify(recording, list, spread);
+        const IdentificationResult r = interruptible([recording, list, spread](const std::atomic<bool>& cancelled) {
+            ManyRunsControl own = spread;
+            own.cancelled = &cancelled;
+            return Identify(recording, list, own);
         });
         py::dict values, errors, halfWidths, starts;
         py::list names;
@@ -202,8 +205,9 @@ Parameters
 ----------
 table : Parameters
     The table the fit starts from; not changed.
-reference : str
-    A CSV with a ``time`` column (s from the run's start) and any of the result variables.
+reference : str, os.PathLike or pandas.DataFrame
+    A CSV with a ``time`` column (s from the run's start) and any of the result variables, or
+    a DataFrame of such columns (the time a column or the index).
 parameters : list
     Names or column numbers, or ``(name, lower, upper)`` for bounds (default start/10 .. 10 start).
 events : list of str
@@ -229,21 +233,23 @@ CalculationError
     No usable variable, a parameter without effect, bounds that exclude the start, a singular
     Jacobian, a run that fails (the program's message).
 KeyboardInterrupt
-    Ctrl+C ends the fit within a batch of runs.
+    Ctrl+C ends the fit within a tenth of a second.
 )doc");
 
     module.def(
         "sensitivity",
-        [](const ParameterTable& parameters, const std::string& reference, const std::vector<std::string>& events,
+        [](const ParameterTable& parameters, const py::object& reference, const std::vector<std::string>& events,
            const std::string& problem, double dt, const std::string& method, const std::string& mode, bool dqSame,
            const std::string& start, bool shortCircuitScenario, long long threads, long long lanes) {
             const RunSettings settings = settingsOf(problem, dt, method, mode, dqSame, events);
             ManyRunsControl spread = SpreadOf(threads, lanes);
             const Recording recording = recordingOf(parameters, reference, settings, start, shortCircuitScenario);
-            const std::vector<ParameterSensitivity> ranking = interruptible([&](const std::atomic<bool>& cancelled) {
-                spread.cancelled = &cancelled;
-                return SensitivityRanking(recording, spread);
-            });
+            const std::vector<ParameterSensitivity> ranking =
+                interruptible([recording, spread](const std::atomic<bool>& cancelled) {
+                    ManyRunsControl own = spread;
+                    own.cancelled = &cancelled;
+                    return SensitivityRanking(recording, own);
+                });
             py::list rows;
             for (const ParameterSensitivity& p : ranking) {
                 py::dict row;
@@ -270,7 +276,7 @@ list of dict
     ``column``, ``name``, ``value``, ``sensitivity``, ``failure`` (None, or the message of a run
     that failed).
 
-Ctrl+C (KeyboardInterrupt) ends it once the runs under way are done.
+Ctrl+C (KeyboardInterrupt) ends it within a tenth of a second.
 )doc");
 
     module.def(

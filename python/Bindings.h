@@ -15,6 +15,7 @@
 #include "core/Error.h"
 #include "core/ResultTable.h"
 #include "model/ManyRuns.h"
+#include "model/RunVocabulary.h"
 #include "model/Scenario.h"
 #include "python/ModelAdapter.h"
 
@@ -32,12 +33,77 @@ struct ErrorTypes {
 };
 ErrorTypes& Errors();
 
+// Gives every instance of the bound class T a value from the moment it exists: `make()` when made
+// by __new__ alone (as pickle, copy and careless callers do), so that no method ever reads
+// memory that no constructor wrote. __init__ and __setstate__ then assign to that value; a
+// py::init constructor would be skipped on an instance that already holds one.
+template <class T>
+inline T (*MakeOnNew)() = nullptr;
+template <class T>
+inline newfunc BaseNewOf = nullptr;
+
+template <class T>
+void ConstructOnNew(const py::handle& cls, T (*make)()) {
+    MakeOnNew<T> = make;
+    BaseNewOf<T> = reinterpret_cast<PyTypeObject*>(cls.ptr())->tp_new;
+    // Set as the class's __new__, so that Python routes every construction through it.
+    cls.attr("__new__") = py::staticmethod(py::cpp_function(
+        [](const py::handle& subtype, const py::args& args, const py::kwargs& kwargs) {
+            const py::detail::type_info* info = py::detail::get_type_info(typeid(T));
+            if (!PyType_Check(subtype.ptr()) ||
+                !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(subtype.ptr()), info->type))
+                throw py::type_error(std::string(info->type->tp_name) + ".__new__(X): X is not a subtype of it");
+            auto self = py::reinterpret_steal<py::object>(
+                BaseNewOf<T>(reinterpret_cast<PyTypeObject*>(subtype.ptr()), args.ptr(), kwargs.ptr()));
+            if (!self) throw py::error_already_set();
+            auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+            py::detail::value_and_holder holder = instance->get_value_and_holder(info);
+            holder.value_ptr() = new T(MakeOnNew<T>());
+            instance->owned = true;
+            info->init_instance(instance, nullptr);
+            return self;
+        },
+        py::name("__new__")));
+}
+
+// Binds f as cls.__init__ or cls.__setstate__ assigning to the value the instance already holds
+// (ConstructOnNew). Under those names pybind11 would take f for a constructor and skip it on an
+// instance that holds a value, so f is made under `internalName` and set under `name`.
+template <class Class, class F, class... Extra>
+void DefAssigning(Class& cls, const char* name, const char* internalName, F&& f, const Extra&... extra) {
+    cls.attr(name) = py::cpp_function(std::forward<F>(f), py::name(internalName), py::is_method(cls), extra...);
+}
+
+// The value of a state tuple's entry as T; TypeError naming what the state should hold.
+template <class T>
+T StateEntry(const py::tuple& state, std::size_t index, const char* what) {
+    try {
+        return state[index].cast<T>();
+    } catch (const py::cast_error&) {
+        throw py::type_error(std::string(what) + ", not " +
+                             std::string(py::str(py::type::of(state[index]).attr("__name__"))));
+    }
+}
+
 // Raises the Python exception `type` with `message`, exactly as given (bytes that are not UTF-8
 // replaced by U+FFFD).
 [[noreturn]] void Raise(const py::object& type, const std::string& message);
 
+// Issues a warning of `category` (a warning class) that points at the line that called the
+// package, past the package's own frames, as stacklevel does for a Python function.
+void Warn(PyObject* category, const std::string& message);
+
 // The bytes of a file name given as str, bytes or os.PathLike; TypeError for anything else.
 std::string PathOf(const py::handle& path);
+// The same, a TypeError naming `argument` and what it takes (a file, or a DataFrame of curves).
+std::string PathOfArgument(const py::handle& path, const char* argument);
+
+// Whether `reference` is a pandas DataFrame (or what looks like one) of reference curves.
+bool IsFrame(const py::handle& reference);
+
+// The reference curves of a CSV file (str, bytes or os.PathLike, read without the GIL) or of a
+// pandas DataFrame (the time a column or the index); ReferenceFileError names line and column.
+ReferenceCurves ReferenceOf(const py::handle& reference, const char* argument);
 
 // Whether `key` is a whole number as an index (int, numpy integers), not a bool.
 bool IsIndex(const py::handle& key);
@@ -47,7 +113,8 @@ bool IsIndex(const py::handle& key);
 int ColumnOf(const ParameterTable& table, const py::handle& key);
 
 // Raises what a computation run without the GIL threw: a bad reference file a
-// ReferenceFileError, anything else a CalculationError, with the program's message.
+// ReferenceFileError, a refused setting (SettingError) a ValueError, anything else a
+// CalculationError, with the program's message.
 [[noreturn]] void RaiseFailure(const std::exception_ptr& failure);
 
 // Runs `compute` without the GIL; a failure becomes a CalculationError (a bad reference file a
@@ -68,50 +135,73 @@ auto released(Compute compute) -> decltype(compute()) {
     return std::move(*value);
 }
 
-// As `released`, for a long search that honours a cancel flag: compute(cancelled) runs on a
-// thread of its own while this one asks Python for signals every 100 ms, so that Ctrl+C
-// (KeyboardInterrupt, or whatever a signal handler raises) sets the flag, waits for the search
-// to end and is raised, instead of its result or failure.
+// Computations whose caller stopped waiting for them (Ctrl+C in a call that could not end at
+// once): they finish on their own copies and their results are dropped. The interpreter waits
+// for them as it exits, so that no computation outlives what it uses.
+void KeepAbandoned(std::thread worker);
+void JoinAbandoned();
+
+// As `released`, answering Ctrl+C at once: compute(cancelled) runs on a thread of its own while
+// this one asks Python for signals every 50 ms. A signal (KeyboardInterrupt, or whatever a signal
+// handler raises) sets the flag and is raised, instead of the result or failure, as soon as the
+// computation ends, or after 100 ms while it goes on (one that does not ask the flag, or asks it
+// rarely): it then finishes unobserved (KeepAbandoned). So compute must own all it uses (capture
+// copies) and hold no Python object.
 template <class Compute>
 auto interruptible(Compute compute) -> decltype(compute(std::declval<const std::atomic<bool>&>())) {
-    std::atomic<bool> cancelled{false};
-    std::optional<decltype(compute(cancelled))> value;
-    std::exception_ptr failure;
-    bool interrupted = false;
-    {
-        py::gil_scoped_release release;
+    using Value = decltype(compute(std::declval<const std::atomic<bool>&>()));
+    struct Shared {
+        std::atomic<bool> cancelled{false};
         std::mutex mutex;
         std::condition_variable doneSignal;
         bool done = false;
-        std::thread worker([&] {
+        std::optional<Value> value;
+        std::exception_ptr failure;
+    };
+    constexpr std::chrono::milliseconds pollInterval(50), grace(100);
+    const auto shared = std::make_shared<Shared>();
+    bool interrupted = false;
+    {
+        py::gil_scoped_release release;
+        std::thread worker([shared, compute = std::move(compute)]() mutable {
+            std::optional<Value> value;
+            std::exception_ptr failure;
             try {
-                value.emplace(compute(cancelled));
+                value.emplace(compute(shared->cancelled));
             } catch (...) {
                 failure = std::current_exception();
             }
-            std::lock_guard lock(mutex);
-            done = true;
-            doneSignal.notify_all();
+            std::lock_guard lock(shared->mutex);
+            shared->value = std::move(value);
+            shared->failure = failure;
+            shared->done = true;
+            shared->doneSignal.notify_all();
         });
-        std::unique_lock lock(mutex);
-        while (!done) {
-            doneSignal.wait_for(lock, std::chrono::milliseconds(100));
-            if (done || interrupted) continue;
+        std::unique_lock lock(shared->mutex);
+        while (!shared->done && !interrupted) {
+            if (shared->doneSignal.wait_for(lock, pollInterval, [&] { return shared->done; })) break;
             lock.unlock();
             {
                 py::gil_scoped_acquire gil;
                 // The raised exception stays set in this thread's state until it is thrown below.
                 interrupted = PyErr_CheckSignals() != 0;
             }
-            if (interrupted) cancelled.store(true);
             lock.lock();
         }
+        if (interrupted) {
+            shared->cancelled.store(true);
+            shared->doneSignal.wait_for(lock, grace, [&] { return shared->done; });
+        }
+        const bool finished = shared->done;
         lock.unlock();
-        worker.join();
+        if (finished)
+            worker.join();
+        else
+            KeepAbandoned(std::move(worker));
     }
     if (interrupted) throw py::error_already_set();
-    if (failure) RaiseFailure(failure);
-    return std::move(*value);
+    if (shared->failure) RaiseFailure(shared->failure);
+    return std::move(*shared->value);
 }
 
 // The keywords every run takes, with the batch runner's defaults, written out once: the names for
@@ -132,6 +222,7 @@ auto WithRunKeywords(R (*f)(const RunSettings&, Args...)) {
                const std::string& mode, bool dqSame, const py::object& events, bool transformer) -> R {
         RunSettings settings = SettingsOf(problem, duration, dt, method, mode, dqSame);
         settings.events = EventsOf(events);
+        CheckEventsFitProblem(settings.problemType, !settings.events.empty());
         settings.transformer = transformer;
         return f(settings, std::forward<Args>(args)...);
     };

@@ -1,3 +1,7 @@
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "analysis/Comparison.h"
 #include "core/Version.h"
 #include "model/RunVocabulary.h"
@@ -23,11 +27,66 @@ void Raise(const py::object& type, const std::string& message) {
 void RaiseFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const py::error_already_set&) {
+        throw;  // a Python callback's own exception
     } catch (const ReferenceFileError& e) {
         Raise(Errors().referenceFile, FailureText(e));
+    } catch (const gentrans::SettingError& e) {
+        // A call the command refuses before it computes anything.
+        throw py::value_error(e.what());
     } catch (const std::exception& e) {
         Raise(Errors().calculation, FailureText(e));
     }
+}
+
+namespace {
+
+struct Abandoned {
+    std::mutex mutex;
+    std::vector<std::thread> workers;
+};
+
+Abandoned& abandoned() {
+    // Never destroyed: workers may still be added while the interpreter ends.
+    static Abandoned* workers = new Abandoned;
+    return *workers;
+}
+
+}  // namespace
+
+void KeepAbandoned(std::thread worker) {
+    Abandoned& list = abandoned();
+    std::lock_guard lock(list.mutex);
+    list.workers.push_back(std::move(worker));
+}
+
+void JoinAbandoned() {
+    std::vector<std::thread> workers;
+    {
+        Abandoned& list = abandoned();
+        std::lock_guard lock(list.mutex);
+        workers.swap(list.workers);
+    }
+    py::gil_scoped_release release;
+    for (std::thread& worker : workers) worker.join();
+}
+
+void Warn(PyObject* category, const std::string& message) {
+    static const std::string package =
+        py::str(py::module_::import("gentrans").attr("__path__")[py::int_(0)]).cast<std::string>() + "/";
+    int level = 1;
+    PyFrameObject* frame = PyEval_GetFrame();
+    Py_XINCREF(frame);
+    while (frame) {
+        const auto code = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(PyFrame_GetCode(frame)));
+        if (code.attr("co_filename").cast<std::string>().rfind(package, 0) != 0) break;
+        PyFrameObject* back = PyFrame_GetBack(frame);
+        Py_DECREF(frame);
+        frame = back;
+        ++level;
+    }
+    Py_XDECREF(frame);
+    if (PyErr_WarnEx(category, message.c_str(), level) != 0) throw py::error_already_set();
 }
 
 bool IsIndex(const py::handle& key) {
@@ -37,6 +96,14 @@ bool IsIndex(const py::handle& key) {
 std::string PathOf(const py::handle& path) {
     const py::module_ os = py::module_::import("os");
     return os.attr("fsencode")(os.attr("fspath")(path)).cast<std::string>();
+}
+
+std::string PathOfArgument(const py::handle& path, const char* argument) {
+    if (!py::isinstance<py::str>(path) && !py::isinstance<py::bytes>(path) && !py::hasattr(path, "__fspath__"))
+        throw py::type_error(std::string(argument) +
+                             " must be a file name (str, bytes, os.PathLike) or a pandas DataFrame of curves, not " +
+                             std::string(py::str(py::type::of(path).attr("__name__"))));
+    return PathOf(path);
 }
 
 }  // namespace gentrans::python
@@ -77,4 +144,5 @@ PYBIND11_MODULE(_core, module) {
     BindStack(module);
     BindTestBench(module);
     BindMachine(module);
+    py::module_::import("atexit").attr("register")(py::cpp_function(&JoinAbandoned));
 }

@@ -24,13 +24,14 @@ Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client`
 """
 
 from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
-from ._core import ClearingTime, StepWarning, critical_clearing_time
-from ._core import fit, fit_ssfr, sensitivity, short_circuit_test, ssfr
+from ._core import ClearingTime, StepWarning, fit_ssfr
 from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
 from ._result import Results, install as _install, units
 from ._api import (
     compare,
+    critical_clearing_time,
     data_set,
+    fit,
     locus,
     machine_from_standard,
     machine_parameters,
@@ -40,6 +41,9 @@ from ._api import (
     read_parameters,
     rlc_parameters,
     run,
+    sensitivity,
+    short_circuit_test,
+    ssfr,
     sweep,
     write_machine,
     write_parameters,

@@ -103,3 +103,21 @@ def data_set(*args, **kwargs):
 @_public(_core.rlc_parameters, "rlc_parameters")
 def rlc_parameters(*args, **kwargs):
     return _checks.call("rlc_parameters", _core.rlc_parameters, args, kwargs)
+
+
+def _checked(core_function, name):
+    """The core function, its call checked: a wrong type or keyword is a TypeError naming the
+    argument. A Python function, so that it pickles by name (Dask ships it to a worker)."""
+
+    @_public(core_function, name)
+    def function(*args, **kwargs):
+        return _checks.call(name, core_function, args, kwargs)
+
+    return function
+
+
+critical_clearing_time = _checked(_core.critical_clearing_time, "critical_clearing_time")
+fit = _checked(_core.fit, "fit")
+sensitivity = _checked(_core.sensitivity, "sensitivity")
+short_circuit_test = _checked(_core.short_circuit_test, "short_circuit_test")
+ssfr = _checked(_core.ssfr, "ssfr")

@@ -168,3 +168,13 @@ def positive_count(name, value, allow_none=True):
     if value < 1:
         raise ValueError(f"{name} must be at least 1, not {value!r}")
     return int(value)
+
+
+def reference_csv(frame):
+    """A DataFrame of reference curves as the CSV text the reference reader takes: the time from
+    its "time" column, else from its index; every number written so that it reads back the same."""
+    if "time" not in frame.columns:
+        frame = frame.reset_index()
+        frame = frame.rename(columns={frame.columns[0]: "time"})
+    return frame.to_csv(index=False, float_format=lambda value: repr(float(value)))
+

@@ -25,11 +25,13 @@ def apply_metrics(results, user, failed, messages, first=0):
     return values
 
 
-def run_chunk(base, columns, values, user, keep, threads, progress, options, first=0, lanes=0):
+def run_chunk(base, columns, values, user, keep, threads, progress, options, first=0, lanes=0, quantities=()):
     """One chunk on this machine's cores: (metrics, (failed, failed_at, last_row), messages,
-    user values, results); `first` is the study's index of the chunk's first run."""
+    user values, results); `first` is the study's index of the chunk's first run, `quantities`
+    the numbers of the events varied after the table's columns."""
     metrics, failed, messages, results, failed_at, last_row = _core._run_study(
-        base, columns, values, keep=keep or bool(user), threads=threads, lanes=lanes, progress=progress, **options)
+        base, columns, values, keep=keep or bool(user), threads=threads, lanes=lanes, progress=progress,
+        event_quantities=list(quantities), **options)
     if results is not None:
         for result in results:
             if result is not None:

@@ -6,11 +6,11 @@ from . import _core
 from ._chunk import run_chunk
 
 
-def _run_on_worker(values, first, state, columns, user, threads, options, lanes=0):
+def _run_on_worker(values, first, state, columns, user, threads, options, lanes=0, quantities=()):
     # Everything arrives as plain data: the table as texts, the values as an array.
     base = _core.Parameters.from_state(state)
     metrics, failed, messages, user_values, _ = run_chunk(base, columns, values, user, False, threads, None,
-                                                           options, first=first, lanes=lanes)
+                                                           options, first=first, lanes=lanes, quantities=quantities)
     return metrics, failed, messages, user_values
 
 
@@ -21,7 +21,7 @@ def _worker_threads(client):
         return 1
 
 
-def run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar, options, lanes=0):
+def run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar, options, lanes=0, quantities=()):
     """The chunks of a study as tasks on the cluster; their parts in run order."""
     from distributed import as_completed
 
@@ -32,7 +32,7 @@ def run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar
     chunks = [values[start:start + chunk_size] for start in starts]
     state = base.to_state()
     futures = client.map(_run_on_worker, chunks, starts, state=state, columns=list(columns), user=user, threads=threads,
-                         options=dict(options), lanes=lanes, pure=False)
+                         options=dict(options), lanes=lanes, quantities=list(quantities), pure=False)
     try:
         sizes = {future.key: len(chunk) for future, chunk in zip(futures, chunks)}
         for future in as_completed(futures):

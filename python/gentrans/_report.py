@@ -7,6 +7,7 @@ import pathlib
 import tempfile
 
 from . import _api, _checks, _core
+from ._result import event_text
 
 _TEMPLATE = """<!DOCTYPE html>
 <html lang="en">
@@ -32,6 +33,9 @@ figure { margin: 1em 0; } figure svg { max-width: 100%; height: auto; }
 {% for key, value in options.items() %}<tr><th>{{ key }}</th><td>{{ value }}</td></tr>
 {% endfor %}</tbody></table>
 <p>{{ scenario }}</p>
+{% if events %}<table><thead><tr><th>events, in time order</th></tr></thead><tbody>
+{% for event in events %}<tr><td>{{ event }}</td></tr>
+{% endfor %}</tbody></table>{% endif %}
 </section>
 
 <section id="parameters">
@@ -116,6 +120,19 @@ def _section(id, title, compute, figure=None):
     return {"id": id, "title": title, "html": answer._repr_html_(), "figure": figure(answer) if figure else None}
 
 
+def _scenario(options, generator, with_events):
+    """What the run simulates, in the batch runner's report's words: the power system fails at
+    4 s only when no event replaces that collapse."""
+    if not generator:
+        return "The RLC circuit from its initial charge and current."
+    text = ("The generator in separate work" if options.get("mode") == "separate"
+            else "The generator in the power system" if with_events
+            else "The generator in the power system, which fails at 4 s")
+    if options.get("transformer"):
+        text += " through its transformer"
+    return text + (", from the operating point." if options.get("start") == "steady" else ", from zero currents.")
+
+
 def report(parameters, path, *, compare=None, columns=None, title=None, **options):
     """Writes one self-contained HTML page on a run: the options and scenario, the parameters,
     the standard parameters, the operating point and the modes (generator problems), charts of
@@ -187,16 +204,13 @@ def report(parameters, path, *, compare=None, columns=None, title=None, **option
             except _core.Error as error:
                 comparison_failure = str(error)
 
-    scenario = ("The RLC circuit from its initial charge and current." if not generator else
-                ("The generator in the power system, which fails at 4 s" if run_options.get("mode") == "grid"
-                 else "The generator in separate work")
-                + (", from the operating point." if run_options.get("start") == "steady"
-                   else ", from zero currents."))
+    events = [event_text(event) for event in run_options.get("events") or ()]
     name = parameters.text(0).strip() if generator else "RLC circuit"
     page = jinja2.Environment(autoescape=True).from_string(_TEMPLATE).render(
         title=title or name or "generator",
         options=run_options,
-        scenario=scenario,
+        scenario=_scenario(run_options, generator, bool(events)),
+        events=events,
         parameters=[(c, h, t) for c, (h, t) in enumerate(zip(parameters.headers, parameters.texts))],
         analyses=analyses,
         run_failure=run_failure,

@@ -3,8 +3,9 @@
 A Result is a table of rows over time whose columns are named: like a DataFrame, ``len`` counts
 the rows, iteration and ``in`` go over the column names, and ``np.asarray(r)`` is the
 (rows, 20) table. The engine's own time column is kept bit for bit; the time coordinates of
-pandas and xarray are the step times i / (steps per second), the doubles nearest to i * dt,
-so that ``.loc[1.0]`` and ``.sel(time=1.0)`` find their row.
+pandas and xarray are, for a run of whole steps of dt, the step times i / (steps per second),
+the doubles nearest to i * dt, so that ``.loc[1.0]`` and ``.sel(time=1.0)`` find their row, and
+the time column itself for a run whose step is not dt.
 """
 
 import html
@@ -50,9 +51,37 @@ def steps_per_second(result):
     return 1000
 
 
-def step_times(rows, per_second):
-    """i / per_second for every row: the double nearest to i * dt."""
-    return np.arange(rows) / per_second
+def _step_grid(result):
+    """(steps per second, steps, end): the run's step is end / steps. From the run's options
+    where it has them (a failed run's partial rows too), else from its time column."""
+    per_second = steps_per_second(result)
+    duration = options_of(result).get("duration")
+    if isinstance(duration, (int, float)) and not isinstance(duration, bool) and duration > 0:
+        steps = math.trunc(per_second * float(duration))
+        if steps >= 1:
+            return per_second, steps, float(duration)
+    time = result.time
+    steps = len(time) - 1
+    return per_second, steps, (float(time[-1]) if steps >= 1 else 0.0)
+
+
+def step_times(result):
+    """The time coordinate of the rows: for a run of whole steps of dt the step times
+    i / (steps per second), the doubles nearest to i * dt (so that 1.0 finds the row the engine
+    timed 1.0000000000000007); otherwise, where the step is not dt (1.9995 s of dt = 1 ms are 1999
+    steps of 1.0002501 ms), the time column itself."""
+    grid = _step_grid(result)
+    per_second, steps, end = grid
+    if steps < 1 or steps / per_second == end:
+        return _times_of(np.arange(len(result)), grid)
+    return np.array(result.time)
+
+
+def _times_of(i, grid):
+    per_second, steps, end = grid
+    if steps < 1 or steps / per_second == end:
+        return i / per_second
+    return i * end / steps
 
 
 # --- Result ------------------------------------------------------------------------------------
@@ -66,6 +95,21 @@ def _array(self, dtype=None, copy=None):
 
 def _iter(self):
     return iter(self.columns)
+
+
+def _getitem(core_getitem):
+    def getitem(self, key):
+        """A column by name or number as a numpy view; a list of them as a (rows, k) array (a
+        copy), as ``frame[["If", "w"]]`` selects columns."""
+        if isinstance(key, (list, tuple)):
+            if not key:
+                raise KeyError("name at least one column, e.g. r[['If', 'w']]")
+            columns = [core_getitem(self, column) for column in key]
+            return np.stack(columns, axis=1)
+        return core_getitem(self, key)
+
+    getitem.__name__ = "__getitem__"
+    return getitem
 
 
 def _contains(self, name):
@@ -105,7 +149,7 @@ def _to_pandas(self, index=None, copy=False):
     names = list(self.columns)
     if index == "time":
         frame = pandas.DataFrame(table[:, 1:], columns=names[1:], copy=False,
-                                 index=pandas.Index(step_times(len(self), steps_per_second(self)), name="time"))
+                                 index=pandas.Index(step_times(self), name="time"))
     else:
         frame = pandas.DataFrame(table, columns=names, copy=False)
     frame.attrs["units"] = units(self)
@@ -113,10 +157,40 @@ def _to_pandas(self, index=None, copy=False):
     return frame
 
 
+# Names the netCDF writers keep for themselves (scipy's file object has attributes of these
+# names: a global attribute "mode" overwrites the file's mode).
+_NETCDF_RESERVED = {"mode": "operating_mode"}
+_NETCDF_RESERVED.update((name, "run_" + name) for name in (
+    "filename", "fp", "use_mmap", "version_byte", "maskandscale", "dimensions", "variables"))
+
+
+def event_text(event):
+    if isinstance(event, str):
+        return event
+    time, what = event
+    return f"{float(time)!r}:{what}"
+
+
 def _plain_attrs(options):
-    # netCDF keeps numbers and texts only.
-    return {key: (int(value) if isinstance(value, bool) else value) for key, value in options.items()
-            if isinstance(value, (bool, int, float, str))}
+    """The run's options as netCDF attributes: texts and numbers only (True/False as 1/0, the
+    events as one text "T:WHAT; T:WHAT"), under names no netCDF writer keeps for itself."""
+    attrs = {}
+    for key, value in options.items():
+        if key == "events" and value is not None and not isinstance(value, (str, bytes)):
+            try:
+                value = "; ".join(event_text(event) for event in value)
+            except (TypeError, ValueError):
+                continue
+        if isinstance(value, bool) or type(value).__name__ == "bool_":
+            value = int(value)
+        elif isinstance(value, (int, np.integer)):
+            value = int(value)
+        elif isinstance(value, (float, np.floating)):
+            value = float(value)
+        elif not isinstance(value, str):
+            continue
+        attrs[_NETCDF_RESERVED.get(key, key)] = value
+    return attrs
 
 
 def _to_xarray(self):
@@ -127,7 +201,7 @@ def _to_xarray(self):
 
     table = self.to_numpy()
     unit = units(self)
-    time = xarray.Variable("time", step_times(len(self), steps_per_second(self)), {"units": "s"})
+    time = xarray.Variable("time", step_times(self), {"units": "s"})
     data = {name: xarray.Variable("time", table[:, j], {"units": unit[name]})
             for j, name in enumerate(self.columns) if j > 0}
     attrs = _plain_attrs(options_of(self))
@@ -140,16 +214,19 @@ def _at(self, t, column=None):
     """The row of time `t`: a dict of the 20 values, or the value of `column`. The engine's
     times carry rounding in the last bits (t[1000] may be 1.0000000000000007); this finds the
     row of a step time all the same. A time between two steps is a KeyError."""
-    per_second = steps_per_second(self)
-    steps = float(t) * per_second
-    index = round(steps)
+    grid = _step_grid(self)
+    per_second, steps, end = grid
+    whole = steps < 1 or steps / per_second == end
+    step = 1 / per_second if whole else end / steps
+    position = float(t) * per_second if whole else float(t) / step
+    index = round(position)
     if not (0 <= index < len(self)):
-        end = (len(self) - 1) / per_second
-        raise KeyError(f"no row at t = {t!r} s: the run has rows from 0 to {end!r} s every {1 / per_second!r} s")
-    if abs(steps - index) > 1e-6:
-        below = math.floor(steps)
+        last = float(_times_of(max(len(self) - 1, 0), grid))
+        raise KeyError(f"no row at t = {t!r} s: the run has rows from 0 to {last!r} s every {step!r} s")
+    if abs(position - index) > 1e-6:
+        below = math.floor(position)
         raise KeyError(f"no row at t = {t!r} s: it lies between steps; the nearest rows are at "
-                       f"{below / per_second!r} and {(below + 1) / per_second!r} s")
+                       f"{float(_times_of(below, grid))!r} and {float(_times_of(below + 1, grid))!r} s")
     if column is not None:
         return float(self[column][index])
     return dict(zip(self.columns, self.to_numpy()[index].tolist()))
@@ -157,12 +234,13 @@ def _at(self, t, column=None):
 
 def _result_repr_html(self):
     rows = len(self)
-    per_second = steps_per_second(self)
     options = options_of(self)
     unit = units(self)
     head = f"<b>gentrans.Result</b>: {rows} rows"
     if rows:
-        head += f", 0 to {(rows - 1) / per_second:g} s every {1000 / per_second:g} ms"
+        times = step_times(self)
+        step = float(times[1] - times[0]) if rows > 1 else 0.0
+        head += f", 0 to {float(times[-1]):g} s every {1000 * step:g} ms"
     if self.change is not None:
         head += f", change {self.change:+.2f} %"
     if options:
@@ -229,6 +307,11 @@ def _plot(self, *columns, ax=None):
 def _parameter_keys(self):
     """The names of the named columns, in column order (the reserved columns have none)."""
     return [name for name in self.names if name]
+
+
+def _parameter_iter(self):
+    """Iteration goes over the names, as a mapping's: ``for name in p`` with ``p[name]``."""
+    return iter(_parameter_keys(self))
 
 
 def _parameter_items(self):
@@ -300,7 +383,7 @@ class Results(list):
         data = {name: xarray.Variable(("run", "time"), block[:, :, j], {"units": unit[name]})
                 for j, name in enumerate(_core.RESULT_COLUMNS) if j > 0}
         coords = {"run": np.arange(len(self)),
-                  "time": xarray.Variable("time", step_times(rows, steps_per_second(template)), {"units": "s"}),
+                  "time": xarray.Variable("time", step_times(template), {"units": "s"}),
                   "failed": ("run", failed)}
         for name, values in self.coords.items():
             coords[name] = ("run", values)
@@ -333,6 +416,9 @@ def install():
     result = _core.Result
     result.__array__ = _array
     result.__iter__ = _iter
+    if not hasattr(result, "_core_getitem"):
+        result._core_getitem = result.__getitem__
+    result.__getitem__ = _getitem(result._core_getitem)
     result.__contains__ = _contains
     result.keys = _keys
     result.items = _items
@@ -345,6 +431,7 @@ def install():
 
     parameters = _core.Parameters
     parameters.keys = _parameter_keys
+    parameters.__iter__ = _parameter_iter
     parameters.items = _parameter_items
     parameters.values = _parameter_values
     parameters.to_dict = _parameter_to_dict

@@ -74,17 +74,29 @@ def _variation(value):
     return Vary("values", values=tuple(_number(v) for v in value))
 
 
-def plan(base, vary, samples=None, seed=None):
-    """The study's runs: (columns, names, values) with one row of values per run.
+def plan(base, vary, samples=None, seed=None, events=None):
+    """The study's runs: (columns, names, values, event quantities) with one row of values per
+    run: the table's columns first, then the numbers of the events ("event2.time",
+    "fault.duration"), as the core takes them.
 
     A grid (every combination, the first parameter varying slowest) unless `samples` is given;
     then `samples` seeded random draws."""
     if not vary:
         raise ValueError("vary names at least one parameter")
     columns, names, parameters = [], [], []
+    quantities, quantity_parameters = [], []
     for key, value in vary.items():
-        column = base.column(key)
         how = _variation(value)
+        if isinstance(key, str) and _core._is_event_quantity(key, events):
+            if how.percent:
+                raise ValueError(f"vary {key!r}: give the numbers themselves, not percent")
+            if key in quantities:
+                raise ValueError(f"{key!r} is varied twice")
+            quantities.append(key)
+            quantity_parameters.append(_core.VariedParameter(0, how.kind, list(how.values), how.first, how.second,
+                                                             how.count, how.percent))
+            continue
+        column = base.column(key)
         name = base.names[column] if column < len(base) else ""
         columns.append(column)
         names.append(name or f"column {column}")
@@ -92,11 +104,13 @@ def plan(base, vary, samples=None, seed=None):
                                                 how.count, how.percent))
     if len(set(columns)) != len(columns):
         raise ValueError("a parameter is varied twice")
+    names += quantities
+    parameters += quantity_parameters
     if samples is None:
         values = _core._grid_values(base, parameters)
     else:
         values = _core._random_values(base, parameters, int(samples), int(seed))
-    return columns, names, values
+    return columns, names, values, quantities
 
 
 def _user_metrics(metrics):
@@ -155,7 +169,10 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         Parameter (name or column number) to how it varies: a list of values (numbers or the
         window's texts), ``grid(first, last, count)`` or ``percent(first, last, count)`` for a
         full grid over all of them; ``uniform(low, high)`` or ``normal(mean, sd)`` (each also
-        with ``percent=True``) together with `samples`.
+        with ``percent=True``) together with `samples`. With `events`, a number of the events
+        varies as a parameter does, given as numbers: ``"event2.time"`` (the time of the second
+        event), ``"event1.value"`` (its voltage factor and the like), ``"fault.duration"`` (from
+        the first voltage event below 1 to the next voltage event), as ``gentrans-cli --vary``.
     metrics : callable, list of callables or dict of name to callable, optional
         Functions of a :class:`Result` giving a number, each a further column (NaN for a failed
         run). They run in this process after each chunk of runs (on the workers with `client`).
@@ -198,14 +215,14 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
         finished before it, -1 otherwise), then the user metrics. A user metric that raises
         makes its run failed, with the metric's error and the run's index in ``message``.
 
-    A failed run never stops the study. Ctrl+C cancels it: the runs under way finish, nothing
-    more starts, and KeyboardInterrupt is raised.
+    A failed run never stops the study. Ctrl+C cancels it: KeyboardInterrupt is raised within a
+    tenth of a second, nothing more starts, and the runs under way finish unobserved.
     """
     _check_study_call(base, options, samples, seed, chunk_size, threads)
     chunk_size = None if chunk_size is None else int(chunk_size)
     if samples is not None and seed is None:
         seed = int.from_bytes(os.urandom(8), "little") >> 1
-    columns, names, values = plan(base, vary, samples, seed)
+    columns, names, values, quantities = plan(base, vary, samples, seed, options.get("events"))
     user = _user_metrics(metrics)
     runs = len(values)
     bar = Progress(runs, progress)
@@ -215,7 +232,7 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
                 raise ValueError("keep_results needs a local study: results stay on the workers")
             from ._dask import run_on_cluster
             parts = run_on_cluster(client, base, columns, values, user, threads, chunk_size, bar, options,
-                                   lanes=lanes)
+                                   lanes=lanes, quantities=quantities)
         else:
             if chunk_size is None:
                 chunk_size = max(1, runs)
@@ -226,7 +243,8 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
             for start in range(0, runs, chunk_size):
                 chunk = values[start:start + chunk_size]
                 parts.append(run_chunk(base, columns, chunk, user, keep_results, threads,
-                                       bar.chunk_running, options, first=start, lanes=lanes))
+                                       bar.chunk_running, options, first=start, lanes=lanes,
+                                       quantities=quantities))
                 bar.chunk_finished(len(chunk))
     finally:
         bar.close()
@@ -250,7 +268,7 @@ def study(base, vary, metrics=None, *, samples=None, seed=None, client=None, kee
 _STUDY_KEYWORDS = ("base", "vary", "metrics", "samples", "seed", "client", "keep_results", "progress",
                    "chunk_size", "threads", "as_pandas")
 # Keywords of the core's study call that the study sets itself.
-_INTERNAL = ("parameters", "columns", "values", "keep", "threads", "progress")
+_INTERNAL = ("parameters", "columns", "values", "keep", "threads", "progress", "event_quantities")
 
 
 def _check_study_call(base, options, samples, seed, chunk_size, threads):

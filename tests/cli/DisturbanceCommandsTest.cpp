@@ -33,7 +33,7 @@ TEST(DisturbanceCommands, BadOptionsAndEventsAreRefusedByName) {
         {{"--event", "0.5:us=0", "--scenario", "x.scn"}, 2,
          "gentrans-cli: --event and --scenario exclude each other: put every event into the scenario file (try --help)\n"},
         {{"--problem", "rlc", "--event", "0.5:us=0"}, 2,
-         "gentrans-cli: events act on the generator: --event and --scenario do not go with --problem rlc (try --help)\n"},
+         "gentrans-cli: events act on the generator: they do not go with the RLC circuit (problem rlc) (try --help)\n"},
         {{"--cct-range", "0:1"}, 2, "gentrans-cli: --cct-range, --cct-accuracy and --cct-horizon need --cct (try --help)\n"},
         {{"--cct", "2", "--cct-range", "0.5:0.2"}, 2, "gentrans-cli: --cct-range needs 0 <= MIN < MAX, not '0.5:0.2' (try --help)\n"},
         {{"--cct", "2", "--csv", "x.csv"}, 2, "gentrans-cli: --cct prints a line: --csv goes with --vary only (try --help)\n"},

@@ -155,8 +155,9 @@ def test_operating_point_lists_every_equilibrium_and_chooses_the_stable_one(cli)
 
 def test_a_step_too_coarse_warns_and_the_default_run_does_not():
     saturated = gentrans.data_set(2)
-    with pytest.warns(gentrans.StepWarning, match="the step 1 ms does not resolve this model"):
+    with pytest.warns(gentrans.StepWarning, match="the step 1 ms does not resolve this model") as caught:
         warned = gentrans.run(saturated, problem="nonlinear", duration=0.2)
+    assert [w.filename for w in caught] == [__file__]  # the caller's line, not the package's
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         gentrans.run(gentrans.data_set(1), duration=0.2)

@@ -99,6 +99,25 @@ def test_a_study_carries_the_events():
     assert len(table) == 2
 
 
+def test_a_study_varies_the_numbers_of_the_events_as_single_runs_and_the_batch_runner_do(cli):
+    base = gentrans.data_set(2)
+    events = ["1:us=0.2", "1.1:us=1"]
+    table, runs = gentrans.study(base, {"J": [5500, 6100], "fault.duration": [0.1, 0.3], "event1.value": [0, 0.2]},
+                                 events=events, duration=2, keep_results=True)
+    assert list(table.columns[:3]) == ["J", "fault.duration", "event1.value"] and len(table) == 8
+    last = base.copy()
+    last["J"] = 6100
+    alone = gentrans.run(last, duration=2, events=["1:us=0.2", (1.3, "us=1")])
+    assert np.array_equal(bits(runs[7].to_numpy()), bits(alone.to_numpy()))
+    assert runs[7].pole_slip_time is not None and table["failed"].sum() == 0
+    status, out, err = cli("--dataset", "2", "--duration", "2", "--event", events[0], "--event", events[1],
+                           "--vary", "fault.duration=0.1:0.3:3", "--csv", "-")
+    assert status == 0, err
+    by_cli = [float(line.split(",")[2]) for line in out.splitlines()[1:]]  # the first metric
+    alone = gentrans.study(base, {"fault.duration": gentrans.grid(0.1, 0.3, 3)}, events=events, duration=2)
+    assert by_cli == list(alone[gentrans.METRIC_NAMES[0]])
+
+
 def test_a_comparison_runs_with_the_runs_events(cli, tmp_path):
     fault = ["1:us=0.2", "1.1:us=1"]
     path = tmp_path / "fault.csv"

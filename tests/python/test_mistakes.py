@@ -23,6 +23,9 @@ def rlc():
     return gentrans.rlc_parameters(U=10, R=4, L=0.5, C=0.01)
 
 
+RLC_TABLE = r"^this command needs the generator's 60 parameters; the table has 6, those of the RLC circuit$"
+RLC_EVENTS = r"^events act on the generator: they do not go with the RLC circuit \(problem rlc\)$"
+
 # (what the caller does, the exception, a pattern of its message)
 MISTAKES = [
     (lambda d: with_value("LD1", "0.065"), ValueError,
@@ -33,7 +36,7 @@ MISTAKES = [
     (lambda d: with_value("Name", "a\x00b"), ValueError, r"cannot hold a line break"),
     (lambda d: with_value("Name", "a\x7fb"), ValueError,
      r"^Column 0: a parameter text holds no control character, not \\x7F at character 2$"),
-    (lambda d: gentrans.Parameters.from_state((["Name"], ["a\nb"], 1)), gentrans.Error,
+    (lambda d: gentrans.Parameters.from_state((["Name"], ["a\nb"], 1)), ValueError,
      r"^Column 0: a parameter text holds no control character, not \\x0A at character 2$"),
     (lambda d: gentrans.read_parameters(write(d / "c.txt", b"n\r\n1\r\nName =\r\nDO\x0b22\r\n")),
      gentrans.ParameterFileError, r"^Line 4, column 3 of .*c\.txt: a parameter text holds no control character"),
@@ -71,6 +74,32 @@ MISTAKES = [
     (lambda d: gentrans.read_parameters(write(d / "bad.txt", b"count\n\xff\n")), gentrans.ParameterFileError,
      "^'\ufffd' is not a valid integer value \\(line 2\\)$"),
     (lambda d: gentrans.read_parameters(42), TypeError, r"os\.PathLike"),
+    # The commands that study the machine refuse the circuit's table, all with one message.
+    (lambda d: gentrans.critical_clearing_time(rlc(), start=1), ValueError, RLC_TABLE),
+    (lambda d: gentrans.short_circuit_test(rlc()), ValueError, RLC_TABLE),
+    (lambda d: gentrans.ssfr(rlc()), ValueError, RLC_TABLE),
+    (lambda d: gentrans.run(rlc(), problem="rlc", events=["0.5:us=0"]), ValueError, RLC_EVENTS),
+    (lambda d: gentrans.study(rlc(), {"R": [4, 5]}, problem="rlc", events=["0.5:us=0"]), ValueError, RLC_EVENTS),
+    # Wrong types and names in the analysis and test-bench calls name the argument.
+    (lambda d: gentrans.critical_clearing_time(gentrans.data_set(2), start="2"), TypeError,
+     r"^critical_clearing_time\(\): start must be a number, not str '2'$"),
+    (lambda d: gentrans.critical_clearing_time(gentrans.data_set(2)), TypeError,
+     r"^critical_clearing_time\(\) is missing the argument 'start'$"),
+    (lambda d: gentrans.short_circuit_test(gentrans.data_set(1), duration="3"), TypeError,
+     r"^short_circuit_test\(\): duration must be a number, not str '3'$"),
+    (lambda d: gentrans.ssfr("data set 1"), TypeError, r"^ssfr\(\): parameters must be a gentrans\.Parameters"),
+    (lambda d: gentrans.sensitivity(gentrans.data_set(1), "r.csv", evnts=[]), TypeError,
+     r"^sensitivity\(\) got an unexpected keyword argument 'evnts'; did you mean 'events'\?"),
+    (lambda d: gentrans.fit(gentrans.data_set(1), 42, parameters=["J"]), TypeError,
+     r"^reference must be a file name \(str, bytes, os\.PathLike\) or a pandas DataFrame of curves, not int$"),
+    (lambda d: gentrans.run(gentrans.data_set(1), duration=0.01).compare(42), TypeError, r"^path must be a file name"),
+    # A study over the numbers of the events names what the events lack.
+    (lambda d: gentrans.study(gentrans.data_set(2), {"event3.time": [1.0]}, events=["1:us=0"]), ValueError,
+     r"^event3\.time: there are 1 events \(numbered from 1\)$"),
+    (lambda d: gentrans.study(gentrans.data_set(2), {"fault.duration": [0.1]}), ValueError,
+     r"^fault\.duration needs a fault"),
+    (lambda d: gentrans.study(gentrans.data_set(2), {"event1.time": gentrans.percent(-10, 10)}, events=["1:us=0"]),
+     ValueError, r"give the numbers themselves, not percent"),
 ]
 
 

@@ -57,6 +57,46 @@ def test_pandas_frames_with_step_times_units_and_a_writable_copy(run):
         run.at(0.0004)  # between two steps
 
 
+def test_the_time_coordinates_end_where_the_time_column_does():
+    pytest.importorskip("xarray")
+    # 1.9995 s of dt = 1 ms are 1999 steps of 1.0002501 ms, not 1999 steps of 1 ms.
+    r = gentrans.run(gentrans.data_set(1), duration=1.9995)
+    for index in (r.to_pandas(index="time").index.to_numpy(), r.to_xarray()["time"].values):
+        assert np.array_equal(bits(index), bits(r.time)) and index[-1] == pytest.approx(1.9995, rel=1e-13)
+    assert r.at(1.9995, "delta") == r["delta"][-1] and r.at(r.time[1000], "delta") == r["delta"][1000]
+    swept = gentrans.sweep(gentrans.data_set(1), "J", duration=0.0105)
+    assert np.array_equal(bits(swept.to_xarray()["time"].values), bits(swept[0].time))
+
+
+def test_selected_columns_and_parameters_by_name():
+    r = gentrans.run(gentrans.data_set(1), duration=0.01)
+    both = r[["If", "w"]]
+    assert both.shape == (11, 2) and np.array_equal(both[:, 1], r["w"]) and np.array_equal(r[("If", 9)], both)
+    with pytest.raises(KeyError, match="'nope'"):
+        r[["If", "nope"]]
+    p = gentrans.data_set(1)
+    assert list(p) == p.keys() and all(name in p for name in p)
+
+
+def test_a_run_and_many_runs_go_to_netcdf_and_back(tmp_path):
+    xarray = pytest.importorskip("xarray")
+    engines = xarray.backends.list_engines()
+    if not ({"netcdf4", "scipy", "h5netcdf"} & set(engines)):
+        pytest.skip("no netCDF backend is installed")
+    r = gentrans.run(gentrans.data_set(2), mode="grid", transformer=True, events=[(1, "us=0"), "1.1:us=1"],
+                     duration=1.2)
+    runs = gentrans.sweep(gentrans.data_set(1), "J", duration=0.05)
+    for name, data in (("run.nc", r.to_xarray()), ("runs.nc", runs.to_xarray())):
+        data.to_netcdf(tmp_path / name)
+        with xarray.open_dataset(tmp_path / name) as back:
+            assert np.array_equal(bits(back["delta"].values), bits(data["delta"].values))
+            assert np.array_equal(bits(back["time"].values), bits(data["time"].values))
+            assert back.attrs == data.attrs
+    attrs = r.to_xarray().attrs
+    assert attrs["operating_mode"] == "grid" and "mode" not in attrs and attrs["transformer"] == 1
+    assert attrs["events"] == "1.0:us=0; 1.1:us=1"
+
+
 def test_xarray_of_a_run_and_of_many_runs(run):
     pytest.importorskip("xarray")
     one = run.to_xarray()
@@ -191,4 +231,10 @@ def test_the_report_is_one_page_with_every_section(tmp_path):
     assert "The run failed: Invalid floating point operation (in the step to t = 0.001 s; the rows up to it are drawn)" \
         in page.failures
     assert not list(tmp_path.glob("*.part"))
+    # The scenario is the run's: with events the power system does not fail at 4 s.
+    events = ["1:us=0.2", "1.1:us=1"]
+    text = gentrans.report(p, tmp_path / "events.html", duration=1.5, events=events).read_text()
+    assert "The generator in the power system, from zero currents." in text and "fails at 4 s" not in text
+    assert all(f"<td>{event}</td>" in text for event in events)
+    assert "which fails at 4 s" in gentrans.report(p, tmp_path / "plain.html", duration=0.2).read_text()
     matplotlib.pyplot.close("all")

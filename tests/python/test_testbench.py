@@ -1,5 +1,7 @@
 import csv
 import io
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -57,7 +59,13 @@ def test_fit_gives_the_recording_back_and_leaves_the_table(cli, tmp_path):
                          threads=1, lanes=1)
     assert alone["values"] == fit["values"] and alone["runs"] == fit["runs"]
     ranking = gentrans.sensitivity(p, str(path), short_circuit_scenario=True, threads=2, lanes=2)
-    assert ranking == gentrans.sensitivity(p, str(path), short_circuit_scenario=True, threads=1, lanes=1)
+    assert ranking == gentrans.sensitivity(p, path, short_circuit_scenario=True, threads=1, lanes=1)  # a Path
+    # The recording as a DataFrame, the time a column or the index: the same fit to the bit.
+    pandas = pytest.importorskip("pandas")
+    frame = pandas.read_csv(path, float_precision="round_trip")
+    for recording in (frame, frame.set_index("time")):
+        again = gentrans.fit(p, recording, parameters=["Rf", ("RD1", 0.0002, 0.001)], short_circuit_scenario=True)
+        assert again["values"] == fit["values"] and again["rmse_after"] == fit["rmse_after"]
     for call in (gentrans.fit, gentrans.sensitivity):
         with pytest.raises(ValueError, match="^The number of lanes must be 1, 2 or 4"):
             call(p, str(path), **({"parameters": ["Rf"]} if call is gentrans.fit else {}), lanes=3)
@@ -75,6 +83,21 @@ def test_ctrl_c_ends_a_long_fit_and_ranking(cli, tmp_path):
     assert interrupted(lambda: gentrans.fit(p, str(path), parameters=["Rf", "RD1"], **slow)) < 10
     assert interrupted(lambda: gentrans.sensitivity(p, str(path), **slow)) < 10
     assert p["Rf"] == 0.0013
+    # Nothing of the solver reaches the terminal, not even once the interrupted fit has wound down
+    # (the interpreter waits for it as it exits).
+    script = f"""
+import _thread, threading
+import gentrans
+p = gentrans.data_set(1)
+p["Rf"] = 0.0013
+threading.Timer(1, _thread.interrupt_main).start()
+try:
+    gentrans.fit(p, {str(path)!r}, parameters=["Rf", "RD1"], **{slow!r})
+except KeyboardInterrupt:
+    print("interrupted")
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "interrupted\n", "")
 
 
 def test_fit_ssfr_gives_the_circuit_back_in_a_new_table(cli, tmp_path):

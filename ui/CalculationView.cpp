@@ -114,11 +114,11 @@ private:
     CalculationView::Outcome& outcome_;
 };
 
-bool SameTable(const ParameterTable& a, const ParameterTable& b) {
-    if (a.columnCount() != b.columnCount() || a.rowCount() != b.rowCount()) return false;
-    for (int row = 0; row < a.rowCount(); ++row)
-        for (int column = 0; column < GeneratorColumnCount; ++column)
-            if (a.cell(column, row) != b.cell(column, row)) return false;
+// The values are the user's; headers and the check row are rewritten by the commands and the
+// window themselves.
+bool SameValues(const ParameterTable& a, const ParameterTable& b) {
+    for (int column = 0; column < GeneratorColumnCount; ++column)
+        if (a.cell(column, 1) != b.cell(column, 1)) return false;
     return true;
 }
 
@@ -180,6 +180,9 @@ void CalculationView::createProgress() {
     progress_->setMaximumWidth(160);
     progress_->setRange(0, 1000);
     cancel_ = work_->makeCancelButton(ui_.statusBar, QStringLiteral("CalculationCancel"));
+    // Sized for its caption while hidden too.
+    cancel_->setMinimumSize(cancel_->sizeHint());
+    cancel_->resize(cancel_->sizeHint());
     ui_.statusBar->addPermanentWidget(progress_);
     ui_.statusBar->addPermanentWidget(cancel_);
     progress_->hide();
@@ -266,8 +269,8 @@ void CalculationView::calculate(std::function<void()> refreshGrid, Finish finish
 void CalculationView::showOutcome(Outcome& outcome, const std::function<void()>& refreshGrid) {
     const RunSettings& settings = outcome.settings;
     // Values typed or loaded while the command ran are the user's and stay; the command's own
-    // changes to the table (headers, check row, the swept cell) are then left out.
-    if (SameTable(table_, outcome.tableBefore)) table_ = std::move(outcome.table);
+    // changes to the table (headers, column count, check row) are then left out.
+    if (SameValues(table_, outcome.tableBefore)) table_ = std::move(outcome.table);
     state_ = std::move(outcome.state);
     keptRuns_.clear();
 

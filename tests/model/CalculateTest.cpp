@@ -5,8 +5,11 @@
 #include "core/Error.h"
 #include "model/DataSets.h"
 #include "model/NumberText.h"
+#include "model/RunWatch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace gentrans {
@@ -133,6 +136,40 @@ TEST_F(CalculateTest, EachRunStartsWithThePowerSystem) {
     Calculate(state, table, settings, observer);
     for (std::size_t i = 0; i < first.rowCount(); i += 250)
         for (int c = 0; c < 20; ++c) ASSERT_EQ(state.StoredResults(i, c), first(i, c)) << "row " << i;
+}
+
+// A command watched from another thread makes the same tables to the bit, counts every step it
+// makes, and on request ends with Cancelled and the swept cell back at its value.
+TEST_F(CalculateTest, WatchedCommandGivesTheSameBitsCountsItsStepsAndCancels) {
+    struct Keep : RunObserver {
+        std::vector<ResultTable> runs;
+        void runFinished(const ResultTable& results, std::optional<double>) override { runs.push_back(results); }
+    };
+    settings.problemType = ProblemType::NonlinearGenerator;
+    for (const bool sweep : {false, true}) {
+        SCOPED_TRACE(sweep ? "sweep" : "single run");
+        if (sweep) settings.sweepColumn = 22;
+        Keep plain, watched;
+        Calculate(state, table, settings, plain);
+        std::atomic<bool> cancelled{false};
+        std::atomic<std::int64_t> steps{0};
+        Calculate(state, table, settings, watched, RunWatch{&cancelled, &steps});
+        ASSERT_EQ(watched.runs.size(), plain.runs.size());
+        for (std::size_t k = 0; k < plain.runs.size(); ++k) {
+            ASSERT_EQ(watched.runs[k].rowCount(), plain.runs[k].rowCount());
+            EXPECT_EQ(std::memcmp(watched.runs[k].row(0), plain.runs[k].row(0),
+                                  plain.runs[k].rowCount() * plain.runs[k].columnCount() * sizeof(double)),
+                      0);
+        }
+        EXPECT_EQ(steps.load(), static_cast<std::int64_t>(StepCount(settings) * plain.runs.size()));
+
+        const std::string swept = table.cell(22, 1);
+        cancelled = true;
+        Keep none;
+        EXPECT_THROW(Calculate(state, table, settings, none, RunWatch{&cancelled, nullptr}), Cancelled);
+        EXPECT_TRUE(none.runs.empty());
+        EXPECT_EQ(table.cell(22, 1), swept);
+    }
 }
 
 // The runs of a sweep go side by side; what the command shows must still be what one run after

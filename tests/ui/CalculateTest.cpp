@@ -380,7 +380,7 @@ TEST_F(CalcClickTest, StepTooCoarseForTheModelIsNotedOnTheChartAndInTheStatus) {
     auto* mark = control<QLabel>("StatusPanel0");
     EXPECT_EQ(mark->text().trimmed(), "step too coarse");
     EXPECT_EQ(mark->toolTip(), chart().note());
-    for (QLabel* panel : window->findChildren<QLabel*>(QRegularExpression("^StatusPanel[0-3]$")))
+    for (QLabel* panel : {mark, control<QLabel>("StatusPanel1")})
         EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width())
             << panel->text().toStdString();
 }

@@ -130,7 +130,7 @@ TEST_F(LayoutTest, LargerWindowsGiveTheChartsTheRoomSmallerOnesScroll) {
     EXPECT_TRUE(controlsOutOfSight(*scroll).isEmpty()) << controlsOutOfSight(*scroll).join(' ').toStdString();
     // Calculate can be reached.
     scroll->ensureWidgetVisible(control<QWidget>("Calc"));
-    click("Calc");
+    calculate();
     EXPECT_EQ(state.StoredResults.rowCount(), 5001u);
 }
 

@@ -41,11 +41,10 @@ using ScreenFitTest = WindowTest;
 void expectOnScreen(const TForm1& window) {
     const QRect available = window.screen()->availableGeometry();
     // A window manager frames the window, and the window then fits again, after the show.
-    QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 3000);
-    EXPECT_TRUE(available.contains(window.frameGeometry()))
-        << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
-        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on " << available.width()
-        << "x" << available.height();
+    const bool fits = QTest::qWaitFor([&] { return available.contains(window.frameGeometry()); }, 3000);
+    EXPECT_TRUE(fits) << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+                      << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on "
+                      << available.width() << "x" << available.height();
 }
 
 TEST_F(ScreenFitTest, TheFirstShowAndARememberedPlaceFitTheScreen) {

@@ -76,7 +76,10 @@ template <Stepper S, std::size_t StaticWidth, class F>
             throw IntegrationFailure(fault.message(), table.row(here - 1), n, static_cast<std::size_t>(i), h, column);
         throw IntegrationFailure(fault.message(), table, static_cast<std::size_t>(i), h, column);
     }
-    if constexpr (HandsOverRows<F>) f.rowsMade(table.row(0), last + 1, n);
+    if constexpr (HandsOverRows<F>) {
+        f.rowsMade(table.row(0), last + 1, n);
+        table.keepFirstRows(last + 1);
+    }
     return table;
 }
 

@@ -162,5 +162,27 @@ TEST(AnalysisCommands, UsageErrors) {
     }
 }
 
+// The user guide's transformer example: behind the transformer data set 1 cannot hold the
+// terminals at a reference of 1 (the regulator would need beta below 0); at 0,9 it has a stable
+// operating point, and prints what the guide shows.
+TEST(AnalysisCommands, TransformerExampleOfTheGuide) {
+    const std::vector<std::string> example = {"--set", "58=0,12", "--transformer", "--set", "22=-0,1", "--modes"};
+    const CliResult unreachable = RunCliForTest(example);
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_EQ(unreachable.err.rfind("No operating point within the range of the control angle: beta would be -0.315447 "
+                                    "rad",
+                                    0),
+              0u)
+        << unreachable.err;
+    std::vector<std::string> lowered = example;
+    lowered.insert(lowered.end() - 1, {"--set", "57=0,9"});
+    const CliResult modes = RunCliForTest(lowered);
+    ASSERT_EQ(modes.status, 0) << modes.err;
+    for (const char* line : {"\n  delta  -0.8925 rad (-51.1365 deg)\n", "\n  U      0.965707 rel. (terminal voltage)\n",
+                             "\nstable: every eigenvalue of the linearised model has a negative real part\n",
+                             "\n  -32.6406     0            0          1          0.0306367  Iq, iQ1, iQ2\n"})
+        EXPECT_NE(modes.out.find(line), std::string::npos) << line << modes.out;
+}
+
 }  // namespace
 }  // namespace gentrans

@@ -55,13 +55,14 @@ TEST(FailureMessages, ModelTypeBeyondIntIsAnInvalidOperation) {
     EXPECT_EQ(test::RunCliForTest({"--set", "30=2147483647", "--duration", "0.01"}).status, 0);
 }
 
-// A cell read from a file may hold any byte; the message quotes all of them.
+// A cell read from a file may hold any byte but a control character (refused by the reader);
+// the message quotes all of them.
 TEST(FailureMessages, MessageKeepsEveryByteOfTheText) {
-    const auto path = std::filesystem::temp_directory_path() / "gentrans-nul-cell.txt";
+    const auto path = std::filesystem::temp_directory_path() / "gentrans-odd-cell.txt";
     const std::string cell(
-        "12\0"
+        "12\xfe\xff"
         "34 x",
-        7);
+        8);
     {
         std::ofstream file(path, std::ios::binary);
         file << "Liczba parametrow dla modelu  =\r\n2\r\nName =\r\n  DO_22\r\nSn =\r\n" << cell << "\r\n";

@@ -110,6 +110,22 @@ TEST_F(ReportCommand, CircuitReportHasNoMachineSections) {
     EXPECT_EQ(html.find("<title>Id "), std::string::npos);
 }
 
+// --report - writes the page to standard output, and only the page.
+TEST_F(ReportCommand, DashWritesThePageToStandardOutput) {
+    const std::string page = (folder / "r.html").string();
+    const std::vector<std::string> run = {"--duration", "0.1", "--columns", "If,w"};
+    std::vector<std::string> toFile = run, toOutput = run;
+    toFile.insert(toFile.end(), {"--report", page});
+    toOutput.insert(toOutput.end(), {"--report", "-"});
+    ASSERT_EQ(runCli(toFile).status, 0);
+    const CliResult result = runCli(toOutput);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(sectionIds(result.out), sectionIds(read(page)));
+    EXPECT_EQ(result.out.substr(0, 200), read(page).substr(0, 200));
+    EXPECT_TRUE(result.out.ends_with("</html>\n")) << result.out.substr(result.out.size() - 20);
+    EXPECT_FALSE(fs::exists("-"));
+}
+
 // A path that cannot be written fails before the run; a run that fails leaves no page behind.
 TEST_F(ReportCommand, BadPathOrFailedRunLeavesNoFile) {
     const std::string missing = (folder / "no-such-folder" / "report.html").string();

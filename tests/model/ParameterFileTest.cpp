@@ -181,7 +181,8 @@ TEST_F(ParameterFileTest, BadInputsLeaveTheWholeTableAsItWas) {
          "Read beyond end of file (line 8)"},
         {"control character in a value",
          path("control.txt"),
-         "n\r\n2\r\nName =\r\nDO\x0b22\r\nSn =\r\n     1\r\n",
+         "n\r\n2\r\nName =\r\nDO\x0b"
+         "22\r\nSn =\r\n     1\r\n",
          {},
          "Line 4, column 3 of " + path("control.txt") + ": a parameter text holds no control character, not \\x0B"},
         {"carriage return inside a value",

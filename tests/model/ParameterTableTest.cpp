@@ -60,8 +60,12 @@ TEST(ParameterTable, RefusesControlCharactersAndKeepsTheCell) {
         EXPECT_EQ(e.message(), "Column 37: a parameter text holds no control character, not \\x01 at character 3");
     }
     // Letters beyond ASCII, blanks and tabs keep to their line.
-    table.setCell(0, 1, "  \xc5\x81\xc3\xb3d\xc5\xba\t1,5e+3 ");
-    EXPECT_EQ(table.cell(0, 1), "  \xc5\x81\xc3\xb3d\xc5\xba\t1,5e+3 ");
+    table.setCell(0, 1,
+                  "  \xc5\x81\xc3\xb3"
+                  "d\xc5\xba\t1,5e+3 ");
+    EXPECT_EQ(table.cell(0, 1),
+              "  \xc5\x81\xc3\xb3"
+              "d\xc5\xba\t1,5e+3 ");
 }
 
 }  // namespace

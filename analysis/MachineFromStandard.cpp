@@ -286,6 +286,25 @@ void classicalCircuits(MachineCircuit& circuit, bool dAxis, const GivenAxis& g, 
     circuit.modelType = n;
 }
 
+// A datasheet may give both time constants of an order; the open-circuit one is met, the other
+// must agree with the circuit within the 2 % of a rounded datasheet value.
+void checkBothTimeConstants(const MachineCircuit& circuit, bool dAxis, const GivenAxis& g,
+                            const std::vector<int>& circuits, int looseCount, StandardDefinition definition,
+                            double omegaN) {
+    const AxisStandardParameters p = StandardParametersOfCircuit(circuit, dAxis, definition, omegaN);
+    for (std::size_t j = 0; j < circuits.size(); ++j) {
+        const int k = circuits[j];
+        const std::size_t K = std::size_t(k);
+        if (!given(g.Tk0[K]) || !given(g.Tk[K])) continue;
+        const std::size_t index = definition == StandardDefinition::Exact ? std::size_t(looseCount) + j : K;
+        const double T = p.Tk[index];
+        if (!(std::abs(T - g.Tk[K]) <= 0.02 * g.Tk[K]))
+            throw Error(StandardName('T', dAxis, k + 1, false) + " = " + sixDigits(g.Tk[K]) + " does not belong to " +
+                        StandardName('T', dAxis, k + 1, true) + " = " + sixDigits(g.Tk0[K]) +
+                        " and the reactances, which give " + sixDigits(T) + "; give one of the two");
+    }
+}
+
 void solveAxis(MachineCircuit& circuit, bool dAxis, const MachineStandardValues& values, double omegaN,
                const MachineCircuit& near) {
     const GivenAxis& g = dAxis ? values.d : values.q;
@@ -322,6 +341,7 @@ void solveAxis(MachineCircuit& circuit, bool dAxis, const MachineStandardValues&
     if (values.definition == StandardDefinition::Classical) {
         classicalCircuits(circuit, dAxis, g, circuits, omegaN);
         refuseNegativeInductance();
+        checkBothTimeConstants(circuit, dAxis, g, circuits, looseCount, values.definition, omegaN);
         return;
     }
 
@@ -388,6 +408,7 @@ void solveAxis(MachineCircuit& circuit, bool dAxis, const MachineStandardValues&
     }
     circuit = best->circuit;
     refuseNegativeInductance();
+    checkBothTimeConstants(circuit, dAxis, g, circuits, looseCount, values.definition, omegaN);
 }
 
 }  // namespace

@@ -286,6 +286,25 @@ void classicalCircuits(MachineCircuit& circuit, bool dAxis, const GivenAxis& g, 
     circuit.modelType = n;
 }
 
+// A datasheet may give both time constants of an order; the open-circuit one is met, the other
+// must agree with the circuit within the 2 % of a rounded datasheet value.
+void checkBothTimeConstants(const MachineCircuit& circuit, bool dAxis, const GivenAxis& g,
+                            const std::vector<int>& circuits, int looseCount, StandardDefinition definition,
+                            double omegaN) {
+    const AxisStandardParameters p = StandardParametersOfCircuit(circuit, dAxis, definition, omegaN);
+    for (std::size_t j = 0; j < circuits.size(); ++j) {
+        const int k = circuits[j];
+        const std::size_t K = std::size_t(k);
+        if (!given(g.Tk0[K]) || !given(g.Tk[K])) continue;
+        const std::size_t index = definition == StandardDefinition::Exact ? std::size_t(looseCount) + j : K;
+        const double T = p.Tk[index];
+        if (!(std::abs(T - g.Tk[K]) <= 0.02 * g.Tk[K]))
+            throw Error(StandardName('T', dAxis, k + 1, false) + " = " + sixDigits(g.Tk[K]) + " does not belong to " +
+                        StandardName('T', dAxis, k + 1, true) + " = " + sixDigits(g.Tk0[K]) +
+                        " and the reactances, which give " + sixDigits(T) + "; give one of the two");
+    }
+}
+
 void solveAxis(MachineCircuit& circuit, bool dAxis, const MachineStandardValues& values, double omegaN,
                const MachineCircuit& near) {
     const GivenAxis& g = dAxis ? values.d : values.q;
@@ -311,91 +330,85 @@ void solveAxis(MachineCircuit& circuit, bool dAxis, const MachineStandardValues&
         }
     for (int k = n; k < 3; ++k) a.leakage[std::size_t(k)] = 0, a.resistance[std::size_t(k)] = 1;
 
-    auto targetsOf = [&](const std::vector<int>& stage) {
-        std::vector<Target> targets;
-        for (const int k : stage) {
-            const std::size_t K = std::size_t(k);
-            const auto j = std::find(circuits.begin(), circuits.end(), k) - circuits.begin();
-            // The exact parameters come sorted by time constant; the loose circuits are the slowest.
-            const int index = values.definition == StandardDefinition::Exact ? looseCount + int(j) : k;
-            targets.push_back({Quantity::Reactance, index, g.Xk[K], StandardName('X', dAxis, k + 1, false)});
-            if (given(g.Tk0[K]))
-                targets.push_back({Quantity::OpenCircuit, index, g.Tk0[K], StandardName('T', dAxis, k + 1, true)});
-            else
-                targets.push_back({Quantity::ShortCircuit, index, g.Tk[K], StandardName('T', dAxis, k + 1, false)});
-        }
-        return targets;
+    const std::string axisName = dAxis ? "d" : "q";
+    auto refuseNegativeInductance = [&] {
+        if (!positiveDefinite(circuit, dAxis))
+            throw Error("No circuit realises the " + axisName +
+                        "-axis standard parameters: the rotor circuits would need a negative inductance (the "
+                        "inductance matrix of the axis is not positive definite)");
     };
     // The classical parameters name each circuit: one circuit realises them.
     if (values.definition == StandardDefinition::Classical) {
         classicalCircuits(circuit, dAxis, g, circuits, omegaN);
-        if (!positiveDefinite(circuit, dAxis))
-            throw Error(std::string("No circuit realises the ") + (dAxis ? "d" : "q") +
-                        "-axis standard parameters: the rotor circuits would need a negative inductance (the "
-                        "inductance matrix of the axis is not positive definite)");
+        refuseNegativeInductance();
+        checkBothTimeConstants(circuit, dAxis, g, circuits, looseCount, values.definition, omegaN);
         return;
     }
-    // The exact values read as classical ones: near the exact circuit where the circuits' time
-    // constants lie apart.
+
+    AxisProblem problem;
+    problem.dAxis = dAxis;
+    problem.definition = values.definition;
+    problem.omegaN = omegaN;
+    problem.unknownCircuits = circuits;
+    problem.circuit = circuit;
+    for (std::size_t j = 0; j < circuits.size(); ++j) {
+        const int k = circuits[j];
+        const std::size_t K = std::size_t(k);
+        // The exact parameters come sorted by time constant; the loose circuits are the slowest.
+        const int index = looseCount + int(j);
+        problem.targets.push_back({Quantity::Reactance, index, g.Xk[K], StandardName('X', dAxis, k + 1, false)});
+        if (given(g.Tk0[K]))
+            problem.targets.push_back({Quantity::OpenCircuit, index, g.Tk0[K], StandardName('T', dAxis, k + 1, true)});
+        else
+            problem.targets.push_back({Quantity::ShortCircuit, index, g.Tk[K], StandardName('T', dAxis, k + 1, false)});
+    }
+
+    // Two starts: the exact values read as classical ones (near the exact circuit where the
+    // circuits' time constants lie apart), and the table's present circuit.
+    auto startFrom = [&](const AxisCircuitValues& from) {
+        MachineCircuit start = circuit;
+        AxisCircuitValues& to = dAxis ? start.d : start.q;
+        for (const int k : circuits) {
+            to.leakage[std::size_t(k)] = from.leakage[std::size_t(k)];
+            to.resistance[std::size_t(k)] = from.resistance[std::size_t(k)];
+        }
+        return start;
+    };
     MachineCircuit textbook = circuit;
     classicalCircuits(textbook, dAxis, g, circuits, omegaN);
+    std::vector<MachineCircuit> starts = {startFrom(dAxis ? textbook.d : textbook.q)};
     const AxisCircuitValues& nearAxis = dAxis ? near.d : near.q;
-    const std::string axisName = dAxis ? "d" : "q";
-    {
-        const std::vector<int>& stage = circuits;
-        AxisProblem problem;
-        problem.dAxis = dAxis;
-        problem.definition = values.definition;
-        problem.omegaN = omegaN;
-        problem.unknownCircuits = stage;
-        problem.targets = targetsOf(stage);
-        problem.circuit = circuit;
+    bool nearUsable = near.modelType == n;
+    for (const int k : circuits)
+        nearUsable = nearUsable && std::isfinite(nearAxis.leakage[std::size_t(k)]) &&
+                     nearAxis.resistance[std::size_t(k)] > 0 && std::isfinite(nearAxis.resistance[std::size_t(k)]);
+    if (nearUsable) starts.push_back(startFrom(nearAxis));
 
-        auto startFrom = [&](const AxisCircuitValues& from) {
-            MachineCircuit start = problem.circuit;
-            AxisCircuitValues& to = dAxis ? start.d : start.q;
-            for (const int k : stage) {
-                to.leakage[std::size_t(k)] = from.leakage[std::size_t(k)];
-                to.resistance[std::size_t(k)] = from.resistance[std::size_t(k)];
-            }
-            return start;
-        };
-        std::vector<MachineCircuit> starts = {startFrom(dAxis ? textbook.d : textbook.q)};
-        bool nearUsable = near.modelType == n;
-        for (const int k : stage)
-            nearUsable = nearUsable && std::isfinite(nearAxis.leakage[std::size_t(k)]) &&
-                         nearAxis.resistance[std::size_t(k)] > 0 && std::isfinite(nearAxis.resistance[std::size_t(k)]);
-        if (nearUsable) starts.push_back(startFrom(nearAxis));
-
-        std::optional<Attempt> best;
-        Attempt closest;
-        auto axisOf = [dAxis](const Attempt& held) -> const AxisCircuitValues& {
-            return dAxis ? held.circuit.d : held.circuit.q;
-        };
-        for (const MachineCircuit& start : starts) {
-            Attempt attempt = solveFrom(problem, start);
-            if (attempt.worstMiss < closest.worstMiss) closest = attempt;
-            if (!(attempt.worstMiss <= 1e-11)) continue;
-            if (!best ||
-                distance(axisOf(attempt), nearAxis, stage, g.X) < distance(axisOf(*best), nearAxis, stage, g.X))
-                best = attempt;
-        }
-        if (!best) {
-            std::string miss = closest.worstName.empty()
-                                   ? "no circuit with positive resistances comes near them"
-                                   : "the nearest circuit with positive resistances misses " + closest.worstName +
-                                         " by " + sixDigits(100 * closest.worstMiss) + " %";
-            throw Error("No circuit realises the " + axisName + "-axis standard parameters (" +
-                        (values.definition == StandardDefinition::Exact ? "exact" : "classical") +
-                        " definition): " + miss + "; check that they belong together, e.g. T'" + axisName + " < T'" +
-                        axisName + "0 and the time constants of one axis not too close");
-        }
-        circuit = best->circuit;
+    std::optional<Attempt> best;
+    Attempt closest;
+    auto axisOf = [dAxis](const Attempt& held) -> const AxisCircuitValues& {
+        return dAxis ? held.circuit.d : held.circuit.q;
+    };
+    for (const MachineCircuit& start : starts) {
+        Attempt attempt = solveFrom(problem, start);
+        if (attempt.worstMiss < closest.worstMiss) closest = attempt;
+        if (!(attempt.worstMiss <= 1e-11)) continue;
+        if (!best ||
+            distance(axisOf(attempt), nearAxis, circuits, g.X) < distance(axisOf(*best), nearAxis, circuits, g.X))
+            best = attempt;
     }
-    if (!positiveDefinite(circuit, dAxis))
-        throw Error("No circuit realises the " + axisName +
-                    "-axis standard parameters: the rotor circuits would need a negative inductance (the inductance "
-                    "matrix of the axis is not positive definite)");
+    if (!best) {
+        const std::string miss = closest.worstName.empty()
+                                     ? "no circuit with positive resistances comes near them"
+                                     : "the nearest circuit with positive resistances misses " + closest.worstName +
+                                           " by " + sixDigits(100 * closest.worstMiss) + " %";
+        throw Error("No circuit realises the " + axisName + "-axis standard parameters (exact definition): " + miss +
+                    "; check that they belong together, e.g. T'" + axisName + " < T'" + axisName +
+                    "0 and the time constants of one axis not too close");
+    }
+    circuit = best->circuit;
+    refuseNegativeInductance();
+    checkBothTimeConstants(circuit, dAxis, g, circuits, looseCount, values.definition, omegaN);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ inline constexpr double NotGiven = std::numeric_limits<double>::quiet_NaN();
 
 // The standard parameters of one axis as a datasheet gives them; NaN where it gives none.
 // Index k = 0, 1, 2: transient, subtransient, third order. Circuit k is given by Xk[k] and one
-// of Tk0[k] (open circuit, taken when both are given) and Tk[k] (short circuit).
+// of Tk0[k] (open circuit) and Tk[k] (short circuit); given both, Tk0[k] is met and Tk[k] must
+// agree with the circuit within 2 %.
 struct GivenAxis {
     double X = NotGiven;
     std::array<double, 3> Xk{NotGiven, NotGiven, NotGiven};

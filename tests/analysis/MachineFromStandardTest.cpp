@@ -170,6 +170,8 @@ TEST(MachineFromStandard, RefusesSetsNoCircuitRealises) {
         {[](MachineStandardValues& v) { v.Ra = -0.01; }, "Ra must be 0 or more, not -0.01"},
         {[](MachineStandardValues& v) { v.d.Xk[2] = 0.18, v.d.Tk0[2] = 0.01; },
          "X'''d belongs to rotor circuit 3 of an axis, but model type 2 has 2"},
+        {[](MachineStandardValues& v) { v.d.Tk[0] = 2; },
+         "T'd = 2 does not belong to T'd0 = 7 and the reactances, which give "},
         // X'd/Xd fixes T'd/T'd0 in the classical way; exactly, a T'd0 this close to T''d0 leaves
         // no room for a positive resistance.
         {[](MachineStandardValues& v) { v.d.Tk0[0] = 0.05; },

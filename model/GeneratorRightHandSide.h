@@ -65,6 +65,16 @@ template <class V, class Events>
     }
 }
 
+// An event fell due in some lane: those lanes take theirs, and the angles are formed again as
+// the events now in effect want them (an extra call changes no bits). Out of line, so that the
+// rest of the evaluation is not laid out on this rare path.
+template <class V, class Events>
+[[gnu::noinline, gnu::cold]] void takeDueEvents(Events& events, const MaskOf<V>& due, const V& t, const V& uf,
+                                                const V& delta, V& Us, V& sinDelta, V& cosDelta) {
+    events.takeDue(due, t, uf);
+    if (!events.allSeparate()) systemAngles(events, t, delta, Us, sinDelta, cosDelta);
+}
+
 // No stator current flows: each stator current decays at omegaN * b, and the stator voltage is
 // whatever that takes. r[1..8], ud and uq.
 template <class V, class M>
@@ -190,11 +200,8 @@ template <class V, class Events, class M>
     x[12] = x12;
 
     const MaskOf<V> due = events.dueAt(t);
-    if (AnyOf(due)) [[unlikely]] {
-        events.takeDue(due, t, uf);
-        // The angles again, as the events now in effect want them (an extra call changes no bits).
-        if (!events.allSeparate()) systemAngles(events, t, x[10], Us, sinDelta, cosDelta);
-    }
+    if (AnyOf(due)) [[unlikely]]
+        takeDueEvents(events, due, t, uf, x[10], Us, sinDelta, cosDelta);
     if (events.anyFieldFixed()) [[unlikely]]
         uf = Pick<V>(events.fieldFixed(), events.fieldVoltage(), uf);
 

@@ -11,6 +11,7 @@
 #include <charconv>
 #include "analysis/ModelEvaluation.h"
 #include "core/ResultTable.h"
+#include "model/ModelConstants.h"
 #include "model/ResultLayout.h"
 
 namespace gentrans {
@@ -250,7 +251,7 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
     // The share s of the mechanical torque: the continuation from no load (s = 0) adds
     // (1 - s) Tmr back to the equation of motion; at s = 1 the residual is the model's own.
     double share = 1.0;
-    const double torqueTerm = c.Tmr * c.torqueBase * (c.p / (2.0 * c.J));
+    const double torqueTerm = c.Tmr * c.torqueBase * RotorFactor(c);
     const Residual g = [&](const Eigen::VectorXd& z) {
         Vector row = rowOf(start, active, z);
         const Vector r = ConsistentDerivative(model, row);

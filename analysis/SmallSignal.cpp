@@ -8,6 +8,7 @@
 
 #include "analysis/ModelEvaluation.h"
 #include "core/ResultTable.h"
+#include "model/ModelConstants.h"
 #include "model/NumberText.h"
 #include "model/ResultLayout.h"
 
@@ -97,7 +98,7 @@ Eigen::MatrixXd analyticLinearGridJacobian(const ModelEvaluation& model, const V
     for (int k : {f, d1, d2}) dTe(k) = kT * Iq * c.Lad;
     dTe(iq) = kT * (psiD - Id * (c.Laq + c.Ls));
     for (int k : {q1, q2, q3}) dTe(k) = -kT * Id * c.Laq;
-    const double motion = c.p / (2.0 * c.J);
+    const double motion = RotorFactor(c);
     J.row(sw) = dTe.transpose() * c.torqueBase * motion;
     J(sw, sw) += -(c.D / c.p) * motion;
     J(sd, sw) = -1.0;

@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "core/FloatingPoint.h"
+#include "core/FourStageStepper.h"
 #include "core/IntegrationFailure.h"
 #include "core/Lanes.h"
 #include "core/ResultTable.h"
+#include "core/SixStageStepper.h"
 #include "core/StepFaultPolicy.h"
 #include "core/VectorRegisters.h"
 
@@ -60,9 +62,6 @@ struct LaneRunStart {
 
 namespace lane_detail {
 
-using stepper::OneSixth;
-using stepper::OneThird;
-
 // The work of one group: every row entry as W lanes.
 template <int W, std::size_t N>
 struct GroupRows {
@@ -101,54 +100,56 @@ template <int W, std::size_t N, class F>
     const LaneMask<W> repeatable = changed == 0;
     // Each stage's products and the next stage's input entry by entry, in one pass.
     if (!useSixStage) {
+        using T = FourStageTableau;
         for (std::size_t j = 0; j < N; ++j) {
             k1[j] = first[j] * h;
-            s[j] = y[j] + k1[j] * 0.5;
+            s[j] = T::inputMiddle(y[j], k1[j]);
         }
-        f((ii - 0.5) * h, s, fx);
+        f(T::timeMiddle(ii, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k2[j] = fx[j] * h;
-            s[j] = y[j] + k2[j] * 0.5;
+            s[j] = T::inputMiddle(y[j], k2[j]);
         }
-        f((ii - 0.5) * h, s, fx);
+        f(T::timeMiddle(ii, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k3[j] = fx[j] * h;
-            s[j] = y[j] + k3[j];
+            s[j] = T::inputEnd(y[j], k3[j]);
         }
-        f(ii * h, s, fx);
+        f(T::timeEnd(ii, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k4[j] = fx[j] * h;
-            next[j] = y[j] + (((((k1[j] + k2[j]) + k2[j]) + k3[j]) + k3[j]) + k4[j]) * OneSixth;
+            next[j] = T::result(y[j], k1[j], k2[j], k3[j], k4[j]);
         }
     } else {
+        using T = SixStageTableau;
         for (std::size_t j = 0; j < N; ++j) {
             k1[j] = first[j] * h;
-            s[j] = y[j] + k1[j] * OneThird;
+            s[j] = T::input2(y[j], k1[j]);
         }
-        f((im1 + OneThird) * h, s, fx);
+        f(T::time2(im1, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k2[j] = fx[j] * h;
-            s[j] = y[j] + (k1[j] * 4.0 + k2[j] * 6.0) * 0.04;
+            s[j] = T::input3(y[j], k1[j], k2[j]);
         }
-        f((im1 + 0.4) * h, s, fx);
+        f(T::time3(im1, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k3[j] = fx[j] * h;
-            s[j] = ((y[j] + (k3[j] * 15.0) * 0.25) - k2[j] * 3.0) + k1[j] * 0.25;
+            s[j] = T::input4(y[j], k1[j], k2[j], k3[j]);
         }
-        f(ii * h, s, fx);
+        f(T::time4(ii, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k4[j] = fx[j] * h;
-            s[j] = y[j] + (((k4[j] * 8.0 - k3[j] * 50.0) + k2[j] * 90.0) + k1[j] * 6.0) / 81.0;
+            s[j] = T::input5(y[j], k1[j], k2[j], k3[j], k4[j]);
         }
-        f((ii - OneThird) * h, s, fx);
+        f(T::time5(ii, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k5[j] = fx[j] * h;
-            s[j] = y[j] + (((k4[j] * 8.0 + k3[j] * 10.0) + k2[j] * 36.0) + k1[j] * 6.0) / 75.0;
+            s[j] = T::input6(y[j], k1[j], k2[j], k3[j], k4[j]);
         }
-        f((ii - 0.2) * h, s, fx);
+        f(T::time6(ii, h), s, fx);
         for (std::size_t j = 0; j < N; ++j) {
             k6[j] = fx[j] * h;
-            next[j] = y[j] + (((k1[j] * 23.0 + k3[j] * 125.0) - k5[j] * 81.0) + k6[j] * 125.0) / 192.0;
+            next[j] = T::result(y[j], k1[j], k3[j], k5[j], k6[j]);
         }
     }
     next[0] = y[0] + h;

@@ -2,6 +2,7 @@
 
 #include "core/SolveLinearSystem.h"
 #include "core/Vector.h"
+#include "model/GeneratorConstants.h"
 #include "model/InductanceMatrices.h"
 #include "model/ModelConstants.h"
 #include "model/ResultLayout.h"
@@ -27,8 +28,8 @@ namespace gentrans {
 // only raises the floating-point flags, which the integrator tests after each step.
 // No allocation per evaluation.
 
-// What both right-hand sides share: the equations once the magnetising inductances and the
-// inverse matrices of the state are known.
+// What both right-hand sides share: the equations (GeneratorRightHandSide.h) once the magnetising
+// inductances and the inverse matrices of the state are known.
 class GeneratorEquations {
 public:
     static constexpr std::size_t RowWidth = ResultColumnCount;
@@ -53,14 +54,8 @@ protected:
     const ModelConstantsRecord& constants_;
 
 private:
-    // Products and quotients of constants alone, formed once per run instead of at every
-    // evaluation: the same operation on the same operands gives the same bits. The faults they
-    // raise are raised again at every evaluation, so a run fails as if they were formed there.
-    double kT_ = 0;                 // p psiB Ib / torqueBase
-    double rotorFactor_ = 0;        // p / (2 J)
-    double fieldVoltageScale_ = 0;  // Iwn cw ksi kF
-    double decayRate_ = 0;          // omegaN b
-    int constantFaults_ = 0;
+    int constantFaults_ = 0;  // initialised before the constants, which set it
+    GeneratorConstants equationConstants_;
     RunEvents events_;
 };
 

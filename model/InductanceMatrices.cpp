@@ -35,63 +35,39 @@ InductanceParameters NetworkInductanceParameters(const Vector& parameterValues, 
 }
 
 Matrix4 BuildLD(const InductanceParameters& p, double L, double Ldyn) {
-    return {{
-        {p.Ls + Ldyn, L, L, L},
-        {Ldyn, ((p.Lsf + L) + p.Lsf1) + p.Lsf2, p.Lsf1 + L, (p.Lsf1 + L) + p.Lsf2},
-        {Ldyn, p.Lsf1 + L, (p.LD1 + L) + p.Lsf1, p.Lsf1 + L},
-        {Ldyn, (p.Lsf1 + L) + p.Lsf2, p.Lsf1 + L, ((p.Lsf1 + L) + p.LD2) + p.Lsf2},
-    }};
+    Matrix4 m;
+    FillLD(m, p, L, Ldyn);
+    return m;
 }
 
 Matrix4 BuildLQ(const InductanceParameters& p, double L, double Ldyn) {
-    return {{
-        {p.Ls + Ldyn, L, L, L},
-        {Ldyn, (p.Lsmf1 + L) + p.LQ1, p.Lsmf1 + L, p.Lsmf1 + L},
-        {Ldyn, p.Lsmf1 + L, ((p.Lsmf1 + L) + p.Lsmf2) + p.LQ2, (p.Lsmf1 + L) + p.Lsmf2},
-        {Ldyn, p.Lsmf1 + L, (p.Lsmf1 + L) + p.Lsmf2, ((p.Lsmf1 + L) + p.Lsmf2) + p.LQ3},
-    }};
+    Matrix4 m;
+    FillLQ(m, p, L, Ldyn);
+    return m;
 }
 
 namespace {
 
 constexpr double PivotTolerance = 1e-10;
 
-// Both axes at once, the d axis in lane 0 and the q axis in lane 1, over the first n windings
-// only: the windings removed by the model type are identity rows and columns, and the general
-// elimination leaves them so. Its other entries, worked out from the same operations:
-// row q >= n of the inverse is the unit row; entry (q, c) with q < n <= c is the reciprocal of
-// pivot q times +0, a zero with the sign of that reciprocal. The operations on the removed rows
-// and columns change no kept entry and raise no flag as long as every kept entry is finite and
-// far from overflow (partial pivoting bounds the growth), which is checked first.
+// Both axes at once, the d axis in lane 0 and the q axis in lane 1 (InvertKeptWindings).
 template <int n>
 [[gnu::always_inline]] inline bool invertKeptWindingsSideBySide(const Matrix4& LD, const Matrix4& LQ,
                                                                 Matrix4& inverseLD, Matrix4& inverseLQ) {
-    constexpr double Bound = 1e300;
-    LanePair a[n][n];
-    LanePair x[n][n];
-    LanePair reciprocals[n];
+    LanePair a[4][4];
+    LanePair inverse[4][4];
 #pragma GCC unroll 4
     for (int i = 0; i < n; ++i) {
 #pragma GCC unroll 4
-        for (int j = 0; j < n; ++j) {
-            a[i][j] = LanePair{LD[i][j], LQ[i][j]};
-            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(a[i][j]), Bound)) return false;
-        }
+        for (int j = 0; j < n; ++j) a[i][j] = LanePair{LD[i][j], LQ[i][j]};
     }
-    if (!InvertWithDiagonalPivots<LanePair, n>(a, x, reciprocals, PivotTolerance)) return false;
+    if (!InvertKeptWindings<n>(a, inverse)) return false;
 #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-            LanePair value;
-            if (q < n && c < n)
-                value = x[q][c];
-            else if (q < n)
-                value = reciprocals[q] * 0.0;
-            else
-                value = LanePair{} + (q == c ? 1.0 : 0.0);
-            inverseLD[q][c] = value[0];
-            inverseLQ[q][c] = value[1];
+            inverseLD[q][c] = inverse[q][c][0];
+            inverseLQ[q][c] = inverse[q][c][1];
         }
     }
     return true;
@@ -165,8 +141,8 @@ Matrix4 BuildInverseLQ(const ModelConstantsRecord& constants, const InductancePa
                                                                      const InductanceParameters& parameters,
                                                                      const double* x, SaturatedInverses& result) {
     double LdynD, LdynQ;
-    saturatedLD(constants, x, result.Ld, LdynD);
-    saturatedLQ(constants, x, result.Lq, LdynQ);
+    SaturatedInductances(constants.Lad, constants.Laq, constants.dqSameNonlinearity, x, result.Ld, LdynD, result.Lq,
+                         LdynQ);
     Matrix4 LD = BuildLD(parameters, result.Ld, LdynD);
     Matrix4 LQ = BuildLQ(parameters, result.Lq, LdynQ);
     RemoveWindingsByModelType(LD, parameters.modelType);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DiagonalPivotInverse.h"
 #include "core/SolveLinearSystem.h"
 #include "core/Vector.h"
 #include "model/ModelConstants.h"
@@ -37,6 +38,83 @@ InductanceParameters NetworkInductanceParameters(const Vector& parameterValues, 
 // in the .cpp; the results are compared bit for bit.
 Matrix4 BuildLD(const InductanceParameters& parameters, double L, double Ldyn);
 Matrix4 BuildLQ(const InductanceParameters& parameters, double L, double Ldyn);
+
+// Whole registers pass between always-inlined code only (see core/Lanes.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// BuildLD and BuildLQ written once over the value type (see core/LaneValues.h): p holds the
+// winding parameters by InductanceParameters' names, as doubles or lane by lane; m is indexed
+// [i][j].
+namespace inductance_detail {
+template <class M, class V>
+[[gnu::always_inline]] inline void setRow(M& m, int i, const V& a, const V& b, const V& c, const V& d) {
+    m[i][0] = a;
+    m[i][1] = b;
+    m[i][2] = c;
+    m[i][3] = d;
+}
+}  // namespace inductance_detail
+
+template <class M, class P, class V>
+[[gnu::always_inline]] inline void FillLD(M& m, const P& p, const V& L, const V& Ldyn) {
+    using inductance_detail::setRow;
+    setRow<M, V>(m, 0, p.Ls + Ldyn, L, L, L);
+    setRow<M, V>(m, 1, Ldyn, ((p.Lsf + L) + p.Lsf1) + p.Lsf2, p.Lsf1 + L, (p.Lsf1 + L) + p.Lsf2);
+    setRow<M, V>(m, 2, Ldyn, p.Lsf1 + L, (p.LD1 + L) + p.Lsf1, p.Lsf1 + L);
+    setRow<M, V>(m, 3, Ldyn, (p.Lsf1 + L) + p.Lsf2, p.Lsf1 + L, ((p.Lsf1 + L) + p.LD2) + p.Lsf2);
+}
+
+template <class M, class P, class V>
+[[gnu::always_inline]] inline void FillLQ(M& m, const P& p, const V& L, const V& Ldyn) {
+    using inductance_detail::setRow;
+    setRow<M, V>(m, 0, p.Ls + Ldyn, L, L, L);
+    setRow<M, V>(m, 1, Ldyn, (p.Lsmf1 + L) + p.LQ1, p.Lsmf1 + L, p.Lsmf1 + L);
+    setRow<M, V>(m, 2, Ldyn, p.Lsmf1 + L, ((p.Lsmf1 + L) + p.Lsmf2) + p.LQ2, (p.Lsmf1 + L) + p.Lsmf2);
+    setRow<M, V>(m, 3, Ldyn, p.Lsmf1 + L, (p.Lsmf1 + L) + p.Lsmf2, ((p.Lsmf1 + L) + p.Lsmf2) + p.LQ3);
+}
+
+// The inverse of an inductance matrix reduced to its first n windings, as the general elimination
+// (InvertInductanceMatrix) gives it, for matrices side by side in T (a LanePair, lanes). The
+// windings removed by the model type are identity rows and columns, and the general elimination
+// leaves them so. Its other entries, worked out from the same operations: row q >= n of the
+// inverse is the unit row; entry (q, c) with q < n <= c is the reciprocal of pivot q times +0, a
+// zero with the sign of that reciprocal. The operations on the removed rows and columns change
+// no kept entry and raise no flag as long as every kept entry is finite and far from overflow
+// (partial pivoting bounds the growth), which is checked first. Returns false, with inverse
+// unspecified, where that check or InvertWithDiagonalPivots fails in any lane: the caller then
+// inverts each matrix in full.
+template <int n, class T>
+[[gnu::always_inline]] inline bool InvertKeptWindings(const T (&matrix)[4][4], T (&inverse)[4][4]) {
+    constexpr double Bound = 1e300;
+    T a[n][n];
+    T x[n][n];
+    T reciprocals[n];
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i) {
+#pragma GCC unroll 4
+        for (int j = 0; j < n; ++j) {
+            a[i][j] = matrix[i][j];
+            if (elimination_detail::anyNotBelow(elimination_detail::magnitude(a[i][j]), Bound)) return false;
+        }
+    }
+    if (!InvertWithDiagonalPivots<T, n>(a, x, reciprocals, 1e-10)) return false;
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            if (q < n && c < n)
+                inverse[q][c] = x[q][c];
+            else if (q < n)
+                inverse[q][c] = reciprocals[q] * 0.0;
+            else
+                inverse[q][c] = T{} + (q == c ? 1.0 : 0.0);
+        }
+    }
+    return true;
+}
+
+#pragma GCC diagnostic pop
 
 // modelType < 3 removes winding 3, modelType < 2 also winding 2: row and column become 0 with
 // a unit self-inductance, so the winding is decoupled and stays an identity row of the inverse.

@@ -34,6 +34,9 @@ struct ModelConstantsRecord {
     bool dqSameNonlinearity = false;
 };
 
+// p / (2 J): the equation of motion is written with twice the inertia.
+inline double RotorFactor(const ModelConstantsRecord& constants) { return constants.p / (2.0 * constants.J); }
+
 // c30 truncated toward zero. A value that does not fit an int (or NaN) throws
 // FloatingPointError("Invalid floating point operation").
 int TruncateModelType(double value);

@@ -84,7 +84,7 @@ TEST(Transformer, ReactanceChangesTheRunOnlyWhenTheOptionIsOn) {
     EXPECT_GT(std::abs(with(last, 10) - reference(last, 10)), 1e-3);  // delta
 }
 
-// A study puts the runs with a transformer reactance outside the lanes; each equals its run alone.
+// A study's runs with a transformer reactance go in lanes; each equals its run alone.
 TEST(Transformer, StudyRunsEqualTheirRunsAlone) {
     RunSettings settings;
     settings.duration = 0.5;

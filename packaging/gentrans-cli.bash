@@ -49,7 +49,7 @@ _gentrans_cli() {
         --csv | --compare | --reference | --occ-points | --fit-ssfr)
             _filedir '@(csv|CSV)'
             return ;;
-        --params | --save-params | --scenario)
+        --params | --save-params | --scenario | --machine | --export-machine)
             _filedir
             return ;;
         --set | --duration | --sweep | --band | --vary | --samples | --seed | --threads | --event | --cct | \
@@ -65,7 +65,7 @@ _gentrans_cli() {
             --event --scenario --report --cct --cct-range --cct-accuracy --cct-horizon
             --machine-parameters --operating-point --modes --locus --short-circuit-test --ssfr
             --open-circuit --occ-points --fit --reference --short-circuit-scenario --sensitivity
-            --fit-ssfr --axis --order --help --version' -- "$cur"))
+            --fit-ssfr --axis --order --machine --export-machine --help --version' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
     fi
 } &&

@@ -237,8 +237,8 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
         throw AnalysisError("No steady state in separate operation: without stator current the torque Tmr = " +
                             number(c.Tmr) + " is balanced only at w = " + number(w) +
                             " rad/s, while a steady angle needs w = omegaS = " + number(c.omegaS) +
-                            " rad/s. What to change: Tmr = 0 (column 22) for separate work, or \"work in power "
-                            "system\", which holds the speed at the system's");
+                            " rad/s. What to change: Tmr = 0 (column 22) for separate work or \"work in power "
+                            "system\" which holds the speed at the system's");
     }
     const std::vector<int> active = ActiveStates(model);
     const std::vector<int> equations = equationsOf(model);
@@ -483,7 +483,7 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
             throw AnalysisError("No operating point within the range of the control angle: beta would be " +
                                 number(y[12]) +
                                 " rad, outside 0 to pi/2 (the regulator would need alfa = " + number(y[11]) +
-                                " rad). What to change: a reference voltage Ug_zad_r (column 57) nearer 1, a smaller "
+                                " rad). What to change: a reference voltage Ug_zad_r (column 57) nearer 1; a smaller "
                                 "load torque Tmr (column 22) or a larger field factor kF (column 51)");
         }
         const double pullOut = c.Tmr > 0 ? largestTorque : smallestTorque;
@@ -492,14 +492,15 @@ OperatingPoint FindOperatingPoint(const ModelEvaluation& model) {
                                 " lies beyond the pull-out torque; the largest torque this machine carries at this "
                                 "excitation is about " +
                                 number(pullOut) +
-                                ". What to change: a smaller load torque Tmr (column 22) than that, more field (kF, "
+                                ". What to change: a smaller load torque Tmr (column 22) than that; more field (kF in "
                                 "column 51) or a larger regulator gain K (column 52)");
         if (noLoadFound && largestShare < 1.0)
-            throw AnalysisError("No operating point: the torque Tmr = " + number(c.Tmr) +
-                                " lies beyond the torque the machine carries from no load at this excitation, about " +
-                                number(largestShare * c.Tmr) +
-                                ". What to change: a smaller load torque Tmr (column 22) than that or more field (kF, "
-                                "column 51)");
+            throw AnalysisError(
+                "No operating point: the torque Tmr = " + number(c.Tmr) +
+                " lies beyond the torque the machine carries from no load at this excitation, about " +
+                number(largestShare * c.Tmr) +
+                ". What to change: a smaller load torque Tmr (column 22) than that or more field (kF in "
+                "column 51)");
         const int state = equations[static_cast<std::size_t>(closest.worst)];
         std::string message = "No operating point found: Newton's method did not converge (the derivative of " +
                               std::string(ResultColumnNames[static_cast<std::size_t>(state)]) + " stays at " +

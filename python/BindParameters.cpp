@@ -113,8 +113,12 @@ ParameterTable tableOf(const py::tuple& state) {
     const auto headers = state[0].cast<std::vector<std::string>>();
     const auto texts = state[1].cast<std::vector<std::string>>();
     ParameterTable table;
-    for (std::size_t c = 0; c < headers.size(); ++c) table.setCell(static_cast<int>(c), 0, headers[c]);
-    for (std::size_t c = 0; c < texts.size(); ++c) table.setCell(static_cast<int>(c), 1, texts[c]);
+    try {
+        for (std::size_t c = 0; c < headers.size(); ++c) table.setCell(static_cast<int>(c), 0, headers[c]);
+        for (std::size_t c = 0; c < texts.size(); ++c) table.setCell(static_cast<int>(c), 1, texts[c]);
+    } catch (const Error& e) {
+        throw py::value_error(e.message());  // a crafted state or pickle
+    }
     table.setColumnCount(state[2].cast<int>());
     return table;
 }

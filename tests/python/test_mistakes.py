@@ -33,7 +33,7 @@ MISTAKES = [
     (lambda d: with_value("Name", "a\x00b"), ValueError, r"cannot hold a line break"),
     (lambda d: with_value("Name", "a\x7fb"), ValueError,
      r"^Column 0: a parameter text holds no control character, not \\x7F at character 2$"),
-    (lambda d: gentrans.Parameters.from_state((["Name"], ["a\nb"], 1)), gentrans.Error,
+    (lambda d: gentrans.Parameters.from_state((["Name"], ["a\nb"], 1)), ValueError,
      r"^Column 0: a parameter text holds no control character, not \\x0A at character 2$"),
     (lambda d: gentrans.read_parameters(write(d / "c.txt", b"n\r\n1\r\nName =\r\nDO\x0b22\r\n")),
      gentrans.ParameterFileError, r"^Line 4, column 3 of .*c\.txt: a parameter text holds no control character"),

@@ -304,7 +304,9 @@ void runCommand(const CliOptions& given, std::ostream& out, std::ostream& err, c
         if (!plotter) throw Error("Charts cannot be drawn by this build");
     }
     const bool streamed = options.csvPath && !plotter && !reference && !options.reportPath;
-    BatchObserver observer(options, plotter.get(), streamed, out, progress);
+    // No progress line between the rows of a table that streams to the same terminal.
+    const bool rowsOnTerminal = streamed && *options.csvPath == "-" && isatty(STDOUT_FILENO);
+    BatchObserver observer(options, plotter.get(), streamed, out, rowsOnTerminal ? nullptr : progress);
     const RunSummary summary = Calculate(state, table, settings, observer);
 
     const bool csvToOutput = WritesToStandardOutput(options);

@@ -4,6 +4,7 @@ import copyreg
 import math
 import os
 import pickle
+import time
 
 import numpy as np
 import pytest
@@ -148,6 +149,8 @@ def test_the_public_functions_pickle_by_name():
             assert pickle.loads(pickle.dumps(function)) is function, name
 
 
+THREADS_AT_START = len(os.listdir("/proc/self/task"))
+
 # Seconds of the saturated machine at 0.2 ms: 500 000 steps a run.
 LONG = dict(problem="nonlinear", dt=0.2e-3, duration=100)
 
@@ -162,7 +165,12 @@ def test_ctrl_c_ends_a_call_while_it_computes(call):
     import threading
 
     # Ctrl+C 0.2 s into a call of seconds: the call raises it while its computation goes on (the
-    # thread that makes it is still there), not once the computation has ended.
+    # thread that makes it is still there), not once the computation has ended. What an earlier
+    # case left running ends first.
+    for _ in range(1200):
+        if len(os.listdir("/proc/self/task")) <= THREADS_AT_START:
+            break
+        time.sleep(0.05)
     threads = len(os.listdir("/proc/self/task"))
     timer = threading.Timer(0.2, _thread.interrupt_main)
     timer.start()

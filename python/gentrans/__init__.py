@@ -24,7 +24,7 @@ Studies run on every core (:func:`study`) or, given a ``dask.distributed.Client`
 """
 
 from ._core import CalculationError, Error, ParameterFileError, Parameters, ReferenceFileError, Result
-from ._core import ClearingTime, StepWarning, fit_ssfr
+from ._core import ClearingTime, StepWarning
 from ._core import METRIC_NAMES, RESULT_COLUMNS, __version__
 from ._result import Results, install as _install, units
 from ._api import (
@@ -32,6 +32,7 @@ from ._api import (
     critical_clearing_time,
     data_set,
     fit,
+    fit_ssfr,
     locus,
     machine_from_standard,
     machine_parameters,

@@ -85,7 +85,7 @@ TEST_F(PlotProgramTest, FailuresLeaveNoFile) {
 
     const fs::path unknown = folder / "chart.bmp";
     result = runCli({"--duration", "0.01", "--plot", unknown.string(), "--columns", "U"});
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);  // refused with the options, before the run
     EXPECT_FALSE(fs::exists(unknown));
 
     const fs::path failedRun = folder / "failed.png";

@@ -151,8 +151,8 @@ def test_the_public_functions_pickle_by_name():
 
 THREADS_AT_START = len(os.listdir("/proc/self/task"))
 
-# Seconds of the saturated machine at 0.2 ms: 500 000 steps a run.
-LONG = dict(problem="nonlinear", dt=0.2e-3, duration=100)
+# Seconds of the saturated machine at 0.2 ms: a million steps a run, about half a second on a fast core.
+LONG = dict(problem="nonlinear", dt=0.2e-3, duration=200)
 
 
 @pytest.mark.parametrize("call", [
@@ -164,7 +164,7 @@ def test_ctrl_c_ends_a_call_while_it_computes(call):
     import _thread
     import threading
 
-    # Ctrl+C 0.2 s into a call of seconds: the call raises it while its computation goes on (the
+    # Ctrl+C 0.1 s into a call of half a second or more: the call raises it while its computation goes on (the
     # thread that makes it is still there), not once the computation has ended. What an earlier
     # case left running ends first.
     for _ in range(1200):
@@ -172,7 +172,7 @@ def test_ctrl_c_ends_a_call_while_it_computes(call):
             break
         time.sleep(0.05)
     threads = len(os.listdir("/proc/self/task"))
-    timer = threading.Timer(0.2, _thread.interrupt_main)
+    timer = threading.Timer(0.1, _thread.interrupt_main)
     timer.start()
     with pytest.raises(KeyboardInterrupt):
         call()

@@ -104,16 +104,18 @@ private:
     class Events {
     public:
         explicit Events(GeneratorLaneDerivative& lanes) : lanes_(lanes) {}
-        Mask dueAt(const V& t) const { return t > lanes_.nextTime_; }
+        [[gnu::always_inline]] Mask dueAt(const V& t) const { return t > lanes_.nextTime_; }
         void takeDue(const Mask& due, const V& t, const V& uf) { lanes_.takeDueEvents(due, t, uf); }
-        V systemVoltage(const V& t) const;
-        V Tmr() const { return lanes_.Tmr_; }
-        V Uref() const { return lanes_.Uref_; }
-        V fieldVoltage() const { return lanes_.fieldVoltage_; }
-        Mask separate() const { return lanes_.separate_; }
+        // Inlined wherever used: a lane register crosses no call between code built for different
+        // instruction sets, whose conventions for returning it differ.
+        [[gnu::always_inline]] V systemVoltage(const V& t) const;
+        [[gnu::always_inline]] V Tmr() const { return lanes_.Tmr_; }
+        [[gnu::always_inline]] V Uref() const { return lanes_.Uref_; }
+        [[gnu::always_inline]] V fieldVoltage() const { return lanes_.fieldVoltage_; }
+        [[gnu::always_inline]] Mask separate() const { return lanes_.separate_; }
         bool anySeparate() const { return lanes_.anySeparate_; }
         bool allSeparate() const { return lanes_.allSeparate_; }
-        Mask fieldFixed() const { return lanes_.fieldFixed_; }
+        [[gnu::always_inline]] Mask fieldFixed() const { return lanes_.fieldFixed_; }
         bool anyFieldFixed() const { return lanes_.anyFieldFixed_; }
 
     private:
@@ -219,7 +221,7 @@ void GeneratorLaneDerivative<W, Saturated>::takeDueEvents(const Mask& due, const
 }
 
 template <int W, bool Saturated>
-auto GeneratorLaneDerivative<W, Saturated>::Events::systemVoltage(const V& t) const -> V {
+[[gnu::always_inline]] inline auto GeneratorLaneDerivative<W, Saturated>::Events::systemVoltage(const V& t) const -> V {
     V Us = lanes_.Us_;
     if (lanes_.anyVarying_) [[unlikely]] {
         for (int l = 0; l < W; ++l)

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "analysis/AnalysisReport.h"
+#include "analysis/Correlation.h"
 #include "analysis/FrequencyResponse.h"
 #include "analysis/Identification.h"
 #include "analysis/ModelEvaluation.h"
@@ -22,7 +23,6 @@ namespace gentrans {
 namespace {
 
 constexpr double DifferenceStep = 1e-6;
-constexpr double CorrelationWarning = 0.95;
 // A leakage of 0 still moves in steps a circuit notices.
 constexpr double LeakageScaleFloor = 0.01;
 // Lad, Laq and the resistances stay within four decades of their start.
@@ -34,6 +34,7 @@ constexpr int DResistance[] = {36, 38, 41};
 constexpr int QLeakage[] = {43, 46, 49};
 constexpr int QResistance[] = {44, 47, 50};
 constexpr int CommonMutualLeakage = 39;  // Lsf1
+constexpr int ModelTypeColumn = 30, LadColumn = 31, LaqColumn = 32, LsColumn = 33;
 
 // One unknown of the fit: p = start exp(x) (logarithmic) or p = start + x scale.
 struct Unknown {
@@ -51,7 +52,7 @@ public:
     AxisResponse(const ModelEvaluation& model, const MeasuredFrequencyResponse& data, int order)
         : data_(data), order_(order), omegaN_(model.constants().omegaN), inductances_(model.inductanceParameters()) {
         const Vector& pv = model.parameterValues();
-        magnetising_ = data.dAxis ? pv[31] : pv[32];
+        magnetising_ = data.dAxis ? pv[LadColumn] : pv[LaqColumn];
         const int* resistance = data.dAxis ? DResistance : QResistance;
         for (std::size_t k = 0; k < 3; ++k) resistances_[k] = pv[static_cast<std::size_t>(resistance[k])];
         inductances_.modelType = order;
@@ -285,12 +286,12 @@ FrequencyResponseFit FitFrequencyResponse(const ParameterTable& table, const Mea
     result.frequencies = data.frequency.size();
     const std::string axis = axisName(data.dAxis);
     const Vector& pv = model.parameterValues();
-    result.notes.push_back("Ls = " + ReportNumber(pv[33]) + " is taken from the table: L" + axis +
+    result.notes.push_back("Ls = " + ReportNumber(pv[LsColumn]) + " is taken from the table: L" + axis +
                            "(jw) gives Ls + La" + axis + ", not how it splits");
     if (data.dAxis && data.sG.empty() && order >= 2)
         result.notes.push_back(
             "without sG the field cannot be told from a damper: the circuits keep the table's assignment");
-    if (order != TruncateModelType(pv[30]))
+    if (order != TruncateModelType(pv[ModelTypeColumn]))
         result.notes.push_back("the model type (column 30) becomes " + std::to_string(order) + ": the " +
                                axisName(!data.dAxis) + " axis then has " + std::to_string(order) +
                                " rotor circuits as well");
@@ -370,7 +371,7 @@ FrequencyResponseFit FitFrequencyResponse(const ParameterTable& table, const Mea
             const auto I = static_cast<Eigen::Index>(i), K = static_cast<Eigen::Index>(j);
             const double denominator = std::sqrt(covariance(I, I) * covariance(K, K));
             result.correlations[i][j] = i == j ? 1.0 : denominator > 0 ? covariance(I, K) / denominator : 0.0;
-            if (j > i && std::fabs(result.correlations[i][j]) > CorrelationWarning)
+            if (j > i && IsStrongCorrelation(result.correlations[i][j]))
                 result.warnings.push_back(result.parameters[i].name + " and " + result.parameters[j].name +
                                           " are correlated (" + ReportNumber(result.correlations[i][j]) +
                                           "): the response hardly tells them apart");
